@@ -1,0 +1,112 @@
+#include "db/Catalogue.h"
+
+#include "platform/AppError.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace db {
+namespace {
+
+// Nurse's vital signs: seven texts (admission, BP, temperature, pulse, respiration,
+// employee, O2 saturation). Each call adds a taking with the next numeric Marker.
+constexpr QStringView vitalSignsSqlite =
+    u"WITH a(IDNum, BP, Temperature, PulseRate, RespRate, EmployeeCode, O2Sat) AS "
+    u"(SELECT ?, ?, ?, ?, ?, ?, ?) "
+    u"INSERT INTO Station.tbNurseVitalSigns "
+    u"(IDNum, Marker, BP, Temperature, PulseRate, RespRate, O2Sat, EmployeeCode, TransDate) "
+    u"SELECT a.IDNum, CAST(COALESCE((SELECT MAX(CAST(v.Marker AS INTEGER)) FROM Station.tbNurseVitalSigns v "
+    u"WHERE v.IDNum = a.IDNum), 0) + 1 AS TEXT), a.BP, a.Temperature, a.PulseRate, a.RespRate, a.O2Sat, "
+    u"a.EmployeeCode, strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime') FROM a WHERE true";
+
+// The nurse's admission record: nineteen texts, inserted or replaced per admission.
+constexpr QStringView admissionRecordSqlite =
+    u"INSERT INTO Station.tbNurseProfile (HospNum, IDNum, briefhistory, PEskin, PEheadneck, PEthorax, "
+    u"PEabdomen, PEextremeties, PElympnodes, PEgenitalia, PErectal, PEneurological, CourseWard, "
+    u"ChiefComplaint, AdmDiagnosis, Impression, EmployeeCode, Others, GeneralSurvey, TransDate) "
+    u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+    u"strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime')) "
+    u"ON CONFLICT (IDNum) DO UPDATE SET HospNum = excluded.HospNum, briefhistory = excluded.briefhistory, "
+    u"PEskin = excluded.PEskin, PEheadneck = excluded.PEheadneck, PEthorax = excluded.PEthorax, "
+    u"PEabdomen = excluded.PEabdomen, PEextremeties = excluded.PEextremeties, "
+    u"PElympnodes = excluded.PElympnodes, PEgenitalia = excluded.PEgenitalia, PErectal = excluded.PErectal, "
+    u"PEneurological = excluded.PEneurological, CourseWard = excluded.CourseWard, "
+    u"ChiefComplaint = excluded.ChiefComplaint, AdmDiagnosis = excluded.AdmDiagnosis, "
+    u"Impression = excluded.Impression, EmployeeCode = excluded.EmployeeCode, Others = excluded.Others, "
+    u"GeneralSurvey = excluded.GeneralSurvey, TransDate = excluded.TransDate";
+
+// The discharge checklist: one row of four counts for an admission.
+constexpr QStringView dischargeCountsSqlite =
+    u"SELECT "
+    u"(SELECT COUNT(*) FROM Patient_Data.tbpatienthistory h WHERE h.IDNum = a.id "
+    u"AND TRIM(COALESCE(h.FinalDiagnosis, '')) <> '') AS FinalDiagnosisCount, "
+    u"(SELECT COUNT(*) FROM Patient_Data.tbpatienthistory h WHERE h.IDNum = a.id "
+    u"AND TRIM(COALESCE(h.CourseWard, '')) <> '') AS CourseCount, "
+    u"(SELECT COUNT(*) FROM Medicare.tbOperationsDone o WHERE o.IDNum = a.id) AS ProceduresCount, "
+    u"(SELECT COUNT(*) FROM Medicare.tbDischargeMedication d WHERE d.IDNum = a.id) AS Meds "
+    u"FROM (SELECT ? AS id) a";
+
+// Header data of a printed diagram page: admission number, then the view's file name.
+constexpr QStringView printDataSqlServer =
+    u"Select pm.idnum,  isnull(m.lastname,'') + ', ' + isnull(m.firstname,'') + ' ' + isnull(m.middlename,'') "
+    u"as patientname, RTrim(IsNull(M.HouseStreet,'')) + ' ' + RTrim(IsNull(M.Barangay,'')) + ', ' + "
+    u"RTrim(isNull(Zip.Town,'')) + ', ' + RTrim(IsNull(Zip.Province,'')) AS Address, isnull(n.TransDate ,'')"
+    u"TransDate , isnull(ph.AdmDiagnosis ,'')AdmDiagnosis , isnull(n.BP,'')  BP, isnull(n.PulseRate,'')"
+    u"PulseRate, isnull(n.RespRate,'')  RespRate from station..tbNurseVitalSigns n left outer join "
+    u"Patient_Data..tbpatient pm on pm.idnum = n.idnum left outer join Patient_Data..tbmaster m on m.hospnum = "
+    u"pm.hospnum Left Outer Join Build_File..tbCoAddress Zip ON M.ZipCode = Zip.ZipCode Left Outer Join "
+    u"Patient_Data..tbpatienthistory ph ON ph.idnum = pm.idnum left outer join Patient_Data..tbPatientImage "
+    u"patimg on patimg.IDNum = pm.idnum where pm.IDNum =  ? and patimg.FileName = ?";
+
+// The same joins with the standard || and COALESCE of the two other engines.
+constexpr QStringView printDataStandard =
+    u"Select pm.idnum, COALESCE(m.lastname,'') || ', ' || COALESCE(m.firstname,'') || ' ' || "
+    u"COALESCE(m.middlename,'') as patientname, RTRIM(COALESCE(m.HouseStreet,'')) || ' ' || "
+    u"RTRIM(COALESCE(m.Barangay,'')) || ', ' || RTRIM(COALESCE(Zip.Town,'')) || ', ' || "
+    u"RTRIM(COALESCE(Zip.Province,'')) AS Address, n.TransDate AS TransDate, "
+    u"COALESCE(ph.AdmDiagnosis,'') AS AdmDiagnosis, COALESCE(n.BP,'') AS BP, "
+    u"COALESCE(n.PulseRate,'') AS PulseRate, COALESCE(n.RespRate,'') AS RespRate "
+    u"from Station.tbNurseVitalSigns n left outer join Patient_Data.tbpatient pm on pm.idnum = n.idnum "
+    u"left outer join Patient_Data.tbmaster m on m.hospnum = pm.hospnum "
+    u"Left Outer Join Build_File.tbCoAddress Zip ON m.ZipCode = Zip.ZipCode "
+    u"Left Outer Join Patient_Data.tbpatienthistory ph ON ph.idnum = pm.idnum "
+    u"left outer join Patient_Data.tbPatientImage patimg on patimg.IDNum = pm.idnum "
+    u"where pm.IDNum = ? and patimg.FileName = ?";
+
+constexpr Catalogue::Entry entries[] = {
+    {u"UpdateVitalSigns", vitalSignsSqlite, u"SELECT Station.sp_Nurse_UpdateVitalSigns(?, ?, ?, ?, ?, ?, ?)",
+     u"EXEC STATION..sp_Nurse_UpdateVitalSigns ?, ?, ?, ?, ?, ?, ?"},
+    {u"SaveAdmissionRecord", admissionRecordSqlite,
+     u"SELECT Station.sp_Nurse_Save_AdmissionRecord(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+     u"EXEC Station..sp_Nurse_Save_AdmissionRecord ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?"},
+    {u"GetForm3Discharge", dischargeCountsSqlite, u"SELECT * FROM Medicare.sp_Medic_GetForm3_Discharge(?)",
+     u"EXEC Medicare..sp_Medic_GetForm3_Discharge ?"},
+    {u"LoadPrintData", printDataStandard, printDataStandard, printDataSqlServer},
+};
+
+} // namespace
+
+const Catalogue::Entry* Catalogue::find(QStringView name)
+{
+    for (const Entry& e : entries)
+        if (e.name == name)
+            return &e;
+    return nullptr;
+}
+
+QString Catalogue::text(QStringView name, Engine engine)
+{
+    const Entry* e = find(name);
+    if (!e)
+        throw platform::AppError(u"No statement named %1 in the catalogue."_s.arg(name));
+    switch (engine) {
+    case Engine::PostgreSQL:
+        return e->postgres.toString();
+    case Engine::SqlServer:
+        return e->sqlServer.toString();
+    case Engine::SQLite:
+        break;
+    }
+    return e->sqlite.toString();
+}
+
+} // namespace db

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "db/Profile.h"
+#include "db/RecordSet.h"
+
+#include <QSqlDatabase>
+#include <QVariantList>
+#include <functional>
+
+namespace db {
+
+// The one database connection of a session (the shared connection of the log-in).
+// Promises:
+// - every value reaches the engine as a bound parameter; statement texts pass through
+//   the dialect rewrite, so the hospital's Database..Table names work on every engine;
+// - a result is read completely when the statement runs (RecordSet);
+// - every failure throws platform::AppError with the engine's description and code;
+// - after a failure that lost the server, the next statement outside a transaction
+//   reopens the connection once before it runs; nothing is retried silently.
+class Connection final
+{
+public:
+    explicit Connection(Profile profile);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    enum class Missing { Refuse, Create };
+    // Opens the connection; SQLite files are created only with Missing::Create.
+    void open(Missing missing = Missing::Refuse);
+    void close();
+    bool isOpen() const;
+
+    Engine engine() const { return m_profile.engine; }
+    const Profile& profile() const { return m_profile; }
+
+    // Seconds a statement may run before the engine cancels it; 0 means no limit.
+    void setCommandTimeout(int seconds);
+    int commandTimeout() const { return m_commandTimeout; }
+    // Kept for the hospital components' contract: 3 means the client holds the rows,
+    // which is what every RecordSet does anyway.
+    void setCursorLocation(int location) { m_cursorLocation = location; }
+    int cursorLocation() const { return m_cursorLocation; }
+
+    RecordSet query(const QString& sql, const QVariantList& params = {});
+    // Runs a schema script: statements end with ';' at the end of a line (SQLite, SQL
+    // Server's GO lines too); PostgreSQL takes the whole text at once, functions included.
+    void executeScript(const QString& script);
+    int execute(const QString& sql, const QVariantList& params = {});
+    // The catalogue's text for this engine, by name.
+    RecordSet queryNamed(QStringView name, const QVariantList& params = {});
+    int executeNamed(QStringView name, const QVariantList& params = {});
+
+    void beginTrans();
+    void commitTrans();
+    void rollbackTrans() noexcept;
+    bool inTransaction() const { return m_inTransaction; }
+
+    // For tests and benchmarks: called with each statement's text before it runs; a
+    // hook may throw AppError to inject a failure at that point.
+    using StatementHook = std::function<void(const QString& sql)>;
+    void setStatementHook(StatementHook hook) { m_hook = std::move(hook); }
+
+    QSqlDatabase& database() { return m_db; }
+
+    // The four SQLite files, in schema order Station, Patient_Data, Build_File, Medicare.
+    static QStringList sqliteSchemas();
+    static QString sqliteFileName(const QString& schema);
+
+private:
+    struct Outcome
+    {
+        RecordSet rows;
+        int affected = 0;
+    };
+    Outcome run(const QString& sql, const QVariantList& params);
+    void openSqlite(Missing missing);
+    void applyTimeout();
+    void reopenIfLost();
+    [[noreturn]] void fail(const QString& what, const class QSqlError& error);
+
+    Profile m_profile;
+    QString m_name;
+    QSqlDatabase m_db;
+    int m_commandTimeout = 0;
+    int m_cursorLocation = 2;
+    bool m_inTransaction = false;
+    bool m_suspectLost = false;
+    StatementHook m_hook;
+};
+
+// Rolls back unless commit() was called: a save never leaves one statement committed
+// without the other.
+class Transaction final
+{
+public:
+    explicit Transaction(Connection& connection);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Connection& m_connection;
+    bool m_done = false;
+};
+
+} // namespace db

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace db {
+
+enum class Engine { SQLite, PostgreSQL, SqlServer };
+
+QString engineName(Engine engine);
+
+} // namespace db

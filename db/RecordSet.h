@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace db {
+
+// A result read completely into memory when the statement ran: the record count is
+// known and the rows stay in the order the engine returned them. Column names are
+// matched without regard to case, since engines fold unquoted names differently.
+class RecordSet final
+{
+public:
+    RecordSet() = default;
+    RecordSet(QStringList columns, QList<QVariantList> rows);
+
+    int recordCount() const { return static_cast<int>(m_rows.size()); }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    const QStringList& columns() const { return m_columns; }
+
+    // -1 when the result has no such column.
+    int columnIndex(QStringView name) const;
+
+    QVariant value(int row, QStringView column) const;
+    bool isNull(int row, QStringView column) const;
+    // The value as the program shows it: NULL (or a missing column) as an empty text.
+    QString text(int row, QStringView column) const;
+    QByteArray bytes(int row, QStringView column) const;
+
+private:
+    QStringList m_columns;
+    QList<QVariantList> m_rows;
+};
+
+} // namespace db

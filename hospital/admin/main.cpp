@@ -1,0 +1,131 @@
+// hospital-admin: creates and fills the stand-in hospital databases.
+#include "db/Connection.h"
+#include "hospital/DemoData.h"
+#include "hospital/Employees.h"
+#include "hospital/Schema.h"
+#include "platform/AppError.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QTextStream& out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+int usage()
+{
+    QTextStream(stderr)
+        << "usage: hospital-admin [--sqlite DIR | --postgres \"host=... port=... dbname=... user=...\" | --odbc DSN]\n"
+           "                      [--password-file FILE] COMMAND\n"
+           "commands:\n"
+           "  init                          create the tables and procedures (keeps existing data)\n"
+           "  demo                          init, then fill an empty database with the demo hospital\n"
+           "  add-user CODE USER LAST FIRST DEPT[,DEPT...]   add an employee; asks for the password twice\n"
+           "  generate --admissions N       add N synthetic admissions (for benchmarks)\n"
+           "Without a connection option the program's own SQLite files are used:\n  "
+        << db::Profile::defaultSqliteDir() << "\n";
+    return 2;
+}
+
+QString readSecret(const QString& prompt)
+{
+    QTextStream err(stderr);
+    err << prompt;
+    err.flush();
+    termios old{};
+    const bool tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &old) == 0;
+    if (tty) {
+        termios silent = old;
+        silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &silent);
+    }
+    QTextStream in(stdin);
+    const QString line = in.readLine();
+    if (tty) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &old);
+        err << "\n";
+    }
+    return line;
+}
+
+int addUser(db::Connection& c, const QStringList& a)
+{
+    if (a.size() != 5)
+        return usage();
+    const QString password = readSecret(u"Password: "_s);
+    if (password.size() < 8)
+        throw platform::AppError(u"The password must have at least 8 characters."_s);
+    if (readSecret(u"Password again: "_s) != password)
+        throw platform::AppError(u"The two passwords differ; nothing was added."_s);
+    hospital::Employees::add(c, {a[0], a[1], a[2], a[3], u"Nurse"_s, a[4].split(u',')}, password);
+    out() << "Added employee " << a[0] << " (" << a[1] << ").\n";
+    return 0;
+}
+
+int demo(db::Connection& c)
+{
+    hospital::Schema::create(c);
+    hospital::DemoData::seed(c);
+    out() << "DEMO DATA: an invented hospital, for trying the program only.\n"
+             "Demo log-ins (user name / password):\n";
+    for (const auto& login : hospital::DemoData::logins())
+        out() << "  " << login.userName << " / " << login.password << "   " << login.name << ", department "
+              << login.departments << "\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    db::Profile profile = db::Profile::defaultProfile();
+    try {
+        while (!args.isEmpty() && args.first().startsWith(u"--"_s) && args.first() != u"--admissions"_s) {
+            const QString option = args.takeFirst();
+            if (args.isEmpty())
+                return usage();
+            const QString value = args.takeFirst();
+            if (option == u"--sqlite"_s)
+                profile.sqliteDir = value;
+            else if (option == u"--postgres"_s)
+                profile = db::Profile::fromConnectionString(u"postgres:"_s + value);
+            else if (option == u"--odbc"_s)
+                profile = db::Profile::fromConnectionString(u"odbc:"_s + value);
+            else if (option == u"--password-file"_s)
+                profile.passwordFile = value;
+            else
+                return usage();
+        }
+        if (args.isEmpty())
+            return usage();
+        profile.loadPassword();
+        db::Connection connection(profile);
+        connection.open(db::Connection::Missing::Create);
+        const QString command = args.takeFirst();
+        if (command == u"init"_s) {
+            hospital::Schema::create(connection);
+            out() << "Schema ready on " << db::engineName(profile.engine) << ".\n";
+            return 0;
+        }
+        if (command == u"demo"_s)
+            return demo(connection);
+        if (command == u"add-user"_s)
+            return addUser(connection, args);
+        return usage();
+    } catch (const platform::AppError& e) {
+        QTextStream(stderr) << "hospital-admin: " << e.description() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,19 @@
+#include "platform/Clock.h"
+
+namespace platform {
+namespace {
+QDateTime& fixedTime()
+{
+    static QDateTime fixed;
+    return fixed;
+}
+} // namespace
+
+QDateTime Clock::now()
+{
+    return fixedTime().isValid() ? fixedTime() : QDateTime::currentDateTime();
+}
+
+void Clock::setFixed(const QDateTime& fixed) { fixedTime() = fixed; }
+
+} // namespace platform

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QDateTime>
+
+namespace platform {
+
+// The clock that stamps records. Tests fix it; everything else reads the system time.
+class Clock final
+{
+public:
+    static QDateTime now();
+    static void setFixed(const QDateTime& fixed); // an invalid value returns to the system clock
+};
+
+} // namespace platform

@@ -1,0 +1,130 @@
+#include "platform/MsgBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QQueue>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace platform {
+namespace {
+
+struct Script
+{
+    bool scripted = false;
+    QQueue<Answer> answers;
+    QList<ShownMessage> shown;
+};
+
+Script& script()
+{
+    static Script s;
+    return s;
+}
+
+Answer firstButton(Buttons buttons)
+{
+    switch (buttons) {
+    case Buttons::YesNo:
+    case Buttons::YesNoCancel:
+        return Answer::Yes;
+    case Buttons::Ok:
+    case Buttons::OkCancel:
+        break;
+    }
+    return Answer::Ok;
+}
+
+QMessageBox::StandardButtons standardButtons(Buttons buttons)
+{
+    switch (buttons) {
+    case Buttons::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case Buttons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case Buttons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case Buttons::Ok:
+        break;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::Icon standardIcon(Icon icon)
+{
+    switch (icon) {
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::Warning:
+        return QMessageBox::Warning;
+    case Icon::Critical:
+        return QMessageBox::Critical;
+    case Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+Answer toAnswer(int button)
+{
+    switch (button) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    case QMessageBox::Cancel:
+        return Answer::Cancel;
+    default:
+        return Answer::Ok;
+    }
+}
+
+} // namespace
+
+const QString& MsgBox::applicationTitle()
+{
+    static const QString title = u"Admission Record"_s;
+    return title;
+}
+
+Answer MsgBox::show(const QString& text, const QString& title, Icon icon, Buttons buttons)
+{
+    const QString shownTitle = title.isEmpty() ? applicationTitle() : title;
+    Script& s = script();
+    if (s.scripted) {
+        s.shown.append({text, shownTitle, icon, buttons});
+        return s.answers.isEmpty() ? firstButton(buttons) : s.answers.dequeue();
+    }
+    QMessageBox box(standardIcon(icon), shownTitle, text, standardButtons(buttons),
+                    QApplication::activeWindow());
+    box.setWindowModality(Qt::ApplicationModal);
+    return toAnswer(box.exec());
+}
+
+void MsgBox::setScripted(bool scripted) { script().scripted = scripted; }
+bool MsgBox::isScripted() { return script().scripted; }
+void MsgBox::queueAnswer(Answer answer) { script().answers.enqueue(answer); }
+
+QList<ShownMessage> MsgBox::takeShown()
+{
+    QList<ShownMessage> shown;
+    shown.swap(script().shown);
+    return shown;
+}
+
+void MsgBox::reset()
+{
+    script().answers.clear();
+    script().shown.clear();
+}
+
+void showError(const QString& description, int number)
+{
+    const QString text =
+        number != 0 ? u"Error %1: %2"_s.arg(number).arg(description) : description;
+    MsgBox::show(text, {}, Icon::Critical, Buttons::Ok);
+}
+
+} // namespace platform

@@ -1,0 +1,134 @@
+#include "tests/support/TestDatabase.h"
+
+#include "hospital/DemoData.h"
+#include "hospital/Schema.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUuid>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace testsupport {
+namespace {
+
+db::Profile& last()
+{
+    static db::Profile profile;
+    return profile;
+}
+
+QTemporaryDir& scratch()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+void fill(db::Connection& c, Content content)
+{
+    hospital::Schema::create(c);
+    if (content == Content::Demo)
+        hospital::DemoData::seed(c);
+}
+
+QString suffix(Content content) { return content == Content::Demo ? u"demo"_s : u"empty"_s; }
+
+// Seeding hashes passwords and runs hundreds of statements: done once per process and
+// engine, then copied for each test.
+QString sqliteTemplate(Content content)
+{
+    const QString dir = QDir(scratch().path()).filePath(u"template-"_s + suffix(content));
+    if (!QFileInfo::exists(QDir(dir).filePath(u"station.db"_s))) {
+        db::Profile p;
+        p.sqliteDir = dir;
+        db::Connection c(p);
+        c.open(db::Connection::Missing::Create);
+        fill(c, content);
+    }
+    return dir;
+}
+
+std::unique_ptr<db::Connection> freshSqlite(Content content)
+{
+    const QString from = sqliteTemplate(content);
+    const QString to = QDir(scratch().path()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    QDir().mkpath(to);
+    for (const QString& schema : db::Connection::sqliteSchemas()) {
+        const QString file = db::Connection::sqliteFileName(schema);
+        QFile::copy(QDir(from).filePath(file), QDir(to).filePath(file));
+    }
+    db::Profile p;
+    p.sqliteDir = to;
+    last() = p;
+    auto c = std::make_unique<db::Connection>(p);
+    c->open();
+    return c;
+}
+
+db::Profile postgresProfile(const QString& database)
+{
+    db::Profile p = db::Profile::fromConnectionString(u"postgres:"_s + qEnvironmentVariable("AR_TEST_PG"));
+    p.database = database;
+    return p;
+}
+
+QString postgresTemplate(Content content)
+{
+    static QHash<int, QString> made;
+    const int key = static_cast<int>(content);
+    if (made.contains(key))
+        return made.value(key);
+    const QString name = u"ar_tpl_%1_%2"_s.arg(suffix(content)).arg(QCoreApplication::applicationPid());
+    {
+        db::Connection admin(postgresProfile(u"postgres"_s));
+        admin.open();
+        admin.execute(u"DROP DATABASE IF EXISTS %1"_s.arg(name));
+        admin.execute(u"CREATE DATABASE %1"_s.arg(name));
+    }
+    db::Connection c(postgresProfile(name));
+    c.open();
+    fill(c, content);
+    made.insert(key, name);
+    return name;
+}
+
+std::unique_ptr<db::Connection> freshPostgres(Content content)
+{
+    const QString tpl = postgresTemplate(content);
+    const QString name = u"ar_t_"_s + QUuid::createUuid().toString(QUuid::Id128).left(16);
+    {
+        db::Connection admin(postgresProfile(u"postgres"_s));
+        admin.open();
+        admin.execute(u"CREATE DATABASE %1 TEMPLATE %2"_s.arg(name, tpl));
+    }
+    last() = postgresProfile(name);
+    auto c = std::make_unique<db::Connection>(last());
+    c->open();
+    return c;
+}
+
+} // namespace
+
+void addEngineColumn() { QTest::addColumn<db::Engine>("engine"); }
+
+void addEngineRows(const char* prefix)
+{
+    QTest::newRow((QByteArray(prefix) + "sqlite").constData()) << db::Engine::SQLite;
+    QTest::newRow((QByteArray(prefix) + "postgres").constData()) << db::Engine::PostgreSQL;
+}
+
+bool engineAvailable(db::Engine engine)
+{
+    return engine == db::Engine::SQLite || (engine == db::Engine::PostgreSQL && qEnvironmentVariableIsSet("AR_TEST_PG"));
+}
+
+std::unique_ptr<db::Connection> freshDatabase(db::Engine engine, Content content)
+{
+    return engine == db::Engine::PostgreSQL ? freshPostgres(content) : freshSqlite(content);
+}
+
+db::Profile lastProfile() { return last(); }
+
+} // namespace testsupport
