@@ -1,0 +1,27 @@
+#pragma once
+
+#include "diagram/DiagramStore.h"
+
+// The Save and Exit buttons of the diagram window and the stored views put in at
+// opening. Each click handler is a boundary: a failure is shown, never thrown.
+class DiagramSaving final
+{
+public:
+    DiagramSaving(DiagramViews& views, DiagramStore& store);
+
+    // At opening: each view shows its stored image, or the blank drawing where none
+    // is stored or the stored one cannot be read.
+    void LoadStoredViews();
+
+    void cmdSave_Click();
+    void cmdExit_Click();
+
+    // Deletes the cleared views and stores the changed ones. A view that failed to
+    // store keeps its changed flag (and blnUnsaved stays true). Returns false when
+    // any store failed. Throws AppError when a deletion fails.
+    bool saveViews();
+
+private:
+    DiagramViews& m_views;
+    DiagramStore& m_store;
+};

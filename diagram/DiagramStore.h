@@ -1,0 +1,64 @@
+#pragma once
+
+#include "diagram/DiagramViews.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// The data printed above a view's page, read from the stored view's admission.
+struct DiagramPrintData
+{
+    QString strPatientName;
+    QString strAddress;
+    QString strAllegedCase;
+    QString strExamDateTime;
+    QString strBP;
+    QString strPulseRate;
+    QString strRespRate;
+    QString strPreparedBy;
+};
+
+// Stores the views of one admission as patient images (one row per admission and
+// view in Patient_Data..tbpatientimage) on the shared connection of
+// components::objCurrentUser, and reads them back. Images pass through memory only:
+// no patient image is ever written to a file.
+class DiagramStore final
+{
+public:
+    explicit DiagramStore(DiagramViews& views);
+
+    static QString fileName(DiagramView view); // "ER_frontback" / "ER_side"
+    // The text shown when stored data is not a picture.
+    static QString invalidPictureText();
+
+    // Stores the view's whole image as a BMP. Shows its own messages; the outcome is
+    // the result and flags().blnLastSaveOK. A success clears blnUnsaved unless the
+    // other view still holds drawing that is not stored.
+    bool SaveDiagramImage(DiagramView view);
+
+    // Loads the stored image of the file name into the view; false when none is stored
+    // or it cannot be read (the reason is shown, the view keeps what it showed).
+    bool LoadOnePictureFromDBOnly(DiagramView view, const QString& strFileName);
+
+    // The stored image, decoded; nullopt when no row exists. Throws AppError when the
+    // row holds something that is not a picture, or on a database error.
+    std::optional<QImage> storedImage(const QString& strFileName);
+
+    // Deletes the stored row of the file name. Throws AppError on a database error.
+    void DeleteDiagramImage(const QString& strFileName);
+
+    // Fills printData for the file name's page; false when the admission has no
+    // vital-signs row or no stored image for that view. Throws AppError on a database error.
+    bool LoadPrintData(const QString& strFileName);
+
+    DiagramPrintData printData;
+
+    // The bytes stored for an image: a BMP, checked to decode again.
+    static std::optional<QByteArray> encodeBmp(const QImage& image);
+
+private:
+    void storeBytes(const QString& strFileName, const QByteArray& bmp);
+
+    DiagramViews& m_views;
+};
