@@ -1,0 +1,176 @@
+#include "admission/QuickPhrases.h"
+
+#include "platform/AppError.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+#include <array>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace admission {
+namespace {
+
+constexpr QStringView Comma = u", ";
+constexpr QStringView Blank = u" ";
+
+// Two phrases differ from their captions (adynamic, normoactive): records saved
+// earlier hold the phrase in this form, so it is what is written and searched for.
+constexpr std::array<QuickPhrase, 25> Phrases{{
+    {u"chkSkin", 0, u"warm", u"txtSkin", Comma},
+    {u"chkSkin", 1, u"moist", u"txtSkin", Comma},
+    {u"chkSkin", 2, u"no pallor", u"txtSkin", Comma},
+    {u"chkSkin", 3, u"no jaundice", u"txtSkin", Comma},
+    {u"chkHeadNeck", 0, u"pink palpebral conjunctivae", u"txtHeadNeck", Blank},
+    {u"chkHeadNeck", 1, u"anicteric sclerae", u"txtHeadNeck", Blank},
+    {u"chkHeadNeck", 2, u"no nasal discharge", u"txtHeadNeck", Blank},
+    {u"chkHeadNeck", 3, u"no TPC", u"txtHeadNeck", Blank},
+    {u"chkHeadNeck", 4, u"no CLAD", u"txtHeadNeck", Blank},
+    {u"chkThorax", 0, u"symmetrical chest expansion", u"txtThorax", Blank},
+    {u"chkThorax", 1, u"no retractions", u"txtThorax", Blank},
+    {u"chkThorax", 2, u"clear breath sounds", u"txtThorax", Blank},
+    {u"chkThorax", 3, u"a dynamic precordium", u"txtThorax", Blank},
+    {u"chkThorax", 4, u"normal rate regular rhythm", u"txtThorax", Blank},
+    {u"chkThorax", 5, u"(-) murmur", u"txtThorax", Blank},
+    {u"chkAbdomen", 0, u"flabby", u"txtAbdomen", Blank},
+    {u"chkAbdomen", 1, u"normo active bowel sound", u"txtAbdomen", Blank},
+    {u"chkAbdomen", 2, u"(+) direct tenderness at the lumbar area", u"txtAbdomen", Blank},
+    {u"chkAbdomen", 3, u"soft", u"txtAbdomen", Blank},
+    {u"chkExtremitis", 0, u"full and equal pulses", u"txtExtremeties", Blank},
+    {u"chkExtremitis", 1, u"no edema", u"txtExtremeties", Blank},
+    {u"chkExtremitis", 2, u"no gross deformities", u"txtExtremeties", Blank},
+    {u"chkLympNodes", -1, u"no cervical lymphadenopathies", u"txtLympNodes", Blank},
+    {u"chkNeuro", 0, u"conscious", u"txtNeurological", Blank},
+    {u"chkNeuro", 1, u"coherent", u"txtNeurological", Blank},
+}};
+
+bool isBoundary(QChar c)
+{
+    return c == u' ' || c == u',' || c == u'\n' || c == u'\r';
+}
+
+// Removes leading and trailing blanks only: line breaks the nurse typed stay.
+QString trimBlanks(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first) == u' ')
+        ++first;
+    while (last > first && text.at(last - 1) == u' ')
+        --last;
+    return text.mid(first, last - first);
+}
+
+bool isSeparatorPart(QChar c)
+{
+    return c == u' ' || c == u',';
+}
+
+// A joining separator is a run of blanks holding at most one comma (", " or " ").
+qsizetype separatorBefore(const QString& text, qsizetype end)
+{
+    qsizetype start = end;
+    int commas = 0;
+    while (start > 0 && isSeparatorPart(text.at(start - 1))) {
+        if (text.at(start - 1) == u',' && ++commas > 1)
+            break;
+        --start;
+    }
+    return start;
+}
+
+qsizetype separatorAfter(const QString& text, qsizetype start)
+{
+    qsizetype end = start;
+    int commas = 0;
+    while (end < text.size() && isSeparatorPart(text.at(end))) {
+        if (text.at(end) == u',' && ++commas > 1)
+            break;
+        ++end;
+    }
+    return end;
+}
+
+bool isWholeAt(const QString& text, qsizetype at, qsizetype length)
+{
+    const bool startOk = at == 0 || isBoundary(text.at(at - 1));
+    const bool endOk = at + length == text.size() || isBoundary(text.at(at + length));
+    return startOk && endOk;
+}
+
+void writeBack(QPlainTextEdit* target, const QString& text)
+{
+    target->setPlainText(text);
+    // Leave the caret at the end, where the nurse goes on typing after a phrase.
+    target->moveCursor(QTextCursor::End);
+}
+
+} // namespace
+
+std::span<const QuickPhrase> QuickPhrases::table()
+{
+    return Phrases;
+}
+
+QString QuickPhrases::tick(const QString& boxText, QStringView phrase, QStringView joiner)
+{
+    if (trimBlanks(boxText).isEmpty())
+        return phrase.toString();
+    QString text = boxText;
+    text += joiner;
+    text += phrase;
+    return text;
+}
+
+QString QuickPhrases::untick(const QString& boxText, QStringView phrase)
+{
+    QString text = boxText;
+    if (phrase.isEmpty())
+        return trimBlanks(text);
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype at = text.indexOf(phrase, from, Qt::CaseSensitive);
+        if (at < 0)
+            break;
+        const qsizetype end = at + phrase.size();
+        if (!isWholeAt(text, at, phrase.size())) {
+            from = at + 1;
+            continue;
+        }
+        // Take the separator that joined the phrase to what stood before it; a phrase
+        // at the start of a line takes the one that joins it to what follows instead.
+        qsizetype cutStart = separatorBefore(text, at);
+        qsizetype cutEnd = end;
+        if (cutStart == at)
+            cutEnd = separatorAfter(text, end);
+        text.remove(cutStart, cutEnd - cutStart);
+        from = cutStart;
+    }
+    return trimBlanks(text);
+}
+
+void QuickPhrases::attach(QCheckBox* box, QPlainTextEdit* target, QStringView phrase, QStringView joiner)
+{
+    QObject::connect(box, &QCheckBox::stateChanged, target,
+                     [target, phrase = phrase.toString(), joiner = joiner.toString()](int state) {
+                         const QString text = target->toPlainText();
+                         writeBack(target,
+                                   state == Qt::Checked ? tick(text, phrase, joiner) : untick(text, phrase));
+                     });
+}
+
+void QuickPhrases::attachAll(const CheckBoxLookup& checkBoxes, const TextBoxLookup& textBoxes)
+{
+    for (const QuickPhrase& row : table()) {
+        QCheckBox* box = checkBoxes(row.checkBox, row.index);
+        QPlainTextEdit* target = textBoxes(row.target);
+        if (!box || !target)
+            throw platform::AppError(u"Quick phrase \"%1\" has no check box or text box to attach to."_s.arg(
+                row.phrase.toString()));
+        attach(box, target, row.phrase, row.joiner);
+    }
+}
+
+} // namespace admission
