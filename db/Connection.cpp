@@ -47,12 +47,14 @@ QStringList Connection::sqliteSchemas()
     return {u"Station"_s, u"Patient_Data"_s, u"Build_File"_s, u"Medicare"_s};
 }
 
-QString Connection::sqliteFileName(const QString& schema) { return schema.toLower() + u".db"_s; }
+QString Connection::sqliteFileName(const QString& schema)
+{
+    return schema.toLower() + u".db"_s;
+}
 
 Connection::Connection(Profile profile)
     : m_profile(std::move(profile)), m_name(u"ar-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces))
-{
-}
+{}
 
 Connection::~Connection()
 {
@@ -104,8 +106,8 @@ void Connection::openSqlite(Missing missing)
         for (const QString& schema : schemas) {
             if (!QFileInfo::exists(dir.filePath(sqliteFileName(schema))))
                 throw platform::AppError(
-                    u"The hospital database file %1 does not exist. Create it with: hospital-admin init"_s.arg(
-                        dir.filePath(sqliteFileName(schema))));
+                    u"The hospital database file %1 does not exist. Create it with: hospital-admin init"_s
+                        .arg(dir.filePath(sqliteFileName(schema))));
         }
     } else if (!QDir().mkpath(dir.absolutePath())) {
         throw platform::AppError(u"Cannot create the folder %1."_s.arg(dir.absolutePath()));
@@ -132,7 +134,10 @@ void Connection::close()
     }
 }
 
-bool Connection::isOpen() const { return m_db.isOpen(); }
+bool Connection::isOpen() const
+{
+    return m_db.isOpen();
+}
 
 void Connection::setCommandTimeout(int seconds)
 {
@@ -216,10 +221,48 @@ int Connection::execute(const QString& sql, const QVariantList& params)
     return run(sql, params).affected;
 }
 
+void Connection::executeBatch(const QString& sql, const QList<QVariantList>& columns)
+{
+    reopenIfLost();
+    const QString text = Dialect::rewrite(sql, m_profile.engine);
+    if (m_hook)
+        m_hook(text);
+    QSqlQuery q(m_db);
+    if (!q.prepare(text))
+        fail(u"The statement could not be prepared"_s, q.lastError());
+    for (const QVariantList& column : columns)
+        q.addBindValue(column);
+    if (!q.execBatch())
+        fail(u"The statement failed"_s, q.lastError());
+}
+
+QStringList Connection::scriptStatements(const QString& script, Engine engine)
+{
+    if (engine == Engine::PostgreSQL)
+        return {script};
+    static const QRegularExpression semicolonOrGo(u";[ \\t]*\\r?\\n|^[ \\t]*GO[ \\t]*\\r?$"_s,
+                                                  QRegularExpression::CaseInsensitiveOption |
+                                                      QRegularExpression::MultilineOption);
+    static const QRegularExpression goOnly(u"^[ \\t]*GO[ \\t]*\\r?$"_s,
+                                           QRegularExpression::CaseInsensitiveOption |
+                                               QRegularExpression::MultilineOption);
+    QStringList statements;
+    for (const QString& piece : script.split(engine == Engine::SqlServer ? goOnly : semicolonOrGo)) {
+        QString text;
+        for (const QString& line : piece.split(u'\n'))
+            if (!line.trimmed().startsWith(u"--"_s))
+                text += line + u'\n';
+        if (!text.trimmed().isEmpty())
+            statements << text.trimmed();
+    }
+    return statements;
+}
+
 void Connection::executeScript(const QString& script)
 {
     reopenIfLost();
     if (m_profile.engine == Engine::PostgreSQL) {
+        // The whole text at once: PL/pgSQL bodies hold semicolons of their own.
         QSqlQuery q(m_db);
         if (m_hook)
             m_hook(script);
@@ -227,15 +270,8 @@ void Connection::executeScript(const QString& script)
             fail(u"The script failed"_s, q.lastError());
         return;
     }
-    static const QRegularExpression end(u";[ \\t]*\\r?\\n|\\n\\s*GO\\s*\\n"_s, QRegularExpression::CaseInsensitiveOption);
-    for (const QString& statement : script.split(end)) {
-        QString text;
-        for (const QString& line : statement.split(u'\n'))
-            if (!line.trimmed().startsWith(u"--"_s))
-                text += line + u'\n';
-        if (!text.trimmed().isEmpty())
-            run(text, {});
-    }
+    for (const QString& statement : scriptStatements(script, m_profile.engine))
+        run(statement, {});
 }
 
 RecordSet Connection::queryNamed(QStringView name, const QVariantList& params)
@@ -283,7 +319,10 @@ void Connection::fail(const QString& what, const QSqlError& error)
     throw platform::AppError(u"%1: %2"_s.arg(what, describe(error)), numeric ? number : 0, native);
 }
 
-Transaction::Transaction(Connection& connection) : m_connection(connection) { m_connection.beginTrans(); }
+Transaction::Transaction(Connection& connection) : m_connection(connection)
+{
+    m_connection.beginTrans();
+}
 
 Transaction::~Transaction()
 {

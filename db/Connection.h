@@ -25,7 +25,11 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    enum class Missing { Refuse, Create };
+    enum class Missing
+    {
+        Refuse,
+        Create
+    };
     // Opens the connection; SQLite files are created only with Missing::Create.
     void open(Missing missing = Missing::Refuse);
     void close();
@@ -46,7 +50,14 @@ public:
     // Runs a schema script: statements end with ';' at the end of a line (SQLite, SQL
     // Server's GO lines too); PostgreSQL takes the whole text at once, functions included.
     void executeScript(const QString& script);
+    // The statements executeScript runs one by one, in order: split at ';' line ends
+    // (SQLite), at GO lines only (SQL Server, whose procedure bodies hold many
+    // statements), or the whole text (PostgreSQL). Comment lines are dropped.
+    static QStringList scriptStatements(const QString& script, Engine engine);
     int execute(const QString& sql, const QVariantList& params = {});
+    // Runs one prepared statement once per row: columns[i] holds the values of the i-th
+    // '?' for every row, all of the same length. For bulk loads (data generation).
+    void executeBatch(const QString& sql, const QList<QVariantList>& columns);
     // The catalogue's text for this engine, by name.
     RecordSet queryNamed(QStringView name, const QVariantList& params = {});
     int executeNamed(QStringView name, const QVariantList& params = {});
