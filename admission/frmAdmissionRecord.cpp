@@ -1,10 +1,808 @@
 #include "admission/frmAdmissionRecord.h"
 
+#include "admission/QuickPhrases.h"
+#include "admission/RecordText.h"
+#include "admission/VitalSignRules.h"
+#include "components/Session.h"
+#include "db/Connection.h"
+#include "diagram/frmAnatomicalDiagram.h"
+#include "platform/AppError.h"
+#include "platform/FormTable.h"
+#include "platform/MsgBox.h"
+#include "platform/Twips.h"
+#include "reports/AdmissionPrinting.h"
+#include "resources/ResourcesInit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+
 using namespace Qt::Literals::StringLiterals;
+using admission::RecordText;
+using platform::ControlKind;
+using platform::ControlSpec;
+using platform::FontSpec;
+
+namespace {
+
+constexpr ControlKind Label = ControlKind::Label;
+constexpr ControlKind Text = ControlKind::TextBox;
+constexpr ControlKind Memo = ControlKind::MultiLineText;
+constexpr ControlKind Button = ControlKind::Button;
+constexpr ControlKind Check = ControlKind::CheckBox;
+constexpr ControlKind Frame = ControlKind::Frame;
+constexpr ControlKind Image = ControlKind::Image;
+
+// The window's own font; rows inside the bold frames name it so they do not inherit bold.
+constexpr FontSpec Plain{u"Arial", 9.75, false};
+constexpr FontSpec Heading{u"Arial", 9.75, true};
+constexpr FontSpec Small{u"Arial", 9, false};
+constexpr FontSpec SmallBold{u"Arial", 9, true};
+constexpr FontSpec Unit{u"Arial", 12, true};
+constexpr FontSpec Slash{u"Arial", 15.75, true};
+constexpr FontSpec FrameFont{u"MS Sans Serif", 8.25, false};
+
+// The window, as it is laid out. Twips, relative to the container; the tab pages
+// ("Tab0" to "Tab2") measure from the tab control's corner, tab row included.
+constexpr ControlSpec windowLayout[] = {
+    // name, container, kind, caption, left, top, width, height, focus, font
+    {u"Frame1", {}, Frame, {}, 60, -60, 10515, 1635, -1, FrameFont},
+    {u"lblPatient(0)", u"Frame1", Label, u"Admission No.", 120, 240, 1275, 315, -1, Plain},
+    {u"txtID", u"Frame1", Text, {}, 1500, 180, 1275, 315, 0, Plain},
+    {u"cmdSearch", u"Frame1", Button, {}, 2820, 120, 435, 435, 42, Plain},
+    {u"lblPatient(14)", u"Frame1", Label, u"Hospital No.", 240, 570, 1155, 315, -1, Plain},
+    {u"lblPatient(13)", u"Frame1", Label, {}, 1500, 530, 1275, 315, -1, Plain},
+    {u"lblPatient(5)", u"Frame1", Label, u"Civil Status", 270, 960, 1095, 315, -1, Plain},
+    {u"lblPatient(11)", u"Frame1", Label, {}, 1500, 900, 1935, 315, -1, Plain},
+    {u"lblPatient(4)", u"Frame1", Label, u"Age", 90, 1260, 1275, 315, -1, Plain},
+    {u"lblPatient(10)", u"Frame1", Label, {}, 1500, 1260, 915, 315, -1, Plain},
+    {u"lblPatient(1)", u"Frame1", Label, u"Lastname", 4350, 240, 1155, 315, -1, Plain},
+    {u"lblPatient(7)", u"Frame1", Label, {}, 5640, 180, 4755, 315, -1, Plain},
+    {u"lblPatient(2)", u"Frame1", Label, u"Firstname", 4350, 600, 1155, 315, -1, Plain},
+    {u"lblPatient(8)", u"Frame1", Label, {}, 5640, 525, 4755, 315, -1, Plain},
+    {u"lblPatient(3)", u"Frame1", Label, u"Middlename", 4440, 960, 1155, 315, -1, Plain},
+    {u"lblPatient(9)", u"Frame1", Label, {}, 5640, 900, 4755, 315, -1, Plain},
+    {u"lblPatient(6)", u"Frame1", Label, u"Room No.", 4620, 1320, 1275, 315, -1, Plain},
+    {u"lblPatient(12)", u"Frame1", Label, {}, 5640, 1260, 1935, 315, -1, Plain},
+
+    {u"cmdAnatomicalDiagram", {}, Button, u"&Anatomical Diagram", 7800, 1320, 2685, 465, 99},
+
+    // Tab 0, "Other Info"
+    {u"lblLabel48", u"Tab0", Label, u"Adm. Diagnosis", 180, 600, 1470, 240, -1, Heading},
+    {u"txtADMDiagnosis", u"Tab0", Memo, {}, 1740, 420, 8715, 585, 1},
+    {u"lblLabel47", u"Tab0", Label, u"Chief Complaints", 60, 1320, 1620, 240, -1, Heading},
+    {u"txtChiefComplaints", u"Tab0", Memo, {}, 1740, 1020, 8715, 585, 2},
+    {u"lblLabel46", u"Tab0", Label, u"Impression", 540, 1740, 1035, 240, -1, Heading},
+    {u"txtImpression", u"Tab0", Memo, {}, 1740, 1620, 8715, 585, 3},
+    {u"lblLabel52(0)", u"Tab0", Label, u"Brief History", 480, 2340, 1155, 240, -1, Heading},
+    {u"txtBriefHistory", u"Tab0", Memo, {}, 1740, 2220, 8715, 2715, 4},
+    {u"Frame2", u"Tab0", Frame, u"Vital Signs", 60, 4860, 10395, 1035, -1, Heading},
+    {u"chkBP", u"Frame2", Check, {}, 60, 300, 225, 240, 100, Plain},
+    {u"lblLabel52(1)", u"Frame2", Label, u"Blood Pressure", 300, 300, 1320, 225, -1, SmallBold},
+    {u"txtBloodPressure(0)", u"Frame2", Text, {}, 1680, 180, 615, 375, 56, Plain},
+    {u"lblBp(1)", u"Frame2", Label, u"/", 2400, 180, 135, 315, -1, Slash},
+    {u"txtBloodPressure(1)", u"Frame2", Text, {}, 2580, 180, 615, 375, 57, Plain},
+    {u"lblLabel52(2)", u"Frame2", Label, u"Temperature", 480, 660, 1110, 225, -1, SmallBold},
+    {u"txtTemperature", u"Frame2", Text, {}, 1680, 600, 795, 375, 58, Plain},
+    {u"lblBp(2)", u"Frame2", Label, u"ºC", 2520, 600, 375, 315, -1, Unit},
+    {u"lblLabel52(4)", u"Frame2", Label, u"Respiratory Rate", 3780, 300, 1425, 225, -1, SmallBold},
+    {u"txtRespiratoryrate", u"Frame2", Text, {}, 5280, 180, 615, 375, 59, Plain},
+    {u"lblBp(4)", u"Frame2", Label, u"/ min.", 6000, 240, 795, 315, -1, Unit},
+    {u"lblLabel52(3)", u"Frame2", Label, u"Pulse Rate", 4260, 660, 915, 225, -1, SmallBold},
+    {u"txtPulserate", u"Frame2", Text, {}, 5280, 600, 615, 375, 60, Plain},
+    {u"lblBp(3)", u"Frame2", Label, u"/ min.", 5940, 600, 795, 315, -1, Unit},
+    {u"lblLabel52(5)", u"Frame2", Label, u"O2 Sat", 7620, 300, 570, 225, -1, SmallBold},
+    {u"txtO2Sat", u"Frame2", Text, {}, 8280, 180, 1815, 375, 68, Plain},
+
+    // Tab 1, "Physical Examination": each region's caption, box and quick phrases
+    {u"lblLabel53", u"Tab1", Label, u"Skin", 120, 600, 375, 225, -1, SmallBold},
+    {u"txtSkin", u"Tab1", Memo, {}, 600, 420, 4395, 885, 5},
+    {u"chkSkin(0)", u"Tab1", Check, u"warm", 600, 1320, 915, 240, 70, Small},
+    {u"chkSkin(1)", u"Tab1", Check, u"moist", 1620, 1320, 915, 240, 71, Small},
+    {u"chkSkin(2)", u"Tab1", Check, u"no pallor", 2520, 1320, 1395, 240, 72, Small},
+    {u"chkSkin(3)", u"Tab1", Check, u"no jaundice", 3600, 1320, 1395, 240, 73, Small},
+    {u"lblLabel54", u"Tab1", Label, u"Head/ Neck", 60, 1620, 555, 450, -1, SmallBold},
+    {u"txtHeadNeck", u"Tab1", Memo, {}, 600, 1560, 4395, 885, 6},
+    {u"chkHeadNeck(0)", u"Tab1", Check, u"pink palpebral conjunctivae", 2580, 2460, 2685, 225, 74, Small},
+    {u"chkHeadNeck(1)", u"Tab1", Check, u"anicteric sclerae", 600, 2460, 2025, 225, 80, Small},
+    {u"chkHeadNeck(2)", u"Tab1", Check, u"no nasal discharge", 2580, 2700, 1995, 225, 81, Small},
+    {u"chkHeadNeck(3)", u"Tab1", Check, u"no TPC", 600, 2700, 1095, 225, 82, Small},
+    {u"chkHeadNeck(4)", u"Tab1", Check, u"no CLAD", 1560, 2700, 1035, 225, 83, Small},
+    {u"lblLabel55", u"Tab1", Label, u"Thorax", 0, 2940, 600, 225, -1, SmallBold},
+    {u"txtThorax", u"Tab1", Memo, {}, 600, 2940, 4395, 885, 7},
+    {u"chkThorax(0)", u"Tab1", Check, u"symmetrical chest expansion", 600, 3840, 2775, 225, 75, Small},
+    {u"chkThorax(1)", u"Tab1", Check, u"no retractions", 3480, 3840, 1455, 225, 84, Small},
+    {u"chkThorax(2)", u"Tab1", Check, u"clear breath sounds", 600, 4320, 2055, 225, 85, Small},
+    {u"chkThorax(3)", u"Tab1", Check, u"adynamic precordium", 3060, 4080, 2175, 225, 86, Small},
+    {u"chkThorax(4)", u"Tab1", Check, u"normal rate regular rhythm", 600, 4080, 2475, 225, 87, Small},
+    {u"chkThorax(5)", u"Tab1", Check, u"(-) murmur", 3060, 4320, 1275, 225, 88, Small},
+    {u"lblLabel56", u"Tab1", Label, u"Abdo- men", 120, 4680, 870, 570, -1, SmallBold},
+    {u"txtAbdomen", u"Tab1", Memo, {}, 600, 4560, 4395, 885, 8},
+    {u"chkAbdomen(0)", u"Tab1", Check, u"flabby", 600, 5460, 795, 225, 76, Small},
+    {u"chkAbdomen(1)", u"Tab1", Check, u"normoactive bowel sound", 2220, 5460, 2535, 225, 89, Small},
+    {u"chkAbdomen(2)", u"Tab1", Check, u"(+) direct tenderness at the lumbar area", 600, 5700, 4395, 225, 90,
+     Small},
+    {u"chkAbdomen(3)", u"Tab1", Check, u"soft", 1500, 5460, 615, 225, 91, Small},
+    {u"lblLabel57", u"Tab1", Label, u"Extremities", 5040, 540, 975, 225, -1, SmallBold},
+    {u"txtExtremeties", u"Tab1", Memo, {}, 6000, 420, 4455, 885, 9},
+    {u"chkExtremitis(0)", u"Tab1", Check, u"full and equal pulses", 6000, 1320, 2115, 225, 77, Small},
+    {u"chkExtremitis(1)", u"Tab1", Check, u"no edema", 8160, 1320, 1275, 225, 92, Small},
+    {u"chkExtremitis(2)", u"Tab1", Check, u"no gross deformities", 6000, 1560, 2115, 225, 93, Small},
+    {u"lblLabel58", u"Tab1", Label, u"Lymp Nodes", 5460, 1920, 540, 450, -1, SmallBold},
+    {u"txtLympNodes", u"Tab1", Memo, {}, 6000, 1860, 4395, 885, 10},
+    {u"chkLympNodes", u"Tab1", Check, u"no cervical lymphadenopathies", 6000, 2760, 4335, 255, 78, Small},
+    {u"lblLabel61", u"Tab1", Label, u"Neuro Exam", 5460, 3180, 495, 405, -1, SmallBold},
+    {u"txtNeurological", u"Tab1", Memo, {}, 6000, 3060, 4395, 885, 13},
+    {u"chkNeuro(0)", u"Tab1", Check, u"conscious", 6000, 3960, 1275, 255, 79, Small},
+    {u"chkNeuro(1)", u"Tab1", Check, u"coherent", 7560, 3960, 1275, 255, 94, Small},
+    {u"lblLabel59", u"Tab1", Label, u"Genitalia", 5160, 4380, 735, 225, -1, SmallBold},
+    {u"txtGenitalia", u"Tab1", Memo, {}, 6000, 4260, 4455, 885, 11},
+    {u"lblLabel60", u"Tab1", Label, u"Rectal", 5340, 5340, 540, 225, -1, SmallBold},
+    {u"txtRectal", u"Tab1", Memo, {}, 6000, 5220, 4455, 585, 12},
+
+    // Tab 2, "Course in the Ward"
+    {u"Label1", u"Tab2", Label, u"Nurse Profile", 120, 480, 2055, 255},
+    {u"txtCourseNurse", u"Tab2", Memo, {}, 120, 720, 5055, 5115, 43},
+    {u"cmdUpdatePatientHistory", u"Tab2", Button, u"Update Patient History->", 2520, 360, 2655, 375, 44},
+    {u"Label2", u"Tab2", Label, u"Patient History", 5280, 480, 2055, 255},
+    {u"txtCourseHistory", u"Tab2", Memo, {}, 5280, 720, 5055, 5115, 45},
+
+    // Foot of the window; the general survey lies over the remarks' place
+    {u"Frame3", {}, Frame, u"Remarks", 60, 7590, 5235, 1155, -1, Heading},
+    {u"txtRemarks", u"Frame3", Memo, {}, 120, 240, 4995, 795, 66, Plain},
+    {u"txtGeneralSurvey", {}, Memo, {}, 180, 7830, 4995, 795, 101},
+    {u"Image1", {}, Image, {}, 5460, 7560, 465, 480},
+    {u"lblGuide", {}, Label, {}, 6060, 7560, 4335, 465, -1, Small},
+    {u"cmdOption(2)", {}, Button, u"Close/Next Patient", 5310, 8040, 1935, 375, 67},
+    {u"cmdPrint", {}, Button, u"Print", 7350, 8040, 975, 375, 95},
+    {u"cmdOption(0)", {}, Button, u"Save", 8430, 8040, 1095, 375, 49},
+    {u"cmdOption(1)", {}, Button, u"Exit", 9630, 8040, 855, 375, 50},
+    {u"chkWithPrint", {}, Check, u"Save w Print", 8520, 8460, 1455, 255, 98},
+};
+
+// Placement of the tab control, and the height of its tab row: the pages' controls
+// begin 420 twips below the control's top edge, so the row must end above that.
+constexpr int TabLeft = 60, TabTop = 1560, TabWidth = 10515, TabHeight = 6015;
+constexpr int TabRowHeight = 300;
+constexpr int FormWidth = 10620, FormHeight = 8805;
+
+const QString Guideline =
+    u"Guideline: Enter admission # or type in the lastname of the patient then press enter to continue..."_s;
+
+enum Look : unsigned
+{
+    RightAligned = 1,
+    RedText = 2,     // caption labels of the two numbers
+    DarkRedText = 4, // section captions and frame titles
+    ValueBox = 8,    // patient values: white, single border
+};
+
+struct LookSpec
+{
+    QStringView name;
+    unsigned looks;
+};
+
+constexpr LookSpec looks[] = {
+    {u"lblPatient(0)", RightAligned | RedText},
+    {u"lblPatient(14)", RightAligned | RedText},
+    {u"lblPatient(1)", RightAligned},
+    {u"lblPatient(2)", RightAligned},
+    {u"lblPatient(4)", RightAligned},
+    {u"lblPatient(5)", RightAligned},
+    {u"lblPatient(7)", ValueBox},
+    {u"lblPatient(8)", ValueBox},
+    {u"lblPatient(9)", ValueBox},
+    {u"lblPatient(10)", ValueBox},
+    {u"lblPatient(11)", ValueBox},
+    {u"lblPatient(12)", ValueBox},
+    {u"lblPatient(13)", ValueBox},
+    {u"lblLabel46", DarkRedText},
+    {u"lblLabel47", DarkRedText},
+    {u"lblLabel48", DarkRedText},
+    {u"lblLabel52(0)", DarkRedText},
+    {u"lblLabel53", DarkRedText},
+    {u"lblLabel54", DarkRedText},
+    {u"lblLabel55", DarkRedText},
+    {u"lblLabel56", DarkRedText},
+    {u"lblLabel57", DarkRedText},
+    {u"lblLabel58", DarkRedText},
+    {u"lblLabel59", DarkRedText},
+    {u"lblLabel60", DarkRedText},
+    {u"lblLabel61", DarkRedText},
+    {u"Frame2", DarkRedText},
+    {u"Frame3", DarkRedText},
+};
+
+const QColor Red(255, 0, 0);
+const QColor DarkRed(192, 0, 0);
+
+void setTextColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+// A frame's title takes the frame's colour; its contents keep the window's.
+void colourFrameTitle(QGroupBox* frame, const QColor& colour, const QPalette& contents)
+{
+    setTextColour(frame, colour);
+    for (QWidget* child : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->setPalette(contents);
+}
+
+QString arrayName(QStringView name, int index)
+{
+    return index < 0 ? name.toString() : u"%1(%2)"_s.arg(name).arg(index);
+}
+
+template <class T, std::size_t N>
+void getArray(const platform::FormTable::Controls& controls, QStringView name, std::array<T*, N>& members,
+              std::size_t first = 0)
+{
+    for (std::size_t i = first; i < N; ++i)
+        members[i] = platform::FormTable::get<T>(controls, arrayName(name, static_cast<int>(i)));
+}
+
+// Runs a handler and shows its failure, so no exception reaches the event loop.
+template <class Handler> void guarded(Handler&& handler)
+{
+    try {
+        handler();
+    } catch (const platform::AppError& error) {
+        platform::showError(error.description(), error.number());
+    }
+}
+
+// Shows the hourglass over the window for as long as the handler runs.
+class WaitCursor final
+{
+public:
+    explicit WaitCursor(QWidget* window) : m_window(window) { m_window->setCursor(Qt::WaitCursor); }
+    ~WaitCursor() { m_window->unsetCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    QWidget* m_window;
+};
+
+components::IPatientSearch& patientSearch()
+{
+    if (!components::objPatientSearch)
+        throw platform::AppError(u"The patient search is not available."_s);
+    return *components::objPatientSearch;
+}
+
+components::ICurrentUser& currentUser()
+{
+    if (!components::objCurrentUser)
+        throw platform::AppError(u"No user is logged in."_s);
+    return *components::objCurrentUser;
+}
+
+} // namespace
 
 frmAdmissionRecord::frmAdmissionRecord(QWidget* parent) : QDialog(parent)
 {
+    resources::init();
     setWindowTitle(u"Visual Halvex - Admission Record (History & P.E. Entry)"_s);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowIcon(QIcon(u":/icons/admission.svg"_s));
+    QFont font(u"Arial"_s);
+    font.setPointSizeF(9.75);
+    setFont(font);
+    setFixedSize(platform::twips::size(FormWidth, FormHeight));
+
+    buildControls();
+    applyLooks();
+    attachRules();
+    connectHandlers();
+    Form_Initialize();
 }
 
 frmAdmissionRecord::~frmAdmissionRecord() = default;
+
+void frmAdmissionRecord::buildControls()
+{
+    SSTab1 = new QTabWidget(this);
+    SSTab1->setObjectName(u"SSTab1"_s);
+    SSTab1->setGeometry(platform::twips::rect(TabLeft, TabTop, TabWidth, TabHeight));
+    QFont tabFont = SSTab1->font();
+    tabFont.setPointSizeF(9);
+    SSTab1->tabBar()->setFont(tabFont);
+    SSTab1->tabBar()->setExpanding(true);
+    SSTab1->setStyleSheet(u"QTabBar::tab { height: %1px; }"_s.arg(platform::twips::toPixels(TabRowHeight)));
+
+    platform::FormTable::Controls containers;
+    const std::array<QString, 3> captions{u"Other Info"_s, u"Physical Examination"_s,
+                                          u"Course in the Ward"_s};
+    for (std::size_t tab = 0; tab < captions.size(); ++tab) {
+        auto* page = new QWidget;
+        SSTab1->addTab(page, captions[tab]);
+        // The canvas covers the whole tab control, so the pages use its coordinates.
+        auto* canvas = new QWidget(page);
+        canvas->setObjectName(u"Tab%1"_s.arg(tab));
+        canvas->resize(SSTab1->size());
+        page->installEventFilter(this);
+        m_tabCanvas[tab] = canvas;
+        containers.insert(canvas->objectName(), canvas);
+    }
+
+    const auto controls = platform::FormTable::build(this, windowLayout, std::move(containers));
+    using platform::FormTable;
+    Frame1 = FormTable::get<QGroupBox>(controls, u"Frame1"_s);
+    txtID = FormTable::get<QLineEdit>(controls, u"txtID"_s);
+    cmdSearch = FormTable::get<QPushButton>(controls, u"cmdSearch"_s);
+    getArray(controls, u"lblPatient", lblPatient);
+    cmdAnatomicalDiagram = FormTable::get<QPushButton>(controls, u"cmdAnatomicalDiagram"_s);
+
+    lblLabel46 = FormTable::get<QLabel>(controls, u"lblLabel46"_s);
+    lblLabel47 = FormTable::get<QLabel>(controls, u"lblLabel47"_s);
+    lblLabel48 = FormTable::get<QLabel>(controls, u"lblLabel48"_s);
+    getArray(controls, u"lblLabel52", lblLabel52);
+    txtADMDiagnosis = FormTable::get<QPlainTextEdit>(controls, u"txtADMDiagnosis"_s);
+    txtChiefComplaints = FormTable::get<QPlainTextEdit>(controls, u"txtChiefComplaints"_s);
+    txtImpression = FormTable::get<QPlainTextEdit>(controls, u"txtImpression"_s);
+    txtBriefHistory = FormTable::get<QPlainTextEdit>(controls, u"txtBriefHistory"_s);
+    Frame2 = FormTable::get<QGroupBox>(controls, u"Frame2"_s);
+    chkBP = FormTable::get<QCheckBox>(controls, u"chkBP"_s);
+    getArray(controls, u"txtBloodPressure", txtBloodPressure);
+    getArray(controls, u"lblBp", lblBp, 1);
+    txtTemperature = FormTable::get<QLineEdit>(controls, u"txtTemperature"_s);
+    txtRespiratoryrate = FormTable::get<QLineEdit>(controls, u"txtRespiratoryrate"_s);
+    txtPulserate = FormTable::get<QLineEdit>(controls, u"txtPulserate"_s);
+    txtO2Sat = FormTable::get<QLineEdit>(controls, u"txtO2Sat"_s);
+
+    txtSkin = FormTable::get<QPlainTextEdit>(controls, u"txtSkin"_s);
+    txtHeadNeck = FormTable::get<QPlainTextEdit>(controls, u"txtHeadNeck"_s);
+    txtThorax = FormTable::get<QPlainTextEdit>(controls, u"txtThorax"_s);
+    txtAbdomen = FormTable::get<QPlainTextEdit>(controls, u"txtAbdomen"_s);
+    txtExtremeties = FormTable::get<QPlainTextEdit>(controls, u"txtExtremeties"_s);
+    txtLympNodes = FormTable::get<QPlainTextEdit>(controls, u"txtLympNodes"_s);
+    txtGenitalia = FormTable::get<QPlainTextEdit>(controls, u"txtGenitalia"_s);
+    txtRectal = FormTable::get<QPlainTextEdit>(controls, u"txtRectal"_s);
+    txtNeurological = FormTable::get<QPlainTextEdit>(controls, u"txtNeurological"_s);
+    getArray(controls, u"chkSkin", chkSkin);
+    getArray(controls, u"chkHeadNeck", chkHeadNeck);
+    getArray(controls, u"chkThorax", chkThorax);
+    getArray(controls, u"chkAbdomen", chkAbdomen);
+    getArray(controls, u"chkExtremitis", chkExtremitis);
+    getArray(controls, u"chkNeuro", chkNeuro);
+    chkLympNodes = FormTable::get<QCheckBox>(controls, u"chkLympNodes"_s);
+
+    Label1 = FormTable::get<QLabel>(controls, u"Label1"_s);
+    Label2 = FormTable::get<QLabel>(controls, u"Label2"_s);
+    txtCourseNurse = FormTable::get<QPlainTextEdit>(controls, u"txtCourseNurse"_s);
+    cmdUpdatePatientHistory = FormTable::get<QPushButton>(controls, u"cmdUpdatePatientHistory"_s);
+    txtCourseHistory = FormTable::get<QPlainTextEdit>(controls, u"txtCourseHistory"_s);
+
+    Frame3 = FormTable::get<QGroupBox>(controls, u"Frame3"_s);
+    txtRemarks = FormTable::get<QPlainTextEdit>(controls, u"txtRemarks"_s);
+    txtGeneralSurvey = FormTable::get<QPlainTextEdit>(controls, u"txtGeneralSurvey"_s);
+    Image1 = FormTable::get<QLabel>(controls, u"Image1"_s);
+    lblGuide = FormTable::get<QLabel>(controls, u"lblGuide"_s);
+    getArray(controls, u"cmdOption", cmdOption);
+    cmdPrint = FormTable::get<QPushButton>(controls, u"cmdPrint"_s);
+    chkWithPrint = FormTable::get<QCheckBox>(controls, u"chkWithPrint"_s);
+
+    // The tab control is not a table row; its place in the focus chain (16) is right
+    // after txtNeurological (13).
+    SSTab1->setFocusPolicy(Qt::TabFocus);
+    QWidget::setTabOrder(txtNeurological, SSTab1);
+}
+
+void frmAdmissionRecord::applyLooks()
+{
+    const QPalette contents = palette();
+    for (const LookSpec& spec : looks) {
+        QWidget* widget = findChild<QWidget*>(spec.name.toString());
+        if (auto* frame = qobject_cast<QGroupBox*>(widget)) {
+            colourFrameTitle(frame, DarkRed, contents);
+            continue;
+        }
+        auto* label = qobject_cast<QLabel*>(widget);
+        if (!label)
+            continue;
+        if (spec.looks & RightAligned)
+            label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        if (spec.looks & RedText)
+            setTextColour(label, Red);
+        if (spec.looks & DarkRedText)
+            setTextColour(label, DarkRed);
+        if (spec.looks & ValueBox) {
+            label->setAutoFillBackground(true);
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::Window, Qt::white);
+            label->setPalette(palette);
+            label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            label->setLineWidth(1);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        }
+    }
+    // Captions wrap within their width (the narrow region captions need two lines)
+    // and start at their top edge.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        if (label->frameStyle() != QFrame::NoFrame)
+            continue;
+        label->setWordWrap(true);
+        if (!(label->alignment() & Qt::AlignRight))
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(false); // Enter belongs to the boxes, not to a default button
+
+    cmdSearch->setIcon(QIcon(u":/icons/search.svg"_s));
+    cmdSearch->setIconSize(cmdSearch->size() - QSize(8, 8));
+    Image1->setPixmap(QIcon(u":/icons/info.svg"_s).pixmap(Image1->size(), devicePixelRatio()));
+    Image1->setAlignment(Qt::AlignCenter);
+
+    txtCourseHistory->setReadOnly(true);
+    QPalette buttonFace = txtCourseHistory->palette();
+    buttonFace.setColor(QPalette::Base, buttonFace.color(QPalette::Button));
+    txtCourseHistory->setPalette(buttonFace);
+    cmdUpdatePatientHistory->setToolTip(u"Run this if no data in patient history."_s);
+
+    txtTemperature->setMaxLength(4);
+    for (QLineEdit* box :
+         {txtBloodPressure[0], txtBloodPressure[1], txtRespiratoryrate, txtPulserate, txtO2Sat})
+        box->setMaxLength(3);
+
+    chkBP->setChecked(true);
+    chkWithPrint->setChecked(true);
+    txtID->installEventFilter(this);
+}
+
+void frmAdmissionRecord::attachRules()
+{
+    m_vitalSigns = new admission::VitalSignRules({.systolic = txtBloodPressure[0],
+                                                  .diastolic = txtBloodPressure[1],
+                                                  .temperature = txtTemperature,
+                                                  .pulseRate = txtPulserate,
+                                                  .respiratoryRate = txtRespiratoryrate,
+                                                  .chkBP = chkBP,
+                                                  .slash = lblBp[1]},
+                                                 this);
+    admission::QuickPhrases::attachAll(
+        [this](QStringView name, int index) { return findChild<QCheckBox*>(arrayName(name, index)); },
+        [this](QStringView name) { return findChild<QPlainTextEdit*>(name.toString()); });
+}
+
+void frmAdmissionRecord::connectHandlers()
+{
+    connect(SSTab1, &QTabWidget::currentChanged, this, [this](int tab) {
+        const int previous = m_currentTab;
+        m_currentTab = tab;
+        SSTab1_Click(previous);
+    });
+    connect(cmdSearch, &QPushButton::clicked, this, [this] { guarded([this] { cmdSearch_Click(); }); });
+    for (int index = 0; index < 3; ++index)
+        connect(cmdOption[static_cast<std::size_t>(index)], &QPushButton::clicked, this,
+                [this, index] { guarded([this, index] { cmdOption_Click(index); }); });
+    connect(cmdUpdatePatientHistory, &QPushButton::clicked, this,
+            [this] { guarded([this] { cmdUpdatePatientHistory_Click(); }); });
+    connect(cmdPrint, &QPushButton::clicked, this, [this] { guarded([this] { cmdPrint_Click(); }); });
+    connect(cmdAnatomicalDiagram, &QPushButton::clicked, this,
+            [this] { guarded([this] { cmdAnatomicalDiagram_Click(); }); });
+}
+
+void frmAdmissionRecord::placeTabCanvas(QWidget* page)
+{
+    for (QWidget* canvas : m_tabCanvas)
+        if (canvas->parentWidget() == page)
+            canvas->setGeometry(QRect(-page->mapTo(SSTab1, QPoint()), SSTab1->size()));
+}
+
+bool frmAdmissionRecord::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == txtID) {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                guarded([this] { txtID_KeyDown(Qt::Key_Return); });
+                return true;
+            }
+            break;
+        }
+        case QEvent::FocusIn:
+            lblGuide->setText(Guideline);
+            break;
+        case QEvent::FocusOut:
+            lblGuide->clear();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show)
+        if (auto* page = qobject_cast<QWidget*>(watched))
+            placeTabCanvas(page);
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmAdmissionRecord::keyPressEvent(QKeyEvent* event)
+{
+    // The window has no cancel button: Escape does not close it, Enter presses nothing.
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+bool frmAdmissionRecord::isLoaded() const
+{
+    return txtID->isReadOnly();
+}
+
+void frmAdmissionRecord::Form_Initialize()
+{
+    for (QPlainTextEdit* box : {txtBriefHistory, txtSkin, txtHeadNeck, txtThorax, txtAbdomen, txtExtremeties,
+                                txtLympNodes, txtGenitalia, txtRectal, txtNeurological, txtCourseHistory,
+                                txtCourseNurse, txtADMDiagnosis, txtChiefComplaints, txtImpression})
+        box->clear();
+    txtID->setReadOnly(false);
+    txtID->clear();
+    for (std::size_t i = 7; i <= 13; ++i)
+        lblPatient[i]->clear();
+    SSTab1->setCurrentIndex(0);
+    cmdOption[0]->setEnabled(false);
+    for (QLineEdit* box :
+         {txtBloodPressure[0], txtBloodPressure[1], txtTemperature, txtPulserate, txtRespiratoryrate})
+        box->clear();
+    SSTab1->setEnabled(false);
+    txtRemarks->clear();
+    txtGeneralSurvey->clear();
+    txtO2Sat->clear();
+    if (txtID->isVisible())
+        txtID->setFocus();
+    cmdPrint->setEnabled(false);
+    Frame3->setTitle(u"Remarks"_s);
+    txtGeneralSurvey->hide();
+    txtRemarks->show();
+}
+
+void frmAdmissionRecord::SSTab1_Click(int /*previousTab*/)
+{
+    const bool physicalExamination = SSTab1->currentIndex() == 1;
+    Frame3->setTitle(physicalExamination ? u"General Survey"_s : u"Remarks"_s);
+    txtGeneralSurvey->setVisible(physicalExamination);
+    txtRemarks->setVisible(!physicalExamination);
+}
+
+void frmAdmissionRecord::txtID_KeyDown(int keyCode)
+{
+    if (keyCode == Qt::Key_Return)
+        LoadPatientRecord();
+}
+
+void frmAdmissionRecord::cmdSearch_Click()
+{
+    Form_Initialize();
+    txtID_KeyDown(Qt::Key_Return);
+}
+
+void frmAdmissionRecord::LoadPatientRecord()
+{
+    components::IPatientSearch& search = patientSearch();
+    if (!search.ValidateAdmission(txtID->text()))
+        return;
+    search.Admission().Refresh();
+
+    const components::PatientData patient = search.Admission().Patient();
+    const auto blankThen = [](const QString& value) { return u' ' + value; };
+    lblPatient[7]->setText(blankThen(RecordText::trimBlanks(patient.LastName)));
+    lblPatient[8]->setText(blankThen(RecordText::trimBlanks(patient.FirstName)));
+    lblPatient[9]->setText(blankThen(RecordText::trimBlanks(patient.MiddleName)));
+    lblPatient[10]->setText(blankThen(search.Admission().Age()));
+    lblPatient[11]->setText(blankThen(patient.CivilStatus.Description));
+    lblPatient[12]->setText(blankThen(search.Admission().Room().RoomID));
+    const components::HistoryData history = search.Admission().History();
+    txtADMDiagnosis->setPlainText(history.AdmittingDiagnosis);
+    txtChiefComplaints->setPlainText(history.ChiefComplaint);
+    txtImpression->setPlainText(history.AdmittingImpression);
+    txtCourseHistory->setPlainText(history.CourseWard);
+    lblPatient[13]->setText(blankThen(search.Admission().HospitalNumber()));
+    txtID->setText(search.Admission().IDNumber());
+    txtID->setReadOnly(true);
+
+    const QString idNum = RecordText::trimBlanks(txtID->text());
+    loadNurseProfile(idNum);
+    loadVitalSigns(idNum);
+
+    cmdOption[0]->setEnabled(true);
+    SSTab1->setEnabled(true);
+    cmdPrint->setEnabled(true);
+    LoadCourseWard();
+}
+
+void frmAdmissionRecord::loadNurseProfile(const QString& idNum)
+{
+    const db::RecordSet profile = currentUser().sqlconnection().query(
+        u"Select * from Station..tbNurseProfile where IDNum = ?"_s, {idNum});
+    if (profile.isEmpty())
+        return;
+    const std::pair<QPlainTextEdit*, QStringView> columns[] = {
+        {txtBriefHistory, u"briefhistory"},
+        {txtSkin, u"PEskin"},
+        {txtHeadNeck, u"PEheadneck"},
+        {txtThorax, u"PEthorax"},
+        {txtAbdomen, u"PEabdomen"},
+        {txtExtremeties, u"PEextremeties"},
+        {txtLympNodes, u"PElympnodes"},
+        {txtGenitalia, u"PEgenitalia"},
+        {txtRectal, u"PErectal"},
+        {txtNeurological, u"PEneurological"},
+        {txtRemarks, u"Others"},
+        {txtGeneralSurvey, u"GeneralSurvey"},
+    };
+    for (const auto& [box, column] : columns)
+        box->setPlainText(profile.text(0, column));
+}
+
+void frmAdmissionRecord::loadVitalSigns(const QString& idNum)
+{
+    const db::RecordSet vitals = currentUser().sqlconnection().query(
+        u"Select * from Station..tbNurseVitalSigns where IDNum = ? Order By Cast(Marker as Int) Desc"_s,
+        {idNum});
+    if (vitals.isEmpty())
+        return;
+    showBloodPressure(vitals.text(0, u"BP"));
+    txtTemperature->setText(vitals.text(0, u"Temperature"));
+    txtRespiratoryrate->setText(vitals.text(0, u"RespRate"));
+    txtPulserate->setText(vitals.text(0, u"PulseRate"));
+    txtO2Sat->setText(vitals.text(0, u"O2Sat"));
+}
+
+void frmAdmissionRecord::showBloodPressure(const QString& bp)
+{
+    const RecordText::BloodPressure split = RecordText::splitBloodPressure(bp);
+    chkBP->setChecked(split.twoBoxes);
+    QLineEdit* systolic = txtBloodPressure[0];
+    systolic->resize(platform::twips::toPixels(split.twoBoxes ? 615 : 1515), systolic->height());
+    systolic->setMaxLength(split.twoBoxes ? 3 : 32767);
+    systolic->setText(split.systolic);
+    txtBloodPressure[1]->setText(split.diastolic);
+}
+
+void frmAdmissionRecord::LoadCourseWard()
+{
+    const db::RecordSet profile = currentUser().sqlconnection().query(
+        u"Select * from station..tbNurseProfile where IDNum = ?"_s, {RecordText::trimBlanks(txtID->text())});
+    if (!profile.isEmpty())
+        txtCourseNurse->setPlainText(profile.text(0, u"CourseWard"));
+}
+
+void frmAdmissionRecord::cmdOption_Click(int Index)
+{
+    switch (Index) {
+    case 0:
+        saveRecord();
+        break;
+    case 1:
+        done(QDialog::Accepted);
+        break;
+    default:
+        Form_Initialize();
+        break;
+    }
+}
+
+QVariantList frmAdmissionRecord::vitalSignValues() const
+{
+    return {txtID->text(),
+            RecordText::bloodPressure(chkBP->isChecked(), txtBloodPressure[0]->text(),
+                                      txtBloodPressure[1]->text()),
+            txtTemperature->text(),
+            txtPulserate->text(),
+            txtRespiratoryrate->text(),
+            currentUser().EmployeeCode(),
+            txtO2Sat->text()};
+}
+
+QVariantList frmAdmissionRecord::admissionRecordValues() const
+{
+    QVariantList values{RecordText::trimBlanks(lblPatient[13]->text()),
+                        RecordText::trimBlanks(txtID->text())};
+    for (const QPlainTextEdit* box : {txtBriefHistory, txtSkin, txtHeadNeck, txtThorax, txtAbdomen,
+                                      txtExtremeties, txtLympNodes, txtGenitalia, txtRectal, txtNeurological,
+                                      txtCourseNurse, txtChiefComplaints, txtADMDiagnosis, txtImpression})
+        values.append(RecordText::freeText(box->toPlainText()));
+    values.append(RecordText::trimBlanks(currentUser().EmployeeCode()));
+    for (const QPlainTextEdit* box : {txtRemarks, txtGeneralSurvey})
+        values.append(RecordText::withBackticks(RecordText::trimBlanks(box->toPlainText())));
+    return values;
+}
+
+bool frmAdmissionRecord::requiredFieldMissing(QPlainTextEdit* box, const QString& message)
+{
+    if (!admission::VitalSignRules::Validate_Text_IsNull(box))
+        return false;
+    platform::MsgBox::show(message, u"Message"_s, platform::Icon::Information, platform::Buttons::Ok);
+    // Bring the box's tab to the front, or the focus would land on a hidden box.
+    for (QWidget* canvas : m_tabCanvas)
+        if (canvas->isAncestorOf(box))
+            SSTab1->setCurrentWidget(canvas->parentWidget());
+    box->setFocus();
+    return true;
+}
+
+void frmAdmissionRecord::saveRecord()
+{
+    if (requiredFieldMissing(txtADMDiagnosis, u"Please Enter Admitting Diagnosis!!!"_s) ||
+        requiredFieldMissing(txtChiefComplaints, u"Please Enter Chief Complaint!!!"_s))
+        return;
+
+    db::Connection& connection = currentUser().sqlconnection();
+    {
+        // Both procedures or neither: a failure rolls back and leaves every entry on screen.
+        db::Transaction transaction(connection);
+        connection.executeNamed(u"UpdateVitalSigns", vitalSignValues());
+        connection.executeNamed(u"SaveAdmissionRecord", admissionRecordValues());
+        transaction.commit();
+    }
+    if (chkWithPrint->isChecked()) {
+        reports::PrintAdmissionRecord(this, txtID->text());
+        reports::PrintDischargeSummary(this, txtID->text());
+    }
+    Form_Initialize();
+    txtID->setFocus();
+}
+
+void frmAdmissionRecord::cmdUpdatePatientHistory_Click()
+{
+    if (platform::MsgBox::show(u"History data will be overwritten, are you sure?"_s, {}, platform::Icon::None,
+                               platform::Buttons::YesNo) != platform::Answer::Yes)
+        return;
+    currentUser().sqlconnection().execute(
+        u"update  Patient_Data.dbo.tbPatientHistory set CourseWard = ? where IDNum = ?"_s,
+        {RecordText::withBackticks(txtCourseNurse->toPlainText()), RecordText::trimBlanks(txtID->text())});
+    LoadPatientRecord();
+}
+
+void frmAdmissionRecord::cmdPrint_Click()
+{
+    reports::cmdPrint_Click(this, txtID->text());
+}
+
+void frmAdmissionRecord::cmdAnatomicalDiagram_Click()
+{
+    const WaitCursor wait(this);
+    QApplication::processEvents();
+    // A typed but unconfirmed text names no admission yet; the diagram needs a loaded one.
+    if (txtID->text().isEmpty() || !isLoaded()) {
+        platform::MsgBox::show(u"Choose a patient first!"_s, {}, platform::Icon::None, platform::Buttons::Ok);
+        return;
+    }
+    frmAnatomicalDiagram diagram(this);
+    diagram.strIDNum = txtID->text();
+    diagram.HospNum = patientSearch().Admission().HospitalNumber();
+    diagram.exec();
+}
+
+void frmAdmissionRecord::done(int result)
+{
+    QDialog::done(result);
+    Form_Unload();
+}
+
+void frmAdmissionRecord::Form_Unload()
+{
+    components::ReleaseComponents();
+}

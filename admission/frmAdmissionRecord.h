@@ -1,8 +1,25 @@
 #pragma once
 
 #include <QDialog>
+#include <QVariantList>
+
+#include <array>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace admission {
+class VitalSignRules;
+}
 
 // The admission record window: the program's main window, shown modally by Main.
+// The nurse looks up an admission, writes the nurse's admission record and saves it.
+// The controls are public, as the other windows and the tests reach them by name.
 class frmAdmissionRecord final : public QDialog
 {
     Q_OBJECT
@@ -11,4 +28,112 @@ class frmAdmissionRecord final : public QDialog
 public:
     explicit frmAdmissionRecord(QWidget* parent = nullptr);
     ~frmAdmissionRecord() override;
+
+    // The reset to the empty window; check boxes keep their state.
+    void Form_Initialize();
+    // Shows "General Survey" under the physical examination, "Remarks" under the others.
+    void SSTab1_Click(int previousTab);
+    // 0 Save, 1 Exit, any other Close/Next Patient. Throws platform::AppError.
+    void cmdOption_Click(int Index);
+
+    // True from a successful lookup until the next reset.
+    bool isLoaded() const;
+
+    // The values the save passes to the two procedures, in their order.
+    QVariantList vitalSignValues() const;
+    QVariantList admissionRecordValues() const;
+
+    // Patient frame
+    QGroupBox* Frame1 = nullptr;
+    QLineEdit* txtID = nullptr;
+    QPushButton* cmdSearch = nullptr;
+    std::array<QLabel*, 15> lblPatient{};
+
+    QPushButton* cmdAnatomicalDiagram = nullptr;
+    QTabWidget* SSTab1 = nullptr;
+
+    // Tab 0, "Other Info"
+    QLabel* lblLabel46 = nullptr;
+    QLabel* lblLabel47 = nullptr;
+    QLabel* lblLabel48 = nullptr;
+    std::array<QLabel*, 6> lblLabel52{};
+    QPlainTextEdit* txtADMDiagnosis = nullptr;
+    QPlainTextEdit* txtChiefComplaints = nullptr;
+    QPlainTextEdit* txtImpression = nullptr;
+    QPlainTextEdit* txtBriefHistory = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    QCheckBox* chkBP = nullptr;
+    std::array<QLineEdit*, 2> txtBloodPressure{};
+    std::array<QLabel*, 5> lblBp{}; // 1 to 4
+    QLineEdit* txtTemperature = nullptr;
+    QLineEdit* txtRespiratoryrate = nullptr;
+    QLineEdit* txtPulserate = nullptr;
+    QLineEdit* txtO2Sat = nullptr;
+
+    // Tab 1, "Physical Examination"
+    QPlainTextEdit* txtSkin = nullptr;
+    QPlainTextEdit* txtHeadNeck = nullptr;
+    QPlainTextEdit* txtThorax = nullptr;
+    QPlainTextEdit* txtAbdomen = nullptr;
+    QPlainTextEdit* txtExtremeties = nullptr;
+    QPlainTextEdit* txtLympNodes = nullptr;
+    QPlainTextEdit* txtGenitalia = nullptr;
+    QPlainTextEdit* txtRectal = nullptr;
+    QPlainTextEdit* txtNeurological = nullptr;
+    std::array<QCheckBox*, 4> chkSkin{};
+    std::array<QCheckBox*, 5> chkHeadNeck{};
+    std::array<QCheckBox*, 6> chkThorax{};
+    std::array<QCheckBox*, 4> chkAbdomen{};
+    std::array<QCheckBox*, 3> chkExtremitis{};
+    std::array<QCheckBox*, 2> chkNeuro{};
+    QCheckBox* chkLympNodes = nullptr;
+
+    // Tab 2, "Course in the Ward"
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QPlainTextEdit* txtCourseNurse = nullptr;
+    QPushButton* cmdUpdatePatientHistory = nullptr;
+    QPlainTextEdit* txtCourseHistory = nullptr;
+
+    // Foot of the window
+    QGroupBox* Frame3 = nullptr;
+    QPlainTextEdit* txtRemarks = nullptr;
+    QPlainTextEdit* txtGeneralSurvey = nullptr;
+    QLabel* Image1 = nullptr;
+    QLabel* lblGuide = nullptr;
+    std::array<QPushButton*, 3> cmdOption{};
+    QPushButton* cmdPrint = nullptr;
+    QCheckBox* chkWithPrint = nullptr;
+
+public slots:
+    void done(int result) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void buildControls();
+    void applyLooks();
+    void attachRules();
+    void connectHandlers();
+    void placeTabCanvas(QWidget* page);
+
+    void txtID_KeyDown(int keyCode);
+    void cmdSearch_Click();
+    void LoadPatientRecord();
+    void loadNurseProfile(const QString& idNum);
+    void loadVitalSigns(const QString& idNum);
+    void showBloodPressure(const QString& bp);
+    void LoadCourseWard();
+    void saveRecord();
+    bool requiredFieldMissing(QPlainTextEdit* box, const QString& message);
+    void cmdUpdatePatientHistory_Click();
+    void cmdPrint_Click();
+    void cmdAnatomicalDiagram_Click();
+    void Form_Unload();
+
+    std::array<QWidget*, 3> m_tabCanvas{};
+    admission::VitalSignRules* m_vitalSigns = nullptr;
+    int m_currentTab = 0;
 };

@@ -1,0 +1,45 @@
+#include "admission/RecordText.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace admission {
+
+QString RecordText::trimBlanks(QStringView text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text[first] == u' ')
+        ++first;
+    while (last > first && text[last - 1] == u' ')
+        --last;
+    return text.sliced(first, last - first).toString();
+}
+
+QString RecordText::withBackticks(QString text)
+{
+    return text.replace(u'\'', u'`');
+}
+
+QString RecordText::freeText(const QString& text)
+{
+    const bool onlyLineBreaks =
+        std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u'\r' || c == u'\n'; });
+    return onlyLineBreaks ? QString() : withBackticks(text);
+}
+
+QString RecordText::bloodPressure(bool twoBoxes, QStringView systolic, QStringView diastolic)
+{
+    if (!twoBoxes)
+        return trimBlanks(systolic);
+    return trimBlanks(systolic) + u'/' + trimBlanks(diastolic);
+}
+
+RecordText::BloodPressure RecordText::splitBloodPressure(const QString& stored)
+{
+    const qsizetype slash = stored.indexOf(u'/');
+    if (slash < 0)
+        return {false, stored, {}};
+    return {true, stored.left(slash), stored.mid(slash + 1)};
+}
+
+} // namespace admission

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace admission {
+
+// How the window's texts become stored values and back. The stored records use a
+// backtick where the nurse typed an apostrophe; loading does not turn it back.
+class RecordText final
+{
+public:
+    struct BloodPressure
+    {
+        bool twoBoxes = false;
+        QString systolic;
+        QString diastolic;
+    };
+
+    // Removes leading and trailing blanks (the space character) and nothing else.
+    static QString trimBlanks(QStringView text);
+    static QString withBackticks(QString text);
+    // A box holding only line breaks is stored empty; otherwise its whole text with
+    // backticks, line breaks and surrounding blanks kept.
+    static QString freeText(const QString& text);
+    // Two boxes give "systolic/diastolic" (trimmed), one box its trimmed text alone.
+    static QString bloodPressure(bool twoBoxes, QStringView systolic, QStringView diastolic);
+    // A stored value splits at its first "/" into two boxes; without one it is one box.
+    static BloodPressure splitBloodPressure(const QString& stored);
+};
+
+} // namespace admission
