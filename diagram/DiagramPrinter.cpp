@@ -1,0 +1,230 @@
+#include "diagram/DiagramPrinter.h"
+
+#include "diagram/DiagramSaving.h"
+#include "platform/AppError.h"
+#include "platform/MsgBox.h"
+#include "platform/PagePrinter.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr double pictureTop = 4200;
+constexpr double pictureWidth = 12000;
+constexpr double pictureHeight = 10000;
+constexpr double footerY = 14500;
+constexpr double centredMargin = 1440;
+constexpr int keepY = -1;
+constexpr int centred = -1;
+
+// The page header, top to bottom. A line with keepY stands one text line below the
+// line before it, because every printed text ends its line.
+struct HeaderLine
+{
+    double fontSize; // 0 keeps the current size
+    int y;
+    int x;
+    QStringView text;
+    QString DiagramPrintData::*value;
+};
+
+constexpr HeaderLine headerLines[] = {
+    {20, 1000, centred, u"TREVA MEDICAL CENTER", nullptr},
+    {12, 1400, centred, u"Qarvel, Ostrane", nullptr},
+    {14, 1650, centred, u"MEDICAL EXAMINATION REPORT", nullptr},
+    {10, 2100, 500, u"NAME:  ", &DiagramPrintData::strPatientName},
+    {0, keepY, 9000, u"BP:  ", &DiagramPrintData::strBP},
+    {0, 2400, 500, u"ADDRESS:  ", &DiagramPrintData::strAddress},
+    {0, keepY, 9000, u"HR:  ", &DiagramPrintData::strPulseRate},
+    {0, 2700, 500, u"ALLEGED CASE:  ", &DiagramPrintData::strAllegedCase},
+    {0, keepY, 9000, u"RR:  ", &DiagramPrintData::strRespRate},
+    {0, 3000, 500, u"DATE & TIME OF EXAMINATION:  ", &DiagramPrintData::strExamDateTime},
+    {0, 3500, centred, u"ANATOMICAL DIAGRAM", nullptr},
+    {0, 3800, centred, u"(For Medico-Legal Injuries Only)", nullptr},
+};
+
+// Page measures are kept as 16-bit integers, rounded half to even; a page too wide
+// for that stops the print.
+qint16 toInt16(double value)
+{
+    const double rounded = std::nearbyint(value);
+    if (rounded < std::numeric_limits<qint16>::min() || rounded > std::numeric_limits<qint16>::max())
+        throw platform::AppError(u"Overflow"_s, 6);
+    return static_cast<qint16>(rounded);
+}
+
+QString missingText(DiagramView view)
+{
+    return view == DiagramView::FrontBack ? u"Front or Back View doesn't exist."_s
+                                          : u"Side View doesn't exist."_s;
+}
+
+void showMissing(DiagramView view)
+{
+    platform::MsgBox::show(missingText(view), u"Message"_s, platform::Icon::Information,
+                           platform::Buttons::Ok);
+}
+
+void showFailure(const platform::AppError& error)
+{
+    platform::showError(error.description(), error.number());
+}
+
+} // namespace
+
+DiagramPrinter::DiagramPrinter(DiagramViews& views, DiagramStore& store, DiagramSaving& saving,
+                               PageFactory factory)
+    : m_views(views), m_store(store), m_saving(saving),
+      m_factory(factory ? std::move(factory) : PageFactory(&platform::PagePrinter::openDefault))
+{}
+
+void DiagramPrinter::cmdPrintFrontBack_Click()
+{
+    printOnly(DiagramView::FrontBack);
+}
+
+void DiagramPrinter::cmdPrintSide_Click()
+{
+    printOnly(DiagramView::Side);
+}
+
+void DiagramPrinter::printOnly(DiagramView view)
+{
+    DiagramFlags& flags = m_views.flags();
+    flags.printOnly(view) = true;
+    if (flags.cleared(view)) {
+        showMissing(view);
+        return;
+    }
+    try {
+        printView(view);
+    } catch (const platform::AppError& error) {
+        m_views.setWaitCursor(false);
+        showFailure(error);
+    }
+}
+
+bool DiagramPrinter::PrintFrontBackView()
+{
+    return printView(DiagramView::FrontBack);
+}
+
+bool DiagramPrinter::PrintSideView()
+{
+    return printView(DiagramView::Side);
+}
+
+bool DiagramPrinter::printView(DiagramView view)
+{
+    DiagramFlags& flags = m_views.flags();
+    const QString name = DiagramStore::fileName(view);
+    m_views.setWaitCursor(true);
+    if (flags.printOnly(view) && flags.changed(view)) {
+        // A drawing that could not be stored is neither replaced by the old stored
+        // image nor printed as it: the store's message is the answer.
+        if (!m_store.SaveDiagramImage(view)) {
+            m_views.setWaitCursor(false);
+            return false;
+        }
+        flags.changed(view) = false;
+    }
+    if (!m_store.LoadPrintData(name)) {
+        showMissing(view);
+        m_views.setWaitCursor(false);
+        return false;
+    }
+    std::optional<QImage> picture;
+    try {
+        picture = m_store.storedImage(name);
+    } catch (const platform::AppError& error) {
+        // Stored data that is not a picture: the loader's message, and no page.
+        platform::MsgBox::show(error.description(), {}, platform::Icon::None, platform::Buttons::Ok);
+        m_views.setWaitCursor(false);
+        return false;
+    }
+    if (!picture) {
+        showMissing(view);
+        m_views.setWaitCursor(false);
+        return false;
+    }
+    if (flags.printOnly(view))
+        m_views.setViewImage(view, *picture);
+    printPage(view, *picture);
+    m_views.setWaitCursor(false);
+    return true;
+}
+
+void DiagramPrinter::printPage(DiagramView view, const QImage& picture)
+{
+    const std::unique_ptr<platform::PagePrinter> page =
+        m_factory(u"Anatomical Diagram %1 %2"_s.arg(m_views.admissionNumber(), DiagramStore::fileName(view)));
+    PrintReportHeader(*page);
+    page->paintPicture(picture, page->currentX(), page->currentY(), pictureWidth, pictureHeight);
+    page->setCurrentY(footerY);
+    page->setCurrentX(4000);
+    page->print(u"PREPARED BY:"_s);
+    page->setCurrentY(footerY);
+    page->setCurrentX(8000);
+    page->print(m_store.printData.strPreparedBy);
+    page->endDoc();
+}
+
+void DiagramPrinter::PrintReportHeader(platform::PagePrinter& page)
+{
+    const qint16 w = toInt16(page.scaleWidth() - 2 * centredMargin);
+    page.setFontName(u"Arial"_s);
+    for (const HeaderLine& line : headerLines) {
+        if (line.fontSize > 0)
+            page.setFontSize(line.fontSize);
+        if (line.y != keepY)
+            page.setCurrentY(line.y);
+        QString text = line.text.toString();
+        if (line.value)
+            text += m_store.printData.*line.value;
+        if (line.x == centred)
+            page.setCurrentX((w - toInt16(page.textWidth(text))) / 2.0 + centredMargin);
+        else
+            page.setCurrentX(line.x);
+        page.print(text);
+    }
+    page.setCurrentY(pictureTop);
+}
+
+void DiagramPrinter::PrintAllViews()
+{
+    if (m_store.LoadPrintData(DiagramStore::fileName(DiagramView::FrontBack))) {
+        PrintFrontBackView();
+        if (m_store.LoadPrintData(DiagramStore::fileName(DiagramView::Side))) {
+            const platform::Answer answer = platform::MsgBox::show(
+                u"Click OK to print next page. Click CANCEL to cancel printing."_s,
+                u"Anatomical Diagram Printing"_s, platform::Icon::None, platform::Buttons::OkCancel);
+            if (answer == platform::Answer::Ok)
+                PrintSideView();
+        }
+    } else if (m_store.LoadPrintData(DiagramStore::fileName(DiagramView::Side))) {
+        PrintSideView();
+    }
+}
+
+void DiagramPrinter::cmdSavePrintClose_Click()
+{
+    try {
+        m_views.setWaitCursor(true);
+        // A view that could not be stored stays on screen, unprinted, in an open window.
+        if (!m_saving.saveViews()) {
+            m_views.setWaitCursor(false);
+            return;
+        }
+        for (DiagramView view : {DiagramView::FrontBack, DiagramView::Side})
+            m_store.LoadOnePictureFromDBOnly(view, DiagramStore::fileName(view));
+        PrintAllViews();
+        m_views.setWaitCursor(false);
+        m_views.closeWindow();
+    } catch (const platform::AppError& error) {
+        m_views.setWaitCursor(false);
+        showFailure(error);
+    }
+}

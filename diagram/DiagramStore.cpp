@@ -1,0 +1,178 @@
+#include "diagram/DiagramStore.h"
+
+#include "components/Session.h"
+#include "db/Connection.h"
+#include "platform/AppError.h"
+#include "platform/Clock.h"
+#include "platform/MsgBox.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QLocale>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The fixed columns every stored view carries, whatever its real content.
+const QString imageFileType = u"image/jpg"_s;
+constexpr int imageFileSize = 100;
+const QString imageNote = u"Photo"_s;
+
+db::Connection& connection()
+{
+    return components::objCurrentUser->sqlconnection();
+}
+
+DiagramView otherView(DiagramView view)
+{
+    return view == DiagramView::FrontBack ? DiagramView::Side : DiagramView::FrontBack;
+}
+
+// The vital signs' time is kept as text on some engines and as a date on others;
+// either way the page shows it in the workstation's own form.
+QString dateTimeText(const QVariant& value)
+{
+    QDateTime when = value.toDateTime();
+    if (!when.isValid() && value.typeId() == QMetaType::QString)
+        when = QDateTime::fromString(value.toString().trimmed(), Qt::ISODateWithMs);
+    if (!when.isValid())
+        return value.isNull() ? QString() : value.toString();
+    return QLocale::system().toString(when, QLocale::ShortFormat);
+}
+
+} // namespace
+
+DiagramStore::DiagramStore(DiagramViews& views) : m_views(views) {}
+
+QString DiagramStore::fileName(DiagramView view)
+{
+    return view == DiagramView::FrontBack ? u"ER_frontback"_s : u"ER_side"_s;
+}
+
+QString DiagramStore::invalidPictureText()
+{
+    return u"Invalid picture"_s;
+}
+
+std::optional<QByteArray> DiagramStore::encodeBmp(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "BMP"))
+        return std::nullopt;
+    // Decode it again, as any reader would, before it replaces what is stored.
+    if (QImage::fromData(bytes).isNull())
+        return std::nullopt;
+    return bytes;
+}
+
+bool DiagramStore::SaveDiagramImage(DiagramView view)
+{
+    DiagramFlags& flags = m_views.flags();
+    m_views.setWaitCursor(true);
+    const std::optional<QByteArray> bmp = encodeBmp(m_views.viewImage(view));
+    if (!bmp) {
+        platform::MsgBox::show(u"Invalid Picture File!"_s, u"Oops!"_s, platform::Icon::None,
+                               platform::Buttons::Ok);
+        flags.blnLastSaveOK = false;
+        m_views.setWaitCursor(false);
+        return false;
+    }
+    try {
+        storeBytes(fileName(view), *bmp);
+    } catch (const platform::AppError& error) {
+        flags.blnLastSaveOK = false;
+        platform::MsgBox::show(error.description(), {}, platform::Icon::None, platform::Buttons::Ok);
+        m_views.setWaitCursor(false);
+        return false;
+    }
+    // Drawing on the other view that is still not stored keeps the window unsaved.
+    flags.blnUnsaved = flags.changed(otherView(view));
+    flags.blnLastSaveOK = true;
+    m_views.setWaitCursor(false);
+    return true;
+}
+
+void DiagramStore::storeBytes(const QString& strFileName, const QByteArray& bmp)
+{
+    db::Connection& c = connection();
+    const QString idNum = m_views.admissionNumber();
+    const QVariantList key{idNum, strFileName};
+    const db::RecordSet found =
+        c.query(u"select IDNum from Patient_Data..tbpatientimage where IDNum = ? and FileName = ?"_s, key);
+    const QVariantList values{m_views.hospitalNumber(),
+                              idNum,
+                              components::objCurrentUser->EmployeeCode(),
+                              platform::Clock::now().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s),
+                              strFileName,
+                              imageFileType,
+                              imageFileSize,
+                              imageNote,
+                              bmp};
+    if (found.isEmpty()) {
+        c.execute(u"insert into Patient_Data..tbpatientimage (HospNum, IDNum, DoctorID, TransDate, FileName, "
+                  u"FileType, FileSize, imgnote, PatImage) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                  values);
+    } else {
+        c.execute(
+            u"update Patient_Data..tbpatientimage set HospNum = ?, IDNum = ?, DoctorID = ?, TransDate = ?, "
+            u"FileName = ?, FileType = ?, FileSize = ?, imgnote = ?, PatImage = ? "
+            u"where IDNum = ? and FileName = ?"_s,
+            values + key);
+    }
+}
+
+std::optional<QImage> DiagramStore::storedImage(const QString& strFileName)
+{
+    const db::RecordSet rows =
+        connection().query(u"select PatImage, FileName from Patient_Data.dbo.tbpatientimage "
+                           u"where IDNum = ? and FileName = ?"_s,
+                           {m_views.admissionNumber(), strFileName});
+    if (rows.recordCount() < 1)
+        return std::nullopt;
+    // The loader recognises the format from the data, whatever the row's type says.
+    QImage image = QImage::fromData(rows.bytes(0, u"PatImage"));
+    if (image.isNull())
+        throw platform::AppError(invalidPictureText(), 481);
+    return image;
+}
+
+bool DiagramStore::LoadOnePictureFromDBOnly(DiagramView view, const QString& strFileName)
+{
+    m_views.setWaitCursor(true);
+    try {
+        const std::optional<QImage> image = storedImage(strFileName);
+        if (!image)
+            return false;
+        m_views.setViewImage(view, *image);
+        return true;
+    } catch (const platform::AppError& error) {
+        platform::MsgBox::show(error.description(), {}, platform::Icon::None, platform::Buttons::Ok);
+        return false;
+    }
+}
+
+void DiagramStore::DeleteDiagramImage(const QString& strFileName)
+{
+    connection().execute(u"delete from Patient_Data..tbpatientimage where IDNum = ? and FileName = ?"_s,
+                         {m_views.admissionNumber(), strFileName});
+}
+
+bool DiagramStore::LoadPrintData(const QString& strFileName)
+{
+    const db::RecordSet rows =
+        connection().queryNamed(u"LoadPrintData", {m_views.admissionNumber(), strFileName});
+    if (rows.isEmpty())
+        return false;
+    printData.strPatientName = rows.text(0, u"patientname");
+    printData.strAddress = rows.text(0, u"Address");
+    printData.strAllegedCase = rows.text(0, u"AdmDiagnosis");
+    printData.strExamDateTime = dateTimeText(rows.value(0, u"TransDate"));
+    printData.strBP = rows.text(0, u"BP");
+    printData.strPulseRate = rows.text(0, u"PulseRate");
+    printData.strRespRate = rows.text(0, u"RespRate");
+    printData.strPreparedBy = components::objCurrentUser->employeename();
+    return true;
+}

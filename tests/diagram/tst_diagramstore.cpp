@@ -1,0 +1,416 @@
+#include "diagram/DiagramSaving.h"
+#include "diagram/DiagramStore.h"
+#include "platform/Clock.h"
+#include "tests/diagram/DiagramTestSession.h"
+
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using platform::Answer;
+using platform::MsgBox;
+
+Q_DECLARE_METATYPE(DiagramView)
+Q_DECLARE_METATYPE(platform::Answer)
+
+namespace {
+
+// The diagram window of one admission: its views, storage and Save/Exit.
+struct Window
+{
+    Window(DiagramTestSession& session, const QString& idNum)
+        : views(idNum, session.hospNum(idNum)), store(views), saving(views, store)
+    {}
+    FakeDiagramViews views;
+    DiagramStore store;
+    DiagramSaving saving;
+};
+
+void addEngineViewRows()
+{
+    for (db::Engine engine : {db::Engine::SQLite, db::Engine::PostgreSQL})
+        for (DiagramView view : {DiagramView::FrontBack, DiagramView::Side}) {
+            const QByteArray name = QByteArray(engine == db::Engine::SQLite ? "sqlite" : "postgres") +
+                                    (view == DiagramView::FrontBack ? " front-back" : " side");
+            QTest::newRow(name.constData()) << engine << view;
+        }
+}
+
+DiagramView other(DiagramView view)
+{
+    return view == DiagramView::FrontBack ? DiagramView::Side : DiagramView::FrontBack;
+}
+
+} // namespace
+
+class tst_DiagramStore final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { platform::Clock::setFixed({}); }
+
+    void firstSaveAddsRowNextSaveChangesIt_data();
+    void firstSaveAddsRowNextSaveChangesIt();
+    void clearThenSave_data();
+    void clearThenSave();
+    void reopenShowsStoredViewOrBlank_data();
+    void reopenShowsStoredViewOrBlank();
+    void storedDataThatIsNoPicture_data();
+    void storedDataThatIsNoPicture();
+    void exitQuestion_data();
+    void exitQuestion();
+    void failedStoreKeepsThatViewUnsaved_data();
+    void failedStoreKeepsThatViewUnsaved();
+    void printDataNeedsVitalSigns_data();
+    void printDataNeedsVitalSigns();
+};
+
+void tst_DiagramStore::firstSaveAddsRowNextSaveChangesIt_data()
+{
+    QTest::addColumn<db::Engine>("engine");
+    QTest::addColumn<DiagramView>("view");
+    addEngineViewRows();
+}
+
+void tst_DiagramStore::firstSaveAddsRowNextSaveChangesIt()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(DiagramView, view);
+    AR_REQUIRE_ENGINE(engine);
+    DiagramTestSession session(engine);
+    const QString idNum = session.admissionWithVitalSigns();
+    Window w(session, idNum);
+    const QString name = DiagramStore::fileName(view);
+    const QDateTime first(QDate(2026, 12, 12), QTime(21, 30, 5, 120));
+    platform::Clock::setFixed(first);
+
+    w.views.draw(view, Qt::red);
+    w.saving.cmdSave_Click();
+
+    db::RecordSet rows = session.imageRows(idNum, name);
+    QCOMPARE(rows.recordCount(), 1);
+    QCOMPARE(rows.text(0, u"HospNum"), w.views.hospitalNumber());
+    QCOMPARE(rows.text(0, u"DoctorID"), components::objCurrentUser->EmployeeCode());
+    QCOMPARE(QDateTime::fromString(rows.text(0, u"TransDate"), Qt::ISODateWithMs), first);
+    QCOMPARE(rows.text(0, u"FileType"), u"image/jpg"_s);
+    QCOMPARE(rows.value(0, u"FileSize").toInt(), 100);
+    QCOMPARE(rows.text(0, u"imgnote"), u"Photo"_s);
+    QVERIFY(rows.bytes(0, u"PatImage").startsWith("BM"));
+    QVERIFY(sameImage(QImage::fromData(rows.bytes(0, u"PatImage")),
+                      w.views.images[FakeDiagramViews::index(view)]));
+    QCOMPARE(session.imageRows(idNum, DiagramStore::fileName(other(view))).recordCount(), 0);
+    QVERIFY(!w.views.state.changed(view));
+    QVERIFY(!w.views.state.blnUnsaved);
+    QVERIFY(w.views.state.blnLastSaveOK);
+    QVERIFY(!w.views.waiting);
+    QVERIFY(MsgBox::takeShown().isEmpty());
+
+    const QDateTime second = first.addSecs(90);
+    platform::Clock::setFixed(second);
+    w.views.draw(view, Qt::blue);
+    w.saving.cmdSave_Click();
+
+    rows = session.imageRows(idNum, name);
+    QCOMPARE(rows.recordCount(), 1);
+    QCOMPARE(QDateTime::fromString(rows.text(0, u"TransDate"), Qt::ISODateWithMs), second);
+    QVERIFY(sameImage(QImage::fromData(rows.bytes(0, u"PatImage")),
+                      w.views.images[FakeDiagramViews::index(view)]));
+}
+
+void tst_DiagramStore::clearThenSave_data()
+{
+    QTest::addColumn<db::Engine>("engine");
+    QTest::addColumn<bool>("drawAfterClear");
+    for (db::Engine engine : {db::Engine::SQLite, db::Engine::PostgreSQL}) {
+        const QByteArray e = engine == db::Engine::SQLite ? "sqlite" : "postgres";
+        QTest::newRow((e + " clear").constData()) << engine << false;
+        QTest::newRow((e + " clear, draw").constData()) << engine << true;
+    }
+}
+
+void tst_DiagramStore::clearThenSave()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(bool, drawAfterClear);
+    AR_REQUIRE_ENGINE(engine);
+    DiagramTestSession session(engine);
+    const QString idNum = session.admissionWithVitalSigns();
+    const QString name = DiagramStore::fileName(DiagramView::FrontBack);
+    {
+        Window w(session, idNum);
+        w.views.draw(DiagramView::FrontBack, Qt::red);
+        w.saving.cmdSave_Click();
+    }
+    QCOMPARE(session.imageRows(idNum, name).recordCount(), 1);
+
+    Window w(session, idNum);
+    w.saving.LoadStoredViews();
+    w.views.clear(DiagramView::FrontBack);
+    if (drawAfterClear)
+        w.views.draw(DiagramView::FrontBack, Qt::green);
+    w.saving.cmdSave_Click();
+
+    const db::RecordSet rows = session.imageRows(idNum, name);
+    QCOMPARE(rows.recordCount(), drawAfterClear ? 1 : 0);
+    if (drawAfterClear)
+        QVERIFY(sameImage(QImage::fromData(rows.bytes(0, u"PatImage")), w.views.images[0]));
+
+    Window reopened(session, idNum);
+    reopened.saving.LoadStoredViews();
+    QVERIFY(
+        sameImage(reopened.views.images[0], drawAfterClear ? w.views.images[0] : reopened.views.blanks[0]));
+    QVERIFY(MsgBox::takeShown().isEmpty());
+}
+
+void tst_DiagramStore::reopenShowsStoredViewOrBlank_data()
+{
+    QTest::addColumn<db::Engine>("engine");
+    QTest::addColumn<DiagramView>("view");
+    addEngineViewRows();
+}
+
+void tst_DiagramStore::reopenShowsStoredViewOrBlank()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(DiagramView, view);
+    AR_REQUIRE_ENGINE(engine);
+    DiagramTestSession session(engine);
+    const QString idNum = session.admissionWithVitalSigns();
+    QImage drawn;
+    {
+        Window w(session, idNum);
+        w.views.draw(view, Qt::red);
+        drawn = w.views.images[FakeDiagramViews::index(view)];
+        w.saving.cmdSave_Click();
+    }
+    Window reopened(session, idNum);
+    reopened.views.images[0] = reopened.views.images[1] = QImage(); // the window starts empty
+    reopened.saving.LoadStoredViews();
+
+    QVERIFY(sameImage(reopened.views.images[FakeDiagramViews::index(view)], drawn));
+    const int otherIndex = FakeDiagramViews::index(other(view));
+    QVERIFY(sameImage(reopened.views.images[otherIndex], reopened.views.blanks[otherIndex]));
+    QVERIFY(!reopened.views.waiting);
+    QVERIFY(MsgBox::takeShown().isEmpty());
+}
+
+void tst_DiagramStore::storedDataThatIsNoPicture_data()
+{
+    testsupport::addEngineColumn();
+    testsupport::addEngineRows();
+}
+
+void tst_DiagramStore::storedDataThatIsNoPicture()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    DiagramTestSession session(engine);
+    const QString idNum = session.admissionWithVitalSigns();
+    session.connection().execute(
+        u"insert into Patient_Data..tbpatientimage (IDNum, FileName, PatImage) "
+        u"values (?, ?, ?)"_s,
+        {idNum, DiagramStore::fileName(DiagramView::FrontBack), QByteArray("%PDF-1.4 this is no picture")});
+    Window w(session, idNum);
+    const QImage before = w.views.images[0];
+
+    QVERIFY(!w.store.LoadOnePictureFromDBOnly(DiagramView::FrontBack,
+                                              DiagramStore::fileName(DiagramView::FrontBack)));
+    QVERIFY(sameImage(w.views.images[0], before));
+    w.saving.LoadStoredViews();
+    QVERIFY(sameImage(w.views.images[0], w.views.blanks[0]));
+
+    const QList<platform::ShownMessage> shown = MsgBox::takeShown();
+    QCOMPARE(shown.size(), 2);
+    for (const platform::ShownMessage& m : shown) {
+        QCOMPARE(m.text, DiagramStore::invalidPictureText());
+        QCOMPARE(m.title, MsgBox::applicationTitle());
+        QCOMPARE(m.buttons, platform::Buttons::Ok);
+    }
+}
+
+void tst_DiagramStore::exitQuestion_data()
+{
+    QTest::addColumn<db::Engine>("engine");
+    QTest::addColumn<QString>("before"); // "", "draw" or "clear" on the front-and-back view
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<bool>("asks");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("storedAfter"); // the front-and-back row
+    for (db::Engine engine : {db::Engine::SQLite, db::Engine::PostgreSQL}) {
+        const QByteArray e = engine == db::Engine::SQLite ? "sqlite" : "postgres";
+        QTest::newRow((e + " nothing changed").constData())
+            << engine << QString() << Answer::Cancel << false << true << true;
+        QTest::newRow((e + " drawn, Yes").constData())
+            << engine << u"draw"_s << Answer::Yes << true << true << true;
+        QTest::newRow((e + " cleared, Yes").constData())
+            << engine << u"clear"_s << Answer::Yes << true << true << false;
+        QTest::newRow((e + " cleared, No").constData())
+            << engine << u"clear"_s << Answer::No << true << true << true;
+        QTest::newRow((e + " drawn, Cancel").constData())
+            << engine << u"draw"_s << Answer::Cancel << true << false << true;
+        QTest::newRow((e + " cleared, Cancel").constData())
+            << engine << u"clear"_s << Answer::Cancel << true << false << true;
+    }
+}
+
+void tst_DiagramStore::exitQuestion()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(QString, before);
+    QFETCH(Answer, answer);
+    QFETCH(bool, asks);
+    QFETCH(bool, closes);
+    QFETCH(bool, storedAfter);
+    AR_REQUIRE_ENGINE(engine);
+    DiagramTestSession session(engine);
+    const QString idNum = session.admissionWithVitalSigns();
+    const QString name = DiagramStore::fileName(DiagramView::FrontBack);
+    QByteArray firstStored;
+    {
+        Window w(session, idNum);
+        w.views.draw(DiagramView::FrontBack, Qt::red);
+        w.saving.cmdSave_Click();
+        firstStored = session.imageRows(idNum, name).bytes(0, u"PatImage");
+    }
+    Window w(session, idNum);
+    w.saving.LoadStoredViews();
+    if (before == u"draw")
+        w.views.draw(DiagramView::FrontBack, Qt::blue);
+    else if (before == u"clear")
+        w.views.clear(DiagramView::FrontBack);
+    const DiagramFlags flagsBefore = w.views.state;
+    const QImage imageBefore = w.views.images[0];
+
+    MsgBox::queueAnswer(answer);
+    w.saving.cmdExit_Click();
+
+    const QList<platform::ShownMessage> shown = MsgBox::takeShown();
+    QCOMPARE(shown.size(), asks ? 1 : 0);
+    if (asks) {
+        QCOMPARE(shown[0].text, u"Do you want to save the changes before closing the application?"_s);
+        QCOMPARE(shown[0].buttons, platform::Buttons::YesNoCancel);
+        QCOMPARE(shown[0].icon, platform::Icon::Question);
+        QCOMPARE(shown[0].title, MsgBox::applicationTitle());
+    }
+    QCOMPARE(w.views.closeCount, closes ? 1 : 0);
+    const db::RecordSet rows = session.imageRows(idNum, name);
+    QCOMPARE(rows.recordCount(), storedAfter ? 1 : 0);
+    if (answer == Answer::Yes && before == u"draw")
+        QVERIFY(sameImage(QImage::fromData(rows.bytes(0, u"PatImage")), imageBefore));
+    else if (storedAfter)
+        QCOMPARE(rows.bytes(0, u"PatImage"), firstStored);
+    if (answer == Answer::Cancel) {
+        QCOMPARE(w.views.state.blnUnsaved, flagsBefore.blnUnsaved);
+        QCOMPARE(w.views.state.blnFrontBackChanged, flagsBefore.blnFrontBackChanged);
+        QCOMPARE(w.views.state.blnFrontBackCleared, flagsBefore.blnFrontBackCleared);
+        QVERIFY(sameImage(w.views.images[0], imageBefore));
+    }
+    if (answer == Answer::No) {
+        QVERIFY(!w.views.state.blnUnsaved);
+        QVERIFY(!w.views.state.blnFrontBackCleared);
+    }
+}
+
+void tst_DiagramStore::failedStoreKeepsThatViewUnsaved_data()
+{
+    QTest::addColumn<db::Engine>("engine");
+    QTest::addColumn<DiagramView>("failing");
+    addEngineViewRows();
+}
+
+void tst_DiagramStore::failedStoreKeepsThatViewUnsaved()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(DiagramView, failing);
+    AR_REQUIRE_ENGINE(engine);
+    DiagramTestSession session(engine);
+    const QString idNum = session.admissionWithVitalSigns();
+    Window w(session, idNum);
+    w.views.draw(DiagramView::FrontBack, Qt::red);
+    w.views.draw(DiagramView::Side, Qt::red);
+    // Save stores the front-and-back view first, then the side view.
+    session.failImageWrite(failing == DiagramView::FrontBack ? 1 : 2);
+
+    w.saving.cmdSave_Click();
+
+    const QList<platform::ShownMessage> shown = MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(shown[0].text.contains(u"Injected"_s));
+    QCOMPARE(shown[0].title, MsgBox::applicationTitle());
+    QVERIFY(w.views.state.changed(failing));
+    QVERIFY(!w.views.state.changed(other(failing)));
+    QVERIFY(w.views.state.blnUnsaved);
+    QVERIFY(!w.views.waiting);
+    QCOMPARE(session.imageRows(idNum, DiagramStore::fileName(failing)).recordCount(), 0);
+    QCOMPARE(session.imageRows(idNum, DiagramStore::fileName(other(failing))).recordCount(), 1);
+
+    // Exit still asks, and a store failing again keeps the window and its drawing.
+    const QImage drawing = w.views.images[FakeDiagramViews::index(failing)];
+    session.failImageWrite(1);
+    MsgBox::queueAnswer(Answer::Yes);
+    w.saving.cmdExit_Click();
+    QCOMPARE(MsgBox::takeShown().size(), 2); // the question, then the store's failure
+    QCOMPARE(w.views.closeCount, 0);
+    QVERIFY(w.views.state.blnUnsaved);
+    QVERIFY(sameImage(w.views.images[FakeDiagramViews::index(failing)], drawing));
+
+    // Once the server answers again, Save stores the view that failed.
+    session.connection().setStatementHook({});
+    w.saving.cmdSave_Click();
+    QCOMPARE(session.imageRows(idNum, DiagramStore::fileName(failing)).recordCount(), 1);
+    QVERIFY(!w.views.state.blnUnsaved);
+}
+
+void tst_DiagramStore::printDataNeedsVitalSigns_data()
+{
+    QTest::addColumn<db::Engine>("engine");
+    QTest::addColumn<bool>("withVitalSigns");
+    for (db::Engine engine : {db::Engine::SQLite, db::Engine::PostgreSQL}) {
+        const QByteArray e = engine == db::Engine::SQLite ? "sqlite" : "postgres";
+        QTest::newRow((e + " vital signs").constData()) << engine << true;
+        QTest::newRow((e + " no vital signs").constData()) << engine << false;
+    }
+}
+
+void tst_DiagramStore::printDataNeedsVitalSigns()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(bool, withVitalSigns);
+    AR_REQUIRE_ENGINE(engine);
+    DiagramTestSession session(engine);
+    const QString idNum =
+        withVitalSigns ? session.admissionWithVitalSigns() : session.admissionWithoutVitalSigns();
+    QVERIFY(!idNum.isEmpty());
+    Window w(session, idNum);
+    const QString name = DiagramStore::fileName(DiagramView::FrontBack);
+    QVERIFY(!w.store.LoadPrintData(name)); // nothing stored yet
+
+    w.views.draw(DiagramView::FrontBack, Qt::red);
+    w.saving.cmdSave_Click();
+    QCOMPARE(w.store.LoadPrintData(name), withVitalSigns);
+    QVERIFY(!w.store.LoadPrintData(DiagramStore::fileName(DiagramView::Side)));
+    if (!withVitalSigns)
+        return;
+
+    const db::RecordSet patient = session.connection().query(
+        u"select m.lastname, m.firstname, m.middlename from Patient_Data..tbpatient p "
+        u"join Patient_Data..tbmaster m on m.hospnum = p.hospnum where p.IDNum = ?"_s,
+        {idNum});
+    QCOMPARE(w.store.printData.strPatientName,
+             u"%1, %2 %3"_s.arg(patient.text(0, u"lastname"), patient.text(0, u"firstname"),
+                                patient.text(0, u"middlename")));
+    const db::RecordSet takings = session.connection().query(
+        u"select BP, PulseRate, RespRate from Station..tbNurseVitalSigns where IDNum = ?"_s, {idNum});
+    bool matched = false;
+    for (int row = 0; row < takings.recordCount(); ++row)
+        matched = matched || (takings.text(row, u"BP") == w.store.printData.strBP &&
+                              takings.text(row, u"PulseRate") == w.store.printData.strPulseRate &&
+                              takings.text(row, u"RespRate") == w.store.printData.strRespRate);
+    QVERIFY2(matched, "BP, HR and RR come from one of the admission's takings");
+    QVERIFY(!w.store.printData.strExamDateTime.isEmpty());
+    QVERIFY(!w.store.printData.strAddress.isEmpty());
+    QCOMPARE(w.store.printData.strPreparedBy, components::objCurrentUser->employeename());
+}
+
+QTEST_MAIN(tst_DiagramStore)
+#include "tst_diagramstore.moc"
