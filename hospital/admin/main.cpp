@@ -2,10 +2,12 @@
 #include "db/Connection.h"
 #include "hospital/DemoData.h"
 #include "hospital/Employees.h"
+#include "hospital/Generator.h"
 #include "hospital/Schema.h"
 #include "platform/AppError.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTextStream>
 
 #include <cstdio>
@@ -25,7 +27,8 @@ QTextStream& out()
 int usage()
 {
     QTextStream(stderr)
-        << "usage: hospital-admin [--sqlite DIR | --postgres \"host=... port=... dbname=... user=...\" | --odbc DSN]\n"
+        << "usage: hospital-admin [--sqlite DIR | --postgres \"host=... port=... dbname=... user=...\" | "
+           "--odbc DSN]\n"
            "                      [--password-file FILE] COMMAND\n"
            "commands:\n"
            "  init                          create the tables and procedures (keeps existing data)\n"
@@ -84,6 +87,30 @@ int demo(db::Connection& c)
     return 0;
 }
 
+int generate(db::Connection& c, const QStringList& a)
+{
+    bool ok = false;
+    const qint64 admissions = a.size() == 2 && a[0] == u"--admissions"_s ? a[1].toLongLong(&ok) : 0;
+    if (!ok || admissions <= 0 || admissions > 9'000'000)
+        return usage();
+    hospital::Schema::create(c);
+    QElapsedTimer timer;
+    timer.start();
+    QTextStream err(stderr);
+    const auto result = hospital::Generator::generate(c, admissions, [&err](qint64 done, qint64 total) {
+        err << "\r" << done * 100 / total << " %";
+        err.flush();
+    });
+    err << "\n";
+    out() << "Generated " << result.admissions << " admissions ("
+          << hospital::Generator::admissionNumber(result.first) << " to "
+          << hospital::Generator::admissionNumber(result.first + result.admissions - 1) << "), "
+          << result.patients << " patients, " << result.nurseProfiles << " nurse profiles, "
+          << result.vitalSigns << " vital-sign takings on " << db::engineName(c.engine()) << " in "
+          << QString::number(timer.elapsed() / 1000.0, 'f', 1) << " s.\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -123,6 +150,8 @@ int main(int argc, char** argv)
             return demo(connection);
         if (command == u"add-user"_s)
             return addUser(connection, args);
+        if (command == u"generate"_s)
+            return generate(connection, args);
         return usage();
     } catch (const platform::AppError& e) {
         QTextStream(stderr) << "hospital-admin: " << e.description() << "\n";
