@@ -1,0 +1,14 @@
+#include "components/BuiltInComponents.h"
+
+#include "components/ComponentRegistry.h"
+#include "components/PatientSearch.h"
+
+namespace components {
+
+void registerBuiltInComponents()
+{
+    ComponentRegistry::add(QString::fromUtf16(PatientSearchProgId),
+                           [] { return std::make_unique<PatientSearch>(); });
+}
+
+} // namespace components

@@ -1,0 +1,129 @@
+#include "components/CurrentAdmission.h"
+
+#include "db/Connection.h"
+#include "platform/AppError.h"
+#include "platform/Clock.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace components {
+namespace {
+
+// Birth dates are stored as ISO dates; older records carry the US form.
+QDate parseBirthDate(const QString& text)
+{
+    const QString datePart = text.trimmed().section(u' ', 0, 0);
+    for (const QString& format : {u"yyyy-MM-dd"_s, u"M/d/yyyy"_s}) {
+        const QDate date = QDate::fromString(datePart, format);
+        if (date.isValid())
+            return date;
+    }
+    return {};
+}
+
+int wholeMonthsBetween(const QDate& from, const QDate& to)
+{
+    int months = (to.year() - from.year()) * 12 + to.month() - from.month();
+    if (to.day() < from.day())
+        --months;
+    return months;
+}
+
+} // namespace
+
+CurrentAdmission::CurrentAdmission(db::Connection* connection) : m_connection(connection) {}
+
+db::Connection& CurrentAdmission::connection() const
+{
+    if (!m_connection)
+        throw platform::AppError(u"The patient search is not connected to the database."_s, 91);
+    return *m_connection;
+}
+
+void CurrentAdmission::select(const QString& idNum)
+{
+    const QString previous = m_idNumber;
+    m_idNumber = idNum;
+    try {
+        Refresh();
+    } catch (const platform::AppError&) {
+        m_idNumber = previous;
+        throw;
+    }
+}
+
+void CurrentAdmission::Refresh()
+{
+    if (m_idNumber.isEmpty())
+        throw platform::AppError(u"No admission has been chosen."_s, 91);
+    readAdmission();
+    readHistory();
+}
+
+void CurrentAdmission::readAdmission()
+{
+    const db::RecordSet rs = connection().query(
+        u"SELECT p.IDNum, p.HospNum, p.RoomID, m.LastName, m.FirstName, m.MiddleName, m.BirthDate, "
+        u"m.HouseStreet, m.Barangay, a.Town, a.Province, cs.Description AS CivilStatus, "
+        u"r.Description AS Religion, n.Description AS Nationality "
+        u"FROM Patient_Data..tbpatient p "
+        u"JOIN Patient_Data..tbmaster m ON m.HospNum = p.HospNum "
+        u"LEFT JOIN Build_File..tbCoAddress a ON a.ZipCode = m.ZipCode "
+        u"LEFT JOIN Build_File..tbCoCivilStatus cs ON cs.CivilStatusID = m.CivilStatusID "
+        u"LEFT JOIN Build_File..tbCoReligion r ON r.ReligionID = m.ReligionID "
+        u"LEFT JOIN Build_File..tbCoNationality n ON n.NationalityID = m.NationalityID "
+        u"WHERE p.IDNum = ?"_s,
+        {m_idNumber});
+    if (rs.isEmpty())
+        throw platform::AppError(u"Admission %1 does not exist."_s.arg(m_idNumber), 3021);
+    m_hospitalNumber = rs.text(0, u"HospNum");
+    m_room.RoomID = rs.text(0, u"RoomID");
+    m_age = ageText(parseBirthDate(rs.text(0, u"BirthDate")), platform::Clock::now().date());
+    m_patient.LastName = rs.text(0, u"LastName");
+    m_patient.FirstName = rs.text(0, u"FirstName");
+    m_patient.MiddleName = rs.text(0, u"MiddleName");
+    m_patient.CivilStatus.Description = rs.text(0, u"CivilStatus");
+    m_patient.Religion.Description = rs.text(0, u"Religion");
+    m_patient.Nationality.Description = rs.text(0, u"Nationality");
+    m_patient.Address.CompleteAddress = completeAddress(
+        {rs.text(0, u"HouseStreet"), rs.text(0, u"Barangay"), rs.text(0, u"Town"), rs.text(0, u"Province")});
+}
+
+void CurrentAdmission::readHistory()
+{
+    // The first history row is the admitting one; later rows are transfers.
+    const db::RecordSet rs = connection().query(
+        u"SELECT AdmDiagnosis, ChiefComplaint, AdmImpression, CourseWard FROM Patient_Data..tbpatienthistory "
+        u"WHERE IDNum = ? ORDER BY HistoryID"_s,
+        {m_idNumber});
+    m_history = {};
+    if (rs.isEmpty())
+        return;
+    m_history.AdmittingDiagnosis = rs.text(0, u"AdmDiagnosis");
+    m_history.ChiefComplaint = rs.text(0, u"ChiefComplaint");
+    m_history.AdmittingImpression = rs.text(0, u"AdmImpression");
+    m_history.CourseWard = rs.text(0, u"CourseWard");
+}
+
+QString CurrentAdmission::ageText(const QDate& birth, const QDate& today)
+{
+    if (!birth.isValid() || !today.isValid() || birth > today)
+        return {};
+    const int months = wholeMonthsBetween(birth, today);
+    if (months >= 12)
+        return u"%1 Y"_s.arg(months / 12);
+    if (months >= 1)
+        return u"%1 M"_s.arg(months);
+    return u"%1 D"_s.arg(birth.daysTo(today));
+}
+
+QString CurrentAdmission::completeAddress(const QStringList& parts)
+{
+    QStringList kept;
+    for (const QString& part : parts)
+        if (!part.trimmed().isEmpty())
+            kept << part.trimmed();
+    return kept.join(u", "_s);
+}
+
+} // namespace components

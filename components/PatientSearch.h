@@ -1,0 +1,60 @@
+#pragma once
+
+#include "components/CurrentAdmission.h"
+#include "components/IPatientSearch.h"
+#include "components/PatientChoiceDialog.h"
+
+#include <functional>
+#include <memory>
+
+namespace db {
+class Connection;
+class RecordSet;
+} // namespace db
+
+namespace components {
+
+// The patient search component ("Pelorin.clsPatientSearch"). It keeps a connection of
+// its own, opened from the log-in's connection string, and one current admission.
+// A text starting with a digit is an admission number; anything else is a last name,
+// matched among the admitted (not discharged) patients ignoring case and surrounding
+// blanks. Several matches, or an empty text, let the nurse choose.
+class PatientSearch final : public IPatientSearch
+{
+public:
+    // Returns the index of the chosen row, or -1 when the nurse gave up.
+    using Chooser = std::function<int(const QList<AdmissionChoice>& choices, const QString& prompt)>;
+
+    PatientSearch();                                              // connects in InitConnection
+    explicit PatientSearch(std::unique_ptr<db::Connection> open); // already connected
+    ~PatientSearch() override;
+    PatientSearch(const PatientSearch&) = delete;
+    PatientSearch& operator=(const PatientSearch&) = delete;
+
+    // Opens a connection from the text form of a connection profile; a password comes
+    // only from the profile's password file. False when the database cannot be reached.
+    bool InitConnection(const QString& connectionString, const QString& reserved) override;
+    bool ValidateAdmission(const QString& text) override;
+    IAdmission& Admission() override { return m_admission; }
+
+    // The choice window by default; tests put their own chooser in its place.
+    void setChooser(Chooser chooser);
+    bool isConnected() const;
+
+    static QString noMatchMessage(const QString& text);
+
+private:
+    db::Connection& connection() const;
+    bool selectByNumber(const QString& idNum);
+    bool selectByLastName(const QString& lastName);
+    bool chooseAmongAdmitted();
+    bool chooseFrom(const db::RecordSet& rows, const QString& prompt);
+    bool select(const QString& idNum);
+    bool noMatch(const QString& text) const;
+
+    std::unique_ptr<db::Connection> m_connection;
+    CurrentAdmission m_admission;
+    Chooser m_chooser;
+};
+
+} // namespace components
