@@ -66,6 +66,11 @@ Connection::~Connection()
 void Connection::open(Missing missing)
 {
     close();
+    if (m_db.isValid()) {
+        // Reopening after a lost server: release the old handle before taking its name again.
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
     m_db = QSqlDatabase::addDatabase(driverFor(m_profile.engine), m_name);
     if (!m_db.isValid())
         throw platform::AppError(

@@ -2,6 +2,8 @@
 #include "platform/AppError.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -17,6 +19,16 @@ private slots:
     void failedTransactionLeavesNothing();
     void latestVitalSignsOrderNumerically_data() { engines(); }
     void latestVitalSignsOrderNumerically();
+    void admissionRecordSavedThenUpdated_data() { engines(); }
+    void admissionRecordSavedThenUpdated();
+    void vitalSignsAddATakingEachCall_data() { engines(); }
+    void vitalSignsAddATakingEachCall();
+    void dischargeCountsCountOnlyTheAdmission_data() { engines(); }
+    void dischargeCountsCountOnlyTheAdmission();
+    void passwordFileOnlyForItsOwner_data();
+    void passwordFileOnlyForItsOwner();
+    void lostServerReopenedOnce();
+    void noReopenInsideATransaction();
 
 private:
     static void engines()
@@ -59,7 +71,9 @@ void TestConnection::hostileTextArrivesIntact()
     QCOMPARE(rs.text(0, u"courseward"), text);
     QCOMPARE(c->query(u"Select * from Station..tbNurseProfile"_s).recordCount(), profilesBefore);
     // Only the one admission changed.
-    QCOMPARE(c->query(u"Select * from Patient_Data..tbpatienthistory where CourseWard = ?"_s, {text}).recordCount(), 1);
+    QCOMPARE(c->query(u"Select * from Patient_Data..tbpatienthistory where CourseWard = ?"_s, {text})
+                 .recordCount(),
+             1);
 }
 
 void TestConnection::failedTransactionLeavesNothing()
@@ -79,7 +93,8 @@ void TestConnection::failedTransactionLeavesNothing()
     bool failed = false;
     try {
         db::Transaction t(*c);
-        c->executeNamed(u"UpdateVitalSigns", {id, u"120/80"_s, u"37"_s, u"80"_s, u"20"_s, u"N1001"_s, u"98"_s});
+        c->executeNamed(u"UpdateVitalSigns",
+                        {id, u"120/80"_s, u"37"_s, u"80"_s, u"20"_s, u"N1001"_s, u"98"_s});
         c->executeNamed(u"SaveAdmissionRecord", QVariantList(19, u"x"_s));
         t.commit();
     } catch (const platform::AppError&) {
@@ -100,15 +115,233 @@ void TestConnection::latestVitalSignsOrderNumerically()
         c->execute(u"INSERT INTO Station..tbNurseVitalSigns (IDNum, Marker, BP) VALUES (?, ?, ?)"_s,
                    {u"A1"_s, marker, u"BP"_s + marker});
     const db::RecordSet rs = c->query(
-        u"Select * from Station..tbNurseVitalSigns where IDNum = ? Order By Cast(Marker as Int) Desc"_s, {u"A1"_s});
+        u"Select * from Station..tbNurseVitalSigns where IDNum = ? Order By Cast(Marker as Int) Desc"_s,
+        {u"A1"_s});
     QCOMPARE(rs.recordCount(), 3);
     QCOMPARE(rs.text(0, u"BP"), u"BP10"_s);
     // The procedure continues from the highest number, not the last text.
-    c->executeNamed(u"UpdateVitalSigns", {u"A1"_s, u"1/1"_s, QString(), QString(), QString(), u"N1"_s, QString()});
-    QCOMPARE(c->query(u"Select * from Station..tbNurseVitalSigns where IDNum = ? Order By Cast(Marker as Int) Desc"_s,
-                      {u"A1"_s})
-                 .text(0, u"Marker"),
-             u"11"_s);
+    c->executeNamed(u"UpdateVitalSigns",
+                    {u"A1"_s, u"1/1"_s, QString(), QString(), QString(), u"N1"_s, QString()});
+    QCOMPARE(
+        c->query(
+             u"Select * from Station..tbNurseVitalSigns where IDNum = ? Order By Cast(Marker as Int) Desc"_s,
+             {u"A1"_s})
+            .text(0, u"Marker"),
+        u"11"_s);
+}
+
+namespace {
+
+// The nurse-profile columns the admission window reads back, in the procedure's order
+// from the third argument on (HospNum and IDNum come first, EmployeeCode 17th).
+const QStringList profileColumns = {
+    u"briefhistory"_s,  u"PEskin"_s,         u"PEheadneck"_s,   u"PEthorax"_s,   u"PEabdomen"_s,
+    u"PEextremeties"_s, u"PElympnodes"_s,    u"PEgenitalia"_s,  u"PErectal"_s,   u"PEneurological"_s,
+    u"CourseWard"_s,    u"ChiefComplaint"_s, u"AdmDiagnosis"_s, u"Impression"_s, u"EmployeeCode"_s,
+    u"Others"_s,        u"GeneralSurvey"_s};
+
+QVariantList admissionRecord(const QString& id, const QString& tag)
+{
+    QVariantList values{u"00100268"_s, id};
+    for (const QString& column : profileColumns)
+        values << (column == u"EmployeeCode" ? u"N100"_s + tag : u"%1 %2: it`s\nline two"_s.arg(column, tag));
+    return values;
+}
+
+db::RecordSet profile(db::Connection& c, const QString& id)
+{
+    return c.query(u"Select * from Station..tbNurseProfile where IDNum = ?"_s, {id});
+}
+
+db::RecordSet takings(db::Connection& c, const QString& id)
+{
+    return c.query(
+        u"Select * from Station..tbNurseVitalSigns where IDNum = ? Order By Cast(Marker as Int) Desc"_s,
+        {id});
+}
+
+int backendPid(db::Connection& c)
+{
+    return c.query(u"SELECT pg_backend_pid() AS pid"_s).value(0, u"pid").toInt();
+}
+
+void terminate(int pid)
+{
+    db::Connection admin(testsupport::lastProfile());
+    admin.open();
+    admin.query(u"SELECT pg_terminate_backend(?)"_s, {pid});
+}
+
+} // namespace
+
+void TestConnection::admissionRecordSavedThenUpdated()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    auto c = testsupport::freshDatabase(engine);
+    const QString id = u"2612002"_s; // an odd demo patient: no profile yet
+    QVERIFY(profile(*c, id).isEmpty());
+    const int before = c->query(u"Select * from Station..tbNurseProfile"_s).recordCount();
+
+    for (const QString& tag : {u"first"_s, u"second"_s}) {
+        const QVariantList sent = admissionRecord(id, tag);
+        c->executeNamed(u"SaveAdmissionRecord", sent);
+        const db::RecordSet rs = profile(*c, id);
+        QCOMPARE(rs.recordCount(), 1);
+        QCOMPARE(rs.text(0, u"HospNum"), sent.at(0).toString());
+        for (int i = 0; i < profileColumns.size(); ++i)
+            QCOMPARE(rs.text(0, profileColumns.at(i)), sent.at(i + 2).toString());
+        QVERIFY(!rs.text(0, u"TransDate").isEmpty());
+    }
+    QCOMPARE(c->query(u"Select * from Station..tbNurseProfile"_s).recordCount(), before + 1);
+}
+
+void TestConnection::vitalSignsAddATakingEachCall()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    auto c = testsupport::freshDatabase(engine);
+    const QString id = u"2612001"_s; // demo patient 0: three takings already
+    const db::RecordSet earlier = takings(*c, id);
+    QVERIFY(!earlier.isEmpty());
+    const int highest = earlier.text(0, u"Marker").toInt();
+
+    const QList<QStringList> sent = {{u"120/80"_s, u"37.5"_s, u"88"_s, u"20"_s, u"N1002"_s, u"98"_s},
+                                     {u"110"_s, u"38.1"_s, u"96"_s, u"24"_s, u"N1003"_s, QString()}};
+    for (const QStringList& v : sent)
+        c->executeNamed(u"UpdateVitalSigns", {id, v[0], v[1], v[2], v[3], v[4], v[5]});
+
+    const db::RecordSet now = takings(*c, id);
+    QCOMPARE(now.recordCount(), earlier.recordCount() + sent.size());
+    for (int n = 0; n < sent.size(); ++n) {
+        const int row = static_cast<int>(sent.size()) - 1 - n; // the latest first
+        const QStringList& v = sent.at(n);
+        QCOMPARE(now.text(row, u"Marker"), QString::number(highest + 1 + n));
+        QCOMPARE(now.text(row, u"BP"), v[0]);
+        QCOMPARE(now.text(row, u"Temperature"), v[1]);
+        QCOMPARE(now.text(row, u"PulseRate"), v[2]);
+        QCOMPARE(now.text(row, u"RespRate"), v[3]);
+        QCOMPARE(now.text(row, u"EmployeeCode"), v[4]);
+        QCOMPARE(now.text(row, u"O2Sat"), v[5]);
+        QVERIFY(!now.text(row, u"TransDate").isEmpty());
+    }
+    // The earlier takings are untouched.
+    for (int row = 0; row < earlier.recordCount(); ++row)
+        for (const QString& column : earlier.columns())
+            QCOMPARE(now.value(row + static_cast<int>(sent.size()), column), earlier.value(row, column));
+}
+
+void TestConnection::dischargeCountsCountOnlyTheAdmission()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    auto c = testsupport::freshDatabase(engine, testsupport::Content::Empty);
+    const auto history = [&](const QString& id, const QVariant& course, const QVariant& final) {
+        c->execute(
+            u"INSERT INTO Patient_Data..tbpatienthistory (IDNum, CourseWard, FinalDiagnosis) VALUES (?, ?, ?)"_s,
+            {id, course, final});
+    };
+    // Blank texts do not count; neither do the rows of another admission.
+    history(u"A1"_s, u"Stable"_s, u"   "_s);
+    history(u"A1"_s, QVariant(QMetaType::fromType<QString>()), u"Dengue fever"_s);
+    history(u"A1"_s, u"Improved"_s, QVariant(QMetaType::fromType<QString>()));
+    history(u"A2"_s, u"Other patient"_s, u"Other patient"_s);
+    for (const QString& id : {u"A1"_s, u"A1"_s, u"A2"_s})
+        c->execute(u"INSERT INTO Medicare..tbOperationsDone (IDNum, Operation) VALUES (?, ?)"_s,
+                   {id, u"Op"_s});
+    for (const QString& id : {u"A1"_s, u"A1"_s, u"A1"_s, u"A2"_s})
+        c->execute(u"INSERT INTO Medicare..tbDischargeMedication (IDNum, Medicine) VALUES (?, ?)"_s,
+                   {id, u"Paracetamol"_s});
+
+    const db::RecordSet rs = c->queryNamed(u"GetForm3Discharge", {u"A1"_s});
+    QCOMPARE(rs.recordCount(), 1);
+    QCOMPARE(rs.value(0, u"FinalDiagnosisCount").toInt(), 1);
+    QCOMPARE(rs.value(0, u"CourseCount").toInt(), 2);
+    QCOMPARE(rs.value(0, u"ProceduresCount").toInt(), 2);
+    QCOMPARE(rs.value(0, u"Meds").toInt(), 3);
+    const db::RecordSet none = c->queryNamed(u"GetForm3Discharge", {u"A3"_s});
+    QCOMPARE(none.recordCount(), 1);
+    for (const QString& column :
+         {u"FinalDiagnosisCount"_s, u"CourseCount"_s, u"ProceduresCount"_s, u"Meds"_s})
+        QCOMPARE(none.value(0, column).toInt(), 0);
+}
+
+void TestConnection::passwordFileOnlyForItsOwner_data()
+{
+    QTest::addColumn<int>("permissions");
+    QTest::addColumn<bool>("accepted");
+    const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QTest::newRow("0600") << int(owner) << true;
+    QTest::newRow("0400") << int(QFileDevice::ReadOwner) << true;
+    QTest::newRow("0640") << int(owner | QFileDevice::ReadGroup) << false;
+    QTest::newRow("0604") << int(owner | QFileDevice::ReadOther) << false;
+    QTest::newRow("0620") << int(owner | QFileDevice::WriteGroup) << false;
+}
+
+void TestConnection::passwordFileOnlyForItsOwner()
+{
+    QFETCH(int, permissions);
+    QFETCH(bool, accepted);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(u"password"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("  s3cret pass  \nsecond line\n");
+    file.close();
+    QVERIFY(file.setPermissions(QFileDevice::Permissions(permissions)));
+
+    db::Profile p =
+        db::Profile::fromConnectionString(u"postgres:host=h dbname=d user=u passfile="_s + file.fileName());
+    QCOMPARE(p.passwordFile, file.fileName());
+    if (accepted) {
+        p.loadPassword();
+        QCOMPARE(p.password, u"s3cret pass"_s);
+    } else {
+        QVERIFY_THROWS_EXCEPTION(platform::AppError, p.loadPassword());
+        QVERIFY(p.password.isEmpty());
+    }
+    QVERIFY(!p.connectionString().contains(u"s3cret"_s));
+}
+
+// A lost server shows as one failed statement; the next one reopens the connection.
+void TestConnection::lostServerReopenedOnce()
+{
+    AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
+    auto c = testsupport::freshDatabase(db::Engine::PostgreSQL);
+    c->setCommandTimeout(120);
+    const int first = backendPid(*c);
+    terminate(first);
+
+    QVERIFY_THROWS_EXCEPTION(platform::AppError, profile(*c, u"2612001"_s));
+    QCOMPARE(profile(*c, u"2612001"_s).recordCount(), 1);
+    QVERIFY(c->isOpen());
+    QVERIFY(backendPid(*c) != first);
+    // The reopened connection keeps the command time-out.
+    QCOMPARE(c->query(u"SHOW statement_timeout"_s).text(0, u"statement_timeout"), u"2min"_s);
+}
+
+// Inside a transaction the work so far is gone with the server: no silent reopen that
+// would let the rest of the save commit on its own.
+void TestConnection::noReopenInsideATransaction()
+{
+    AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
+    auto c = testsupport::freshDatabase(db::Engine::PostgreSQL);
+    const QString id = u"2612004"_s; // an odd demo patient: no profile yet
+    const int before = takings(*c, id).recordCount();
+    bool failed = false;
+    try {
+        db::Transaction t(*c);
+        c->executeNamed(u"UpdateVitalSigns",
+                        {id, u"1/1"_s, QString(), QString(), QString(), u"N1"_s, QString()});
+        terminate(backendPid(*c));
+        c->executeNamed(u"SaveAdmissionRecord", admissionRecord(id, u"x"_s));
+        t.commit();
+    } catch (const platform::AppError&) {
+        failed = true;
+    }
+    QVERIFY(failed);
+    QVERIFY(!c->inTransaction());
+    QCOMPARE(takings(*c, id).recordCount(), before);
+    QVERIFY(profile(*c, id).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestConnection)
