@@ -1,0 +1,73 @@
+#include "platform/SystemDirs.h"
+
+#include "platform/AppError.h"
+#include "platform/TextHelpers.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace platform {
+namespace {
+
+constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                               QFileDevice::WriteUser | QFileDevice::ExeUser;
+
+bool isPrivate(const QFileInfo& info)
+{
+#ifdef Q_OS_WIN
+    return info.isDir();
+#else
+    return info.isDir() && !info.isSymLink() && info.ownerId() == ::getuid() &&
+           (info.permissions() & ~ownerOnly) == QFileDevice::Permissions{};
+#endif
+}
+
+} // namespace
+
+QString SystemDirs::windowsDirectory()
+{
+#ifdef Q_OS_WIN
+    wchar_t buffer[MAX_PATH + 1] = {};
+    const UINT written = ::GetWindowsDirectoryW(buffer, MAX_PATH);
+    return written == 0 || written > MAX_PATH ? QString() : QString::fromWCharArray(buffer, written);
+#else
+    return {};
+#endif
+}
+
+QString SystemDirs::privateTempDir()
+{
+    // The runtime folder is the user's own and is emptied at log-out; Qt falls back to
+    // a 0700 folder in /tmp where the session offers none.
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    const QString path = QDir(base).filePath(u"admission-record-temp"_s);
+    QDir().mkpath(path);
+    QFile::setPermissions(path, ownerOnly);
+    if (!isPrivate(QFileInfo(path)))
+        throw AppError(u"The temporary folder %1 could not be made private to this user."_s.arg(path));
+    return path;
+}
+
+QString windowsDriveOf(QString windowsDirectory)
+{
+    return PopToken(windowsDirectory, u"\\"_s);
+}
+
+QString GetWindowsDrive()
+{
+    return windowsDriveOf(SystemDirs::windowsDirectory());
+}
+
+} // namespace platform

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// The system folders the program relies on.
+class SystemDirs final
+{
+public:
+    // The Windows folder, such as C:\WINDOWS; empty where there is none (Linux, macOS).
+    static QString windowsDirectory();
+
+    // A folder for the program's scratch files that only the current user may enter
+    // (mode 0700, owned by the user), inside the user's runtime folder. Created on
+    // first use; throws AppError when it cannot be made private.
+    static QString privateTempDir();
+};
+
+// The drive of the Windows folder ("C:" for C:\WINDOWS), the part in front of its
+// first backslash; empty where the system has no Windows folder.
+QString GetWindowsDrive();
+// The same rule for a given Windows folder text.
+QString windowsDriveOf(QString windowsDirectory);
+
+} // namespace platform
