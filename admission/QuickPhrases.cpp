@@ -46,9 +46,14 @@ constexpr std::array<QuickPhrase, 25> Phrases{{
     {u"chkNeuro", 1, u"coherent", u"txtNeurological", Blank},
 }};
 
+bool isLineBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r';
+}
+
 bool isBoundary(QChar c)
 {
-    return c == u' ' || c == u',' || c == u'\n' || c == u'\r';
+    return c == u' ' || c == u',' || isLineBreak(c);
 }
 
 // Removes leading and trailing blanks only: line breaks the nurse typed stay.
@@ -100,6 +105,34 @@ bool isWholeAt(const QString& text, qsizetype at, qsizetype length)
     return startOk && endOk;
 }
 
+bool hasComma(const QString& text, qsizetype start, qsizetype end)
+{
+    return QStringView(text).sliced(start, end - start).contains(u',');
+}
+
+struct Cut
+{
+    qsizetype start;
+    qsizetype end;
+};
+
+// What goes with the phrase at [start, end): at either end of its line, the
+// separators on both sides (no stray comma is left at the start or end of a line);
+// between two neighbours, one of the two separators. The one kept is the one with a
+// comma, so a comma the nurse typed between findings survives.
+Cut cutAround(const QString& text, qsizetype start, qsizetype end)
+{
+    const qsizetype before = separatorBefore(text, start);
+    const qsizetype after = separatorAfter(text, end);
+    const bool firstOnLine = before == 0 || isLineBreak(text.at(before - 1));
+    const bool lastOnLine = after == text.size() || isLineBreak(text.at(after));
+    if (firstOnLine || lastOnLine)
+        return {before, after};
+    if (hasComma(text, end, after) && !hasComma(text, before, start))
+        return {before, end};
+    return {start, after};
+}
+
 void writeBack(QPlainTextEdit* target, const QString& text)
 {
     target->setPlainText(text);
@@ -127,26 +160,20 @@ QString QuickPhrases::tick(const QString& boxText, QStringView phrase, QStringVi
 QString QuickPhrases::untick(const QString& boxText, QStringView phrase)
 {
     QString text = boxText;
-    if (phrase.isEmpty())
-        return trimBlanks(text);
     qsizetype from = 0;
-    while (true) {
+    while (!phrase.isEmpty()) {
         const qsizetype at = text.indexOf(phrase, from, Qt::CaseSensitive);
         if (at < 0)
             break;
-        const qsizetype end = at + phrase.size();
         if (!isWholeAt(text, at, phrase.size())) {
             from = at + 1;
             continue;
         }
-        // Take the separator that joined the phrase to what stood before it; a phrase
-        // at the start of a line takes the one that joins it to what follows instead.
-        qsizetype cutStart = separatorBefore(text, at);
-        qsizetype cutEnd = end;
-        if (cutStart == at)
-            cutEnd = separatorAfter(text, end);
-        text.remove(cutStart, cutEnd - cutStart);
-        from = cutStart;
+        const Cut cut = cutAround(text, at, at + phrase.size());
+        text.remove(cut.start, cut.end - cut.start);
+        // Searching on from the cut never finds a phrase that the cut itself joined
+        // together out of the text on either side of it.
+        from = cut.start;
     }
     return trimBlanks(text);
 }

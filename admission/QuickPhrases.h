@@ -47,8 +47,10 @@ public:
 
     // Text after unticking: every whole occurrence of the phrase (case-sensitive, bounded
     // by the text's start or end, a blank, a comma or a line break) is removed together
-    // with one joining separator, so lists stay clean; words that merely contain the
-    // phrase stay. The result is trimmed of leading and trailing blanks.
+    // with one joining separator, so the skin list stays a clean comma list and other
+    // boxes keep single blanks; words that merely contain the phrase stay, and so does a
+    // comma the nurse typed between the phrase's neighbours. The result is trimmed of
+    // leading and trailing blanks (line breaks stay).
     static QString untick(const QString& boxText, QStringView phrase);
 
     // Runs tick/untick on `target` whenever `box` changes state (click or space bar).

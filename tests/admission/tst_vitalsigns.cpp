@@ -1,0 +1,391 @@
+// The vital-sign boxes driven by keystrokes in a small window laid out in the admission
+// window's focus order: filters, the Enter questions, the move on, the two
+// blood-pressure modes; and the required-field test and the number reading they use.
+#include "admission/LeadingNumber.h"
+#include "admission/VitalSignRules.h"
+#include "platform/MsgBox.h"
+#include "platform/Twips.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+using platform::MsgBox;
+
+namespace {
+
+constexpr int FieldHeight = 375; // twips
+
+class VitalSignsWindow final
+{
+public:
+    VitalSignsWindow()
+    {
+        chkBP = new QCheckBox(&window);
+        chkBP->setChecked(true);
+        chkBP->setGeometry(platform::twips::rect(60, 300, 225, 240));
+        systolic = addBox(u"systolic"_s, 1680, 180, 615, 3);
+        slash = new QLabel(u"/"_s, &window);
+        slash->setGeometry(platform::twips::rect(2400, 180, 135, 315));
+        diastolic = addBox(u"diastolic"_s, 2580, 180, 615, 3);
+        temperature = addBox(u"temperature"_s, 1680, 600, 795, 4);
+        respiratoryRate = addBox(u"respiratoryRate"_s, 5280, 180, 615, 3);
+        pulseRate = addBox(u"pulseRate"_s, 5280, 600, 615, 3);
+        remarks = new QPlainTextEdit(&window);
+        remarks->setObjectName(u"remarks"_s);
+        o2Sat = addBox(u"o2Sat"_s, 8280, 180, 1815, 3);
+        QWidget* previous = chkBP;
+        for (QWidget* next : {static_cast<QWidget*>(systolic), static_cast<QWidget*>(diastolic),
+                              static_cast<QWidget*>(temperature), static_cast<QWidget*>(respiratoryRate),
+                              static_cast<QWidget*>(pulseRate), static_cast<QWidget*>(remarks),
+                              static_cast<QWidget*>(o2Sat)}) {
+            QWidget::setTabOrder(previous, next);
+            previous = next;
+        }
+        rules = new admission::VitalSignRules({.systolic = systolic,
+                                               .diastolic = diastolic,
+                                               .temperature = temperature,
+                                               .pulseRate = pulseRate,
+                                               .respiratoryRate = respiratoryRate,
+                                               .chkBP = chkBP,
+                                               .slash = slash},
+                                              &window);
+        window.resize(platform::twips::size(10620, 2000));
+        window.show();
+        window.activateWindow();
+    }
+
+    QWidget* named(const QString& name) const { return window.findChild<QWidget*>(name); }
+
+    QWidget window;
+    QCheckBox* chkBP = nullptr;
+    QLineEdit* systolic = nullptr;
+    QLabel* slash = nullptr;
+    QLineEdit* diastolic = nullptr;
+    QLineEdit* temperature = nullptr;
+    QLineEdit* respiratoryRate = nullptr;
+    QLineEdit* pulseRate = nullptr;
+    QPlainTextEdit* remarks = nullptr;
+    QLineEdit* o2Sat = nullptr;
+    admission::VitalSignRules* rules = nullptr;
+
+private:
+    QLineEdit* addBox(const QString& name, int left, int top, int width, int maxLength)
+    {
+        auto* box = new QLineEdit(&window);
+        box->setObjectName(name);
+        box->setGeometry(platform::twips::rect(left, top, width, FieldHeight));
+        box->setMaxLength(maxLength);
+        return box;
+    }
+};
+
+const QString Question = u"Is this Entry Correct ?"_s;
+const QString Invalid = u"INVALID ENTRY!"_s;
+
+} // namespace
+
+class tst_VitalSigns final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { MsgBox::setScripted(true); }
+    void init()
+    {
+        MsgBox::reset();
+        MsgBox::setScripted(true);
+        m_form = std::make_unique<VitalSignsWindow>();
+        QVERIFY(QTest::qWaitForWindowActive(&m_form->window));
+    }
+    void cleanup() { m_form.reset(); }
+
+    void keyFilter_data();
+    void keyFilter();
+    void enterRule_data();
+    void enterRule();
+    void questionAndInvalidEntryLookTheirPart();
+    void bloodPressureModes();
+    void loaderSettingChkBPRunsTheModeSwitch();
+    void Validate_Text_IsNull_data();
+    void Validate_Text_IsNull();
+    void leadingNumber_data();
+    void leadingNumber();
+
+private:
+    std::unique_ptr<VitalSignsWindow> m_form;
+};
+
+// '\b' in `typed` is a Backspace.
+void tst_VitalSigns::keyFilter_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("twoBoxes");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+
+    const QString refused = u"a -,+x"_s;
+    for (const QString& box :
+         {u"systolic"_s, u"diastolic"_s, u"temperature"_s, u"pulseRate"_s, u"respiratoryRate"_s}) {
+        const QByteArray name = box.toLatin1();
+        QTest::addRow("%s: letters, blanks, signs, commas refused", name.constData())
+            << box << true << (u"1"_s + refused + u"2"_s) << u"12"_s;
+        QTest::addRow("%s: full stops and slashes taken", name.constData())
+            << box << true << u"./1"_s << u"./1"_s;
+        QTest::addRow("%s: Backspace taken", name.constData()) << box << true << u"12\b3"_s << u"13"_s;
+    }
+    QTest::newRow("systolic: at most 3 characters") << u"systolic"_s << true << u"1234"_s << u"123"_s;
+    QTest::newRow("temperature: at most 4 characters") << u"temperature"_s << true << u"36.55"_s << u"36.5"_s;
+    QTest::newRow("O2 sat: any key") << u"o2Sat"_s << true << u"9a%"_s << u"9a%"_s;
+    QTest::newRow("one-box blood pressure: any key, no limit")
+        << u"systolic"_s << false << u"120/80 sitting"_s << u"120/80 sitting"_s;
+}
+
+void tst_VitalSigns::keyFilter()
+{
+    QFETCH(QString, box);
+    QFETCH(bool, twoBoxes);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+
+    m_form->chkBP->setChecked(twoBoxes);
+    auto* edit = qobject_cast<QLineEdit*>(m_form->named(box));
+    QVERIFY(edit);
+    edit->setFocus();
+    for (const QChar c : typed) {
+        if (c == u'\b')
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(edit, QString(c));
+    }
+    QCOMPARE(edit->text(), expected);
+    // A full box does not move on by itself; only Enter does.
+    QCOMPARE(QApplication::focusWidget(), edit);
+    QVERIFY(MsgBox::takeShown().isEmpty());
+}
+
+// Each row: the box's text (and the systolic text for the diastolic rows), the answer
+// given to the question if one is asked, what was shown, and where the focus ends up.
+void tst_VitalSigns::enterRule_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("systolicText");
+    QTest::addColumn<bool>("yes"); // the answer to the question
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("focus");
+
+    const QStringList none;
+    const QStringList asked{Question};
+    struct Range
+    {
+        const char* box;
+        const char* low;
+        const char* high;
+        const char* below; // empty: no lower bound
+        const char* above;
+        const char* next;
+    };
+    // The window's focus order: systolic, diastolic, temperature, respiratory, pulse.
+    const Range ranges[] = {
+        {"systolic", "70", "200", "69", "201", "diastolic"},
+        {"temperature", "35", "41", "34.9", "41.1", "respiratoryRate"},
+        {"respiratoryRate", "5", "100", "", "101", "pulseRate"},
+        {"pulseRate", "50", "110", "49", "111", "remarks"},
+    };
+    for (const Range& r : ranges) {
+        const QString box = QString::fromLatin1(r.box);
+        const QString next = QString::fromLatin1(r.next);
+        QTest::addRow("%s %s: accepted", r.box, r.low)
+            << box << QString::fromLatin1(r.low) << u""_s << false << none << next;
+        QTest::addRow("%s %s: accepted", r.box, r.high)
+            << box << QString::fromLatin1(r.high) << u""_s << false << none << next;
+        QTest::addRow("%s %s: No stays", r.box, r.above)
+            << box << QString::fromLatin1(r.above) << u""_s << false << asked << box;
+        QTest::addRow("%s %s: Yes moves on", r.box, r.above)
+            << box << QString::fromLatin1(r.above) << u""_s << true << asked << next;
+        if (*r.below)
+            QTest::addRow("%s %s: No stays", r.box, r.below)
+                << box << QString::fromLatin1(r.below) << u""_s << false << asked << box;
+    }
+    QTest::newRow("systolic empty reads as 0")
+        << u"systolic"_s << u""_s << u""_s << false << asked << u"systolic"_s;
+    QTest::newRow("systolic read up to the slash")
+        << u"systolic"_s << u"12/"_s << u""_s << false << asked << u"systolic"_s;
+
+    QTest::newRow("diastolic 50 under 200")
+        << u"diastolic"_s << u"50"_s << u"200"_s << false << none << u"temperature"_s;
+    QTest::newRow("diastolic 150 under 200")
+        << u"diastolic"_s << u"150"_s << u"200"_s << false << none << u"temperature"_s;
+    QTest::newRow("diastolic 151: No goes to systolic")
+        << u"diastolic"_s << u"151"_s << u"200"_s << false << asked << u"systolic"_s;
+    QTest::newRow("diastolic 40: No goes to systolic")
+        << u"diastolic"_s << u"40"_s << u"120"_s << false << asked << u"systolic"_s;
+    QTest::newRow("diastolic 151: Yes moves on")
+        << u"diastolic"_s << u"151"_s << u"200"_s << true << asked << u"temperature"_s;
+    QTest::newRow("diastolic above systolic")
+        << u"diastolic"_s << u"90"_s << u"80"_s << false << QStringList{Invalid} << u"systolic"_s;
+    QTest::newRow("diastolic equal to systolic")
+        << u"diastolic"_s << u"90"_s << u"90"_s << false << none << u"temperature"_s;
+    QTest::newRow("diastolic 160 confirmed, still above systolic")
+        << u"diastolic"_s << u"160"_s << u"120"_s << true << QStringList{Question, Invalid} << u"systolic"_s;
+
+    QTest::newRow("O2 sat: no rule") << u"o2Sat"_s << u"12"_s << u""_s << false << none << u"o2Sat"_s;
+}
+
+void tst_VitalSigns::enterRule()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(QString, systolicText);
+    QFETCH(bool, yes);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, focus);
+
+    auto* edit = qobject_cast<QLineEdit*>(m_form->named(box));
+    QVERIFY(edit);
+    if (edit != m_form->systolic)
+        m_form->systolic->setText(systolicText);
+    edit->setText(text);
+    edit->setFocus();
+    MsgBox::queueAnswer(yes ? platform::Answer::Yes : platform::Answer::No);
+    QTest::keyClick(edit, Qt::Key_Return);
+
+    QStringList texts;
+    for (const platform::ShownMessage& message : MsgBox::takeShown())
+        texts << message.text;
+    QCOMPARE(texts, shown);
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    QCOMPARE(edit->text(), text); // Enter never types into the box
+}
+
+void tst_VitalSigns::questionAndInvalidEntryLookTheirPart()
+{
+    m_form->systolic->setText(u"80"_s);
+    m_form->diastolic->setText(u"160"_s);
+    m_form->diastolic->setFocus();
+    MsgBox::queueAnswer(platform::Answer::Yes);
+    QTest::keyClick(m_form->diastolic, Qt::Key_Enter); // the keypad's Enter too
+
+    const QList<platform::ShownMessage> shown = MsgBox::takeShown();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0].title, u"Message"_s);
+    QCOMPARE(shown[0].icon, platform::Icon::Question);
+    QCOMPARE(shown[0].buttons, platform::Buttons::YesNo);
+    QCOMPARE(shown[1].text, Invalid);
+    QCOMPARE(shown[1].title, MsgBox::applicationTitle()); // no title of its own
+    QCOMPARE(shown[1].icon, platform::Icon::None);
+    QCOMPARE(shown[1].buttons, platform::Buttons::Ok);
+}
+
+void tst_VitalSigns::bloodPressureModes()
+{
+    VitalSignsWindow& f = *m_form;
+    f.systolic->setText(u"120"_s);
+    f.diastolic->setText(u"80"_s);
+
+    QTest::mouseClick(f.chkBP, Qt::LeftButton);
+    QVERIFY(!f.chkBP->isChecked());
+    QCOMPARE(f.systolic->width(), platform::twips::toPixels(1515));
+    QCOMPARE(f.systolic->text(), u""_s);
+    QCOMPARE(f.diastolic->text(), u"80"_s); // kept, unused
+    QVERIFY(!f.diastolic->isVisible());     // one box shown
+    QVERIFY(!f.slash->isVisible());
+    f.systolic->setFocus();
+    QTest::keyClicks(f.systolic, u"130/85 lying"_s);
+    QCOMPARE(f.systolic->text(), u"130/85 lying"_s);
+    QTest::keyClick(f.systolic, Qt::Key_Return);
+    QVERIFY(MsgBox::takeShown().isEmpty());
+    QCOMPARE(QApplication::focusWidget(), f.systolic);
+
+    QTest::mouseClick(f.chkBP, Qt::LeftButton);
+    QVERIFY(f.chkBP->isChecked());
+    QCOMPARE(f.systolic->width(), platform::twips::toPixels(615));
+    QCOMPARE(f.systolic->text(), u""_s);
+    QCOMPARE(f.diastolic->text(), u""_s);
+    QVERIFY(f.diastolic->isVisible());
+    QVERIFY(f.slash->isVisible());
+    f.systolic->setFocus();
+    QTest::keyClicks(f.systolic, u"1305"_s);
+    QCOMPARE(f.systolic->text(), u"130"_s);
+}
+
+// Loading a stored blood pressure sets chkBP by code; the switch runs all the same,
+// before the loader puts its values in.
+void tst_VitalSigns::loaderSettingChkBPRunsTheModeSwitch()
+{
+    VitalSignsWindow& f = *m_form;
+    f.systolic->setText(u"120"_s);
+    f.chkBP->setChecked(false);
+    QCOMPARE(f.systolic->text(), u""_s);
+    QCOMPARE(f.systolic->width(), platform::twips::toPixels(1515));
+    f.systolic->setText(u"120 over 80, sitting"_s);
+    QCOMPARE(f.systolic->text(), u"120 over 80, sitting"_s);
+}
+
+void tst_VitalSigns::Validate_Text_IsNull_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("empty");
+
+    QTest::newRow("empty") << u""_s << true;
+    QTest::newRow("blanks") << u"    "_s << true;
+    QTest::newRow("line breaks") << u"\n\n"_s << true;
+    QTest::newRow("blanks outside the line breaks") << u"  \n\n  "_s << true;
+    QTest::newRow("a blank between line breaks") << u"\n \n"_s << false;
+    QTest::newRow("a character") << u"x"_s << false;
+    QTest::newRow("a character with blanks") << u"  pneumonia  "_s << false;
+    QTest::newRow("text on a second line") << u"\ncough"_s << false;
+}
+
+void tst_VitalSigns::Validate_Text_IsNull()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, empty);
+
+    QPlainTextEdit box;
+    box.setPlainText(text);
+    QCOMPARE(admission::VitalSignRules::Validate_Text_IsNull(&box), empty);
+    QCOMPARE(box.toPlainText(), empty ? QString() : text);
+}
+
+void tst_VitalSigns::leadingNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+
+    QTest::newRow("empty") << u""_s << 0.0;
+    QTest::newRow("digits") << u"120"_s << 120.0;
+    QTest::newRow("decimal") << u"36.5"_s << 36.5;
+    QTest::newRow("up to the slash") << u"12/"_s << 12.0;
+    QTest::newRow("blood pressure") << u"120/80"_s << 120.0;
+    QTest::newRow("second point ends it") << u"1.2.3"_s << 1.2;
+    QTest::newRow("leading blanks") << u"  98"_s << 98.0;
+    QTest::newRow("blanks inside are skipped") << u"1 2"_s << 12.0;
+    QTest::newRow("letters") << u"abc"_s << 0.0;
+    QTest::newRow("number then letters") << u"37c"_s << 37.0;
+    QTest::newRow("point first") << u".5"_s << 0.5;
+    QTest::newRow("point last") << u"5."_s << 5.0;
+    QTest::newRow("point alone") << u"."_s << 0.0;
+    QTest::newRow("slash first") << u"/80"_s << 0.0;
+    QTest::newRow("no sign") << u"-5"_s << 0.0;
+}
+
+void tst_VitalSigns::leadingNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    QCOMPARE(admission::leadingNumber(text), value);
+}
+
+QTEST_MAIN(tst_VitalSigns)
+#include "tst_vitalsigns.moc"
