@@ -126,7 +126,9 @@ CREATE TABLE IF NOT EXISTS Station.tbNurseVitalSigns (
     TransDate    TEXT,
     PRIMARY KEY (IDNum, Marker)
 );
-CREATE INDEX IF NOT EXISTS Station.ixVitalSignsMarker ON tbNurseVitalSigns (IDNum, CAST(Marker AS INTEGER));
+-- Written as the program's ORDER BY writes it (Cast(Marker as Int)): SQLite matches an
+-- indexed expression only when it is the same expression, type name included.
+CREATE INDEX IF NOT EXISTS Station.ixVitalSignsMarker ON tbNurseVitalSigns (IDNum, CAST(Marker AS Int));
 
 CREATE TABLE IF NOT EXISTS Medicare.tbOperationsDone (
     OperationID   INTEGER PRIMARY KEY,

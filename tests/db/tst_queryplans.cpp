@@ -1,0 +1,130 @@
+// Every query on a hot path finds its rows through an index, on a database large enough
+// (generated admissions, statistics gathered) for the planner to prefer one.
+#include "db/Connection.h"
+#include "hospital/Generator.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QRegularExpression>
+#include <QTest>
+#include <map>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr qint64 generated = 20000;
+// A generated admission with a nurse profile, vital signs and a stored view.
+constexpr qint64 sample = 10;
+
+QString sqlitePlan(db::Connection& c, const QString& sql, const QVariantList& params)
+{
+    const db::RecordSet rs = c.query(u"EXPLAIN QUERY PLAN "_s + sql, params);
+    QStringList lines;
+    for (int row = 0; row < rs.recordCount(); ++row)
+        lines << rs.text(row, u"detail");
+    return lines.join(u'\n');
+}
+
+// The generic plan: the one a prepared statement keeps for every value it is given.
+QString postgresPlan(db::Connection& c, const QString& sql, int parameters)
+{
+    QString numbered = sql;
+    for (int n = 1; n <= parameters; ++n)
+        numbered.replace(numbered.indexOf(u'?'), 1, u'$' + QString::number(n));
+    QStringList nulls;
+    for (int n = 0; n < parameters; ++n)
+        nulls << u"NULL"_s;
+    c.execute(u"SET plan_cache_mode = force_generic_plan"_s);
+    c.execute(u"PREPARE hot AS "_s + numbered);
+    const db::RecordSet rs = c.query(u"EXPLAIN EXECUTE hot(%1)"_s.arg(nulls.join(u", "_s)));
+    c.execute(u"DEALLOCATE hot"_s);
+    c.execute(u"RESET plan_cache_mode"_s);
+    QStringList lines;
+    for (int row = 0; row < rs.recordCount(); ++row)
+        lines << rs.value(row, u"QUERY PLAN").toString();
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+class TestQueryPlans final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void hotQueryUsesAnIndex_data();
+    void hotQueryUsesAnIndex();
+    void cleanupTestCase() { m_databases.clear(); }
+
+private:
+    // Generated once per engine, shared by the rows of that engine.
+    db::Connection& generatedDatabase(db::Engine engine);
+    std::map<db::Engine, std::unique_ptr<db::Connection>> m_databases;
+};
+
+db::Connection& TestQueryPlans::generatedDatabase(db::Engine engine)
+{
+    auto& c = m_databases[engine];
+    if (!c) {
+        c = testsupport::freshDatabase(engine);
+        hospital::Generator::generate(*c, generated);
+        if (engine == db::Engine::SQLite)
+            c->execute(u"ANALYZE"_s);
+    }
+    return *c;
+}
+
+void TestQueryPlans::hotQueryUsesAnIndex_data()
+{
+    testsupport::addEngineColumn();
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantList>("params");
+    using hospital::Generator;
+    const QString id = Generator::admissionNumber(sample);
+    const QList<std::tuple<const char*, QString, QVariantList>> queries = {
+        {"admission by number", u"Select * from Patient_Data..tbpatient where IDNum = ?"_s, {id}},
+        {"patients by last name",
+         u"Select * from Patient_Data..tbmaster where UPPER(TRIM(LastName)) = UPPER(TRIM(?))"_s,
+         {Generator::lastName(Generator::patientOf(sample)).toLower() + u"  "_s}},
+        {"patient history", u"Select * from Patient_Data..tbpatienthistory where IDNum = ?"_s, {id}},
+        {"nurse profile", u"Select * from Station..tbNurseProfile where IDNum = ?"_s, {id}},
+        {"latest vital signs",
+         u"Select * from Station..tbNurseVitalSigns where IDNum = ? Order By Cast(Marker as Int) Desc"_s,
+         {id}},
+        {"stored view",
+         u" select PatImage,FileName from patient_data.dbo.tbpatientimage where IDnum = ? and FileName = ?"_s,
+         {id, u"ER_frontback"_s}},
+    };
+    for (const auto& [name, sql, params] : queries) {
+        QTest::newRow((QByteArray("sqlite/") + name).constData()) << db::Engine::SQLite << sql << params;
+        QTest::newRow((QByteArray("postgres/") + name).constData())
+            << db::Engine::PostgreSQL << sql << params;
+    }
+}
+
+void TestQueryPlans::hotQueryUsesAnIndex()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, params);
+    AR_REQUIRE_ENGINE(engine);
+    db::Connection& c = generatedDatabase(engine);
+    // The sample finds rows, so the plan is measured where the data is.
+    QVERIFY(!c.query(sql, params).isEmpty());
+
+    if (engine == db::Engine::SQLite) {
+        const QString plan = sqlitePlan(c, sql, params);
+        QVERIFY2(plan.contains(QRegularExpression(u"^SEARCH \\S+ USING (COVERING |)(INDEX|PRIMARY KEY)"_s)),
+                 qPrintable(plan));
+        QVERIFY2(!plan.contains(u"SCAN"_s), qPrintable(plan));
+        QVERIFY2(!plan.contains(u"TEMP B-TREE"_s), qPrintable(plan));
+    } else {
+        const QString plan = postgresPlan(c, sql, static_cast<int>(params.size()));
+        QVERIFY2(plan.contains(QRegularExpression(u"(Bitmap Index|Index Only|Index) Scan"_s)),
+                 qPrintable(plan));
+        QVERIFY2(!plan.contains(u"Seq Scan"_s), qPrintable(plan));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestQueryPlans)
+#include "tst_queryplans.moc"
