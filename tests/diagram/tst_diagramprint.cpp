@@ -1,0 +1,455 @@
+#include "diagram/DiagramPrinter.h"
+#include "diagram/DiagramSaving.h"
+#include "diagram/DiagramStore.h"
+#include "platform/PagePrinter.h"
+#include "tests/diagram/DiagramTestSession.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using platform::Answer;
+using platform::MsgBox;
+
+Q_DECLARE_METATYPE(DiagramView)
+
+namespace {
+
+constexpr double pointsPerTwip = 72.0 / 1440.0;
+
+struct Word
+{
+    QString text;
+    QRectF box; // points, from the top left corner of the page
+};
+
+// A printed PDF read back: its page width and every word with its position.
+struct PrintedPage
+{
+    int pages = 0;
+    double width = 0;
+    QList<Word> words;
+
+    // The printed line (words sharing one top) whose first word is `first`.
+    QList<Word> lineStartingWith(const QString& first) const
+    {
+        for (const Word& start : words) {
+            if (start.text != first)
+                continue;
+            QList<Word> line;
+            for (const Word& w : words)
+                if (qAbs(w.box.top() - start.box.top()) < 0.5)
+                    line.append(w);
+            std::sort(line.begin(), line.end(),
+                      [](const Word& a, const Word& b) { return a.box.left() < b.box.left(); });
+            if (line.first().text == first)
+                return line;
+        }
+        return {};
+    }
+    static QString text(const QList<Word>& line)
+    {
+        QStringList parts;
+        for (const Word& w : line)
+            parts << w.text;
+        return parts.join(u' ');
+    }
+    static QRectF box(const QList<Word>& line)
+    {
+        QRectF r;
+        for (const Word& w : line)
+            r = r.isNull() ? w.box : r.united(w.box);
+        return r;
+    }
+};
+
+PrintedPage readPdf(const QString& path)
+{
+    QProcess p;
+    p.start(u"pdftotext"_s, {u"-bbox"_s, path, u"-"_s});
+    p.waitForFinished(30000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    PrintedPage page;
+    static const QRegularExpression pageRe(uR"re(<page width="([\d.]+)")re"_s);
+    page.width = pageRe.match(html).captured(1).toDouble();
+    page.pages = static_cast<int>(html.count(u"<page "_s));
+    static const QRegularExpression wordRe(
+        uR"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"_s);
+    for (auto it = wordRe.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        QString t = m.captured(5);
+        t.replace(u"&amp;"_s, u"&"_s).replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s);
+        page.words.append({t, QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                     QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
+    }
+    return page;
+}
+
+// The page rendered at 72 dpi: one pixel is one point.
+QImage renderPdf(const QString& path)
+{
+    QProcess p;
+    p.start(u"pdftoppm"_s, {u"-r"_s, u"72"_s, u"-png"_s, u"-singlefile"_s, path, path});
+    p.waitForFinished(30000);
+    return QImage(path + u".png"_s);
+}
+
+// The diagram window of one admission with a printer that writes numbered PDFs and
+// notes which messages had been shown before each document was opened.
+struct Window
+{
+    Window(DiagramTestSession& session, const QString& idNum)
+        : views(idNum, session.hospNum(idNum)), store(views), saving(views, store),
+          printer(views, store, saving, [this](const QString&) {
+              messagesBeforeDocument.append(MsgBox::takeShown());
+              documents.append(dir.filePath(u"page%1.pdf"_s.arg(documents.size() + 1)));
+              return platform::PagePrinter::openPdf(documents.last());
+          })
+    {}
+    FakeDiagramViews views;
+    DiagramStore store;
+    DiagramSaving saving;
+    QTemporaryDir dir;
+    QStringList documents;
+    QList<QList<platform::ShownMessage>> messagesBeforeDocument;
+    DiagramPrinter printer;
+};
+
+// Fills a view with one colour so that a printed page shows which view it holds.
+void paintWhole(FakeDiagramViews& views, DiagramView view, QColor colour)
+{
+    views.images[FakeDiagramViews::index(view)].fill(colour);
+    views.draw(view, colour);
+}
+
+QColor pixel(const QImage& page, double xTwips, double yTwips)
+{
+    return page.pixelColor(qRound(xTwips * pointsPerTwip), qRound(yTwips * pointsPerTwip));
+}
+
+bool near(QColor a, QColor b)
+{
+    return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 60;
+}
+
+// True when the page shows the picture of this colour exactly in its rectangle,
+// 12000 x 10000 twips from the left edge at 4200.
+bool pictureInItsRectangle(const QImage& page, QColor colour)
+{
+    const QPointF inside[] = {{150, 4350}, {11850, 4350}, {150, 14050}, {11850, 14050}, {6000, 9200}};
+    const QPointF outside[] = {{6000, 4080}, {6000, 14330}, {12150, 9200}};
+    for (const QPointF& p : inside)
+        if (!near(pixel(page, p.x(), p.y()), colour))
+            return false;
+    for (const QPointF& p : outside)
+        if (!near(pixel(page, p.x(), p.y()), Qt::white))
+            return false;
+    return true;
+}
+
+const QString frontBackMissing = u"Front or Back View doesn't exist."_s;
+const QString sideMissing = u"Side View doesn't exist."_s;
+const QString nextPageQuestion = u"Click OK to print next page. Click CANCEL to cancel printing."_s;
+
+} // namespace
+
+class tst_DiagramPrint final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pageLayout_data();
+    void pageLayout();
+    void printOneViewStoresItFirst_data();
+    void printOneViewStoresItFirst();
+    void nothingToPrint_data();
+    void nothingToPrint();
+    void failedStoreNeitherReloadsNorPrints_data();
+    void failedStoreNeitherReloadsNorPrints();
+    void savePrintClose_data();
+    void savePrintClose();
+};
+
+void tst_DiagramPrint::pageLayout_data()
+{
+    testsupport::addEngineColumn();
+    testsupport::addEngineRows();
+}
+
+void tst_DiagramPrint::pageLayout()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    DiagramTestSession session(engine);
+    Window w(session, session.admissionWithVitalSigns());
+    paintWhole(w.views, DiagramView::FrontBack, Qt::blue);
+    w.printer.cmdPrintFrontBack_Click();
+    QCOMPARE(w.documents.size(), 1);
+    const PrintedPage page = readPdf(w.documents[0]);
+    QCOMPARE(page.pages, 1);
+    QVERIFY(page.width > 0);
+
+    // Centred lines have their middle at half the page width.
+    for (const QString& text :
+         {u"TREVA MEDICAL CENTER"_s, u"Qarvel, Ostrane"_s, u"MEDICAL EXAMINATION REPORT"_s,
+          u"ANATOMICAL DIAGRAM"_s, u"(For Medico-Legal Injuries Only)"_s}) {
+        const QList<Word> line = page.lineStartingWith(text.section(u' ', 0, 0));
+        QCOMPARE(PrintedPage::text(line), text);
+        QVERIFY2(qAbs(PrintedPage::box(line).center().x() - page.width / 2) < 0.5, qPrintable(text));
+    }
+    // Lines placed by their top: first word, left and top in twips.
+    const struct
+    {
+        QString first;
+        double x, y;
+    } placed[] = {{u"TREVA"_s, -1, 1000},      {u"Qarvel,"_s, -1, 1400},    {u"MEDICAL"_s, -1, 1650},
+                  {u"NAME:"_s, 500, 2100},     {u"ADDRESS:"_s, 500, 2400},  {u"ALLEGED"_s, 500, 2700},
+                  {u"DATE"_s, 500, 3000},      {u"ANATOMICAL"_s, -1, 3500}, {u"(For"_s, -1, 3800},
+                  {u"PREPARED"_s, 4000, 14500}};
+    for (const auto& p : placed) {
+        const QRectF box = PrintedPage::box(page.lineStartingWith(p.first));
+        QVERIFY2(qAbs(box.top() - p.y * pointsPerTwip) < 0.5, qPrintable(p.first));
+        if (p.x >= 0)
+            QVERIFY2(qAbs(box.left() - p.x * pointsPerTwip) < 0.5, qPrintable(p.first));
+    }
+    // The vital signs stand one text line below the entry to their left, at X 9000.
+    const DiagramPrintData& data = w.store.printData;
+    const struct
+    {
+        QString left, right, value, next;
+    } pairs[] = {{u"NAME:"_s, u"BP:"_s, data.strBP, u"ADDRESS:"_s},
+                 {u"ADDRESS:"_s, u"HR:"_s, data.strPulseRate, u"ALLEGED"_s},
+                 {u"ALLEGED"_s, u"RR:"_s, data.strRespRate, u"DATE"_s}};
+    for (const auto& p : pairs) {
+        const QRectF left = PrintedPage::box(page.lineStartingWith(p.left));
+        const QList<Word> rightLine = page.lineStartingWith(p.right);
+        const QRectF right = PrintedPage::box(rightLine);
+        QVERIFY2(qAbs(right.top() - left.bottom()) < 0.5, qPrintable(p.right));
+        QVERIFY2(qAbs(right.left() - 9000 * pointsPerTwip) < 0.5, qPrintable(p.right));
+        QVERIFY(right.top() < PrintedPage::box(page.lineStartingWith(p.next)).top());
+        QCOMPARE(PrintedPage::text(rightLine), (p.right + u' ' + p.value).trimmed());
+    }
+    QCOMPARE(PrintedPage::text(page.lineStartingWith(u"NAME:"_s)),
+             u"NAME: "_s + data.strPatientName.simplified());
+    QCOMPARE(PrintedPage::text(page.lineStartingWith(u"PREPARED"_s)),
+             u"PREPARED BY: "_s + components::objCurrentUser->employeename());
+    QVERIFY(pictureInItsRectangle(renderPdf(w.documents[0]), Qt::blue));
+}
+
+void tst_DiagramPrint::printOneViewStoresItFirst_data()
+{
+    QTest::addColumn<db::Engine>("engine");
+    QTest::addColumn<DiagramView>("view");
+    for (db::Engine engine : {db::Engine::SQLite, db::Engine::PostgreSQL})
+        for (DiagramView view : {DiagramView::FrontBack, DiagramView::Side})
+            QTest::newRow(QByteArray(engine == db::Engine::SQLite ? "sqlite" : "postgres")
+                              .append(view == DiagramView::FrontBack ? " front-back" : " side")
+                              .constData())
+                << engine << view;
+}
+
+void tst_DiagramPrint::printOneViewStoresItFirst()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(DiagramView, view);
+    AR_REQUIRE_ENGINE(engine);
+    DiagramTestSession session(engine);
+    const QString idNum = session.admissionWithVitalSigns();
+    Window w(session, idNum);
+    const DiagramView other = view == DiagramView::FrontBack ? DiagramView::Side : DiagramView::FrontBack;
+    paintWhole(w.views, view, Qt::blue);
+    paintWhole(w.views, other, Qt::green);
+
+    if (view == DiagramView::FrontBack)
+        w.printer.cmdPrintFrontBack_Click();
+    else
+        w.printer.cmdPrintSide_Click();
+
+    QCOMPARE(w.documents.size(), 1);
+    QVERIFY(pictureInItsRectangle(renderPdf(w.documents[0]), Qt::blue));
+    QCOMPARE(session.imageRows(idNum, DiagramStore::fileName(view)).recordCount(), 1);
+    QCOMPARE(session.imageRows(idNum, DiagramStore::fileName(other)).recordCount(), 0);
+    QVERIFY(!w.views.state.changed(view));
+    // The other view's drawing is still not stored, and Exit must still ask.
+    QVERIFY(w.views.state.changed(other));
+    QVERIFY(w.views.state.blnUnsaved);
+    QVERIFY(w.views.state.printOnly(view));
+    QVERIFY(!w.views.waiting);
+    QVERIFY(MsgBox::takeShown().isEmpty());
+}
+
+void tst_DiagramPrint::nothingToPrint_data()
+{
+    QTest::addColumn<db::Engine>("engine");
+    QTest::addColumn<DiagramView>("view");
+    QTest::addColumn<bool>("cleared");
+    QTest::addColumn<QString>("message");
+    for (db::Engine engine : {db::Engine::SQLite, db::Engine::PostgreSQL}) {
+        const QByteArray e = engine == db::Engine::SQLite ? "sqlite" : "postgres";
+        QTest::newRow((e + " front-back cleared").constData())
+            << engine << DiagramView::FrontBack << true << frontBackMissing;
+        QTest::newRow((e + " side cleared").constData())
+            << engine << DiagramView::Side << true << sideMissing;
+        QTest::newRow((e + " front-back, no vital signs").constData())
+            << engine << DiagramView::FrontBack << false << frontBackMissing;
+        QTest::newRow((e + " side, no vital signs").constData())
+            << engine << DiagramView::Side << false << sideMissing;
+    }
+}
+
+void tst_DiagramPrint::nothingToPrint()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(DiagramView, view);
+    QFETCH(bool, cleared);
+    QFETCH(QString, message);
+    AR_REQUIRE_ENGINE(engine);
+    DiagramTestSession session(engine);
+    const QString idNum = cleared ? session.admissionWithVitalSigns() : session.admissionWithoutVitalSigns();
+    {
+        Window before(session, idNum);
+        before.views.draw(view, Qt::red);
+        before.saving.cmdSave_Click();
+    }
+    const QByteArray stored = session.imageRows(idNum, DiagramStore::fileName(view)).bytes(0, u"PatImage");
+    Window w(session, idNum);
+    w.saving.LoadStoredViews();
+    if (cleared) {
+        w.views.clear(view);
+        w.views.draw(view == DiagramView::FrontBack ? DiagramView::Side : DiagramView::FrontBack, Qt::blue);
+    }
+
+    if (view == DiagramView::FrontBack)
+        w.printer.cmdPrintFrontBack_Click();
+    else
+        w.printer.cmdPrintSide_Click();
+
+    const QList<platform::ShownMessage> shown = MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, message);
+    QCOMPARE(shown[0].title, u"Message"_s);
+    QCOMPARE(shown[0].icon, platform::Icon::Information);
+    QVERIFY(w.documents.isEmpty());
+    QCOMPARE(session.imageRows(idNum, DiagramStore::fileName(view)).bytes(0, u"PatImage"), stored);
+    QCOMPARE(w.views.state.cleared(view), cleared);
+    QVERIFY(!w.views.waiting);
+}
+
+void tst_DiagramPrint::failedStoreNeitherReloadsNorPrints_data()
+{
+    testsupport::addEngineColumn();
+    testsupport::addEngineRows();
+}
+
+void tst_DiagramPrint::failedStoreNeitherReloadsNorPrints()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    DiagramTestSession session(engine);
+    const QString idNum = session.admissionWithVitalSigns();
+    {
+        Window before(session, idNum);
+        paintWhole(before.views, DiagramView::FrontBack, Qt::red);
+        before.saving.cmdSave_Click();
+    }
+    Window w(session, idNum);
+    w.saving.LoadStoredViews();
+    paintWhole(w.views, DiagramView::FrontBack, Qt::blue);
+    const QImage drawing = w.views.images[0];
+    session.failImageWrite(1);
+
+    w.printer.cmdPrintFrontBack_Click();
+
+    const QList<platform::ShownMessage> shown = MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(shown[0].text.contains(u"Injected"_s));
+    QVERIFY(w.documents.isEmpty());
+    QVERIFY(sameImage(w.views.images[0], drawing));
+    QVERIFY(w.views.state.blnFrontBackChanged);
+    QVERIFY(w.views.state.blnUnsaved);
+    QVERIFY(!w.views.waiting);
+}
+
+void tst_DiagramPrint::savePrintClose_data()
+{
+    QTest::addColumn<db::Engine>("engine");
+    QTest::addColumn<bool>("drawFrontBack");
+    QTest::addColumn<bool>("drawSide");
+    QTest::addColumn<bool>("failStore");
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<QList<QColor>>("pages"); // the picture on each printed document
+    QTest::addColumn<bool>("closes");
+    const QColor fb = Qt::blue;
+    const QColor side = Qt::green;
+    for (db::Engine engine : {db::Engine::SQLite, db::Engine::PostgreSQL}) {
+        const QByteArray e = engine == db::Engine::SQLite ? "sqlite" : "postgres";
+        QTest::newRow((e + " both, OK").constData())
+            << engine << true << true << false << Answer::Ok << QList<QColor>{fb, side} << true;
+        QTest::newRow((e + " both, Cancel").constData())
+            << engine << true << true << false << Answer::Cancel << QList<QColor>{fb} << true;
+        QTest::newRow((e + " side only").constData())
+            << engine << false << true << false << Answer::Ok << QList<QColor>{side} << true;
+        QTest::newRow((e + " nothing stored").constData())
+            << engine << false << false << false << Answer::Ok << QList<QColor>{} << true;
+        QTest::newRow((e + " store fails").constData())
+            << engine << true << true << true << Answer::Ok << QList<QColor>{} << false;
+    }
+}
+
+void tst_DiagramPrint::savePrintClose()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(bool, drawFrontBack);
+    QFETCH(bool, drawSide);
+    QFETCH(bool, failStore);
+    QFETCH(Answer, answer);
+    QFETCH(QList<QColor>, pages);
+    QFETCH(bool, closes);
+    AR_REQUIRE_ENGINE(engine);
+    DiagramTestSession session(engine);
+    Window w(session, session.admissionWithVitalSigns());
+    if (drawFrontBack)
+        paintWhole(w.views, DiagramView::FrontBack, Qt::blue);
+    if (drawSide)
+        paintWhole(w.views, DiagramView::Side, Qt::green);
+    const QImage drawing = w.views.images[0];
+    if (failStore)
+        session.failImageWrite(1);
+    MsgBox::queueAnswer(answer);
+
+    w.printer.cmdSavePrintClose_Click();
+
+    QCOMPARE(w.documents.size(), pages.size());
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        QCOMPARE(readPdf(w.documents[i]).pages, 1);
+        QVERIFY(pictureInItsRectangle(renderPdf(w.documents[i]), pages[i]));
+    }
+    // The question comes between the two documents, never before the first.
+    const QList<platform::ShownMessage> after = MsgBox::takeShown();
+    const bool bothStored = drawFrontBack && drawSide && !failStore;
+    QList<platform::ShownMessage> questions;
+    for (const auto& shown : w.messagesBeforeDocument)
+        questions += shown;
+    questions += after;
+    QCOMPARE(questions.size(), (bothStored || failStore) ? 1 : 0);
+    if (bothStored) {
+        QCOMPARE(questions[0].text, nextPageQuestion);
+        QCOMPARE(questions[0].title, u"Anatomical Diagram Printing"_s);
+        QCOMPARE(questions[0].buttons, platform::Buttons::OkCancel);
+        QVERIFY(w.messagesBeforeDocument[0].isEmpty());
+        if (pages.size() == 2)
+            QCOMPARE(w.messagesBeforeDocument[1].size(), 1);
+    }
+    if (failStore) {
+        QVERIFY(questions[0].text.contains(u"Injected"_s));
+        QVERIFY(sameImage(w.views.images[0], drawing));
+        QVERIFY(w.views.state.blnUnsaved);
+    }
+    QCOMPARE(w.views.closeCount, closes ? 1 : 0);
+    QVERIFY(!w.views.waiting);
+}
+
+QTEST_MAIN(tst_DiagramPrint)
+#include "tst_diagramprint.moc"
