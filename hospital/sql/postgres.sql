@@ -2,6 +2,9 @@
 -- station, patient_data, build_file and medicare. The hospital's three stored
 -- procedures are functions, called with SELECT (a prepared statement cannot CALL).
 
+-- Re-running the script is normal; its "already exists, skipping" notices are noise.
+SET client_min_messages = warning;
+
 CREATE SCHEMA IF NOT EXISTS Station;
 CREATE SCHEMA IF NOT EXISTS Patient_Data;
 CREATE SCHEMA IF NOT EXISTS Build_File;
