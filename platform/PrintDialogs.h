@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class QPrinter;
+class QWidget;
+
+namespace platform {
+
+// The system's print and save dialogs, kept here with the message boxes so that the
+// rest of the program never shows a platform dialog itself.
+class PrintDialogs final
+{
+public:
+    // Shows the print dialog for `printer`; true when the user chose to print.
+    static bool askPrint(QPrinter& printer, QWidget* parent);
+    // Asks where to save a PDF, starting from `suggestedPath`; empty when cancelled.
+    static QString askSavePdf(QWidget* parent, const QString& suggestedPath);
+};
+
+} // namespace platform

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "reports/ParameterField.h"
+#include "reports/ReportDatabase.h"
+#include "reports/ReportFile.h"
+
+#include <QPageSize>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QPagedPaintDevice;
+class QPainter;
+
+namespace reports {
+
+// One opened report: its parameter fields, its tables and its layout. Filled once
+// per run: the tables are read the first time the report is rendered, and the same
+// content is then laid out for every page size asked of it.
+class Report final
+{
+public:
+    explicit Report(ReportDefinition definition);
+
+    // The title given to printed and exported output; empty: the report file's own.
+    void setDocumentTitle(const QString& title) { m_documentTitle = title; }
+    QString documentTitle() const;
+
+    ReportDatabase& Database() { return m_database; }
+    std::vector<ParameterField>& ParameterFields() { return m_fields; }
+
+    // Whether PrintOut shows its progress while the pages are sent.
+    void setDisplayProgress(bool display) { m_displayProgress = display; }
+
+    // Prints the whole report once on the default printer; with promptUser the print
+    // dialog is asked first. Without a printer the pages go to a PDF in the user's
+    // documents folder and the user is told where.
+    void PrintOut(bool promptUser = true);
+
+    // Reads the tables and fills the layout (once); throws AppError when a table
+    // cannot be read or the template cannot be filled.
+    void refresh();
+    const QString& html();
+    // Lays the report out on the device's page and paints every page.
+    void paint(QPagedPaintDevice& device, QPainter& painter);
+    using PageProgress = std::function<void(int page, int pages)>;
+    void paint(QPagedPaintDevice& device, const PageProgress& progress = {});
+    void exportPdf(const QString& path, const QPageSize& pageSize = QPageSize(QPageSize::A4));
+    int pageCount(QPagedPaintDevice& device);
+
+    const ReportDefinition& definition() const { return m_definition; }
+
+private:
+    void fill();
+
+    ReportDefinition m_definition;
+    ReportDatabase m_database;
+    std::vector<ParameterField> m_fields;
+    QString m_documentTitle;
+    bool m_displayProgress = true;
+    std::optional<QString> m_html;
+    QString m_footer;
+};
+
+} // namespace reports

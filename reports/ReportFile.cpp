@@ -1,0 +1,235 @@
+#include "reports/ReportFile.h"
+
+#include "platform/AppError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <kainjow/mustache.hpp>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace reports {
+namespace {
+
+enum class Section
+{
+    None,
+    Report,
+    Parameter,
+    Table,
+    Layout
+};
+
+// Engine error numbers for a report file that is missing or malformed.
+constexpr int FileNotFound = 53;
+constexpr int BadFormat = 321;
+
+class Parser final
+{
+public:
+    Parser(const QString& fileName, ReportDefinition& out) : m_fileName(fileName), m_out(out) {}
+
+    void line(const QString& raw, int number)
+    {
+        m_line = number;
+        if (m_section == Section::Layout) {
+            m_layout << raw;
+            return;
+        }
+        const QString trimmed = raw.trimmed();
+        if (!raw.isEmpty() && raw.front().isSpace() && !trimmed.isEmpty() && m_lastValue) {
+            *m_lastValue += u'\n' + trimmed;
+            return;
+        }
+        m_lastValue = nullptr;
+        if (trimmed.isEmpty() || trimmed.startsWith(u';') || trimmed.startsWith(u'#'))
+            return;
+        if (trimmed.startsWith(u'[') && trimmed.endsWith(u']'))
+            section(trimmed.mid(1, trimmed.size() - 2).trimmed().toLower());
+        else
+            keyValue(trimmed);
+    }
+
+    void finish()
+    {
+        m_out.layout = m_layout.join(u'\n');
+        if (m_section != Section::Layout)
+            fail(u"the file has no [layout] section"_s);
+        QSet<QString> names;
+        for (const auto& p : std::as_const(m_out.parameters)) {
+            if (p.name.isEmpty())
+                fail(u"a [parameter] has no name"_s);
+            if (names.contains(p.name))
+                fail(u"the parameter %1 is declared twice"_s.arg(p.name));
+            names.insert(p.name);
+        }
+        QSet<QString> tables;
+        for (auto& t : m_out.tables) {
+            if (t.name.isEmpty() || t.sql.isEmpty())
+                fail(u"every [table] needs a name and sql"_s);
+            if (tables.contains(t.name) || names.contains(t.name))
+                fail(u"the name %1 is used twice"_s.arg(t.name));
+            tables.insert(t.name);
+            for (QString& d : t.dates)
+                d = d.toLower();
+            for (const QString& b : t.bind)
+                if (!names.contains(b))
+                    fail(u"the table %1 binds %2, which is not a declared parameter"_s.arg(t.name, b));
+        }
+        checkTemplate(m_out.layout, u"layout"_s);
+        checkTemplate(m_out.footer, u"footer"_s);
+    }
+
+private:
+    [[noreturn]] void fail(const QString& what) const
+    {
+        const QString where = m_line > 0 ? u"%1, line %2"_s.arg(m_fileName).arg(m_line) : m_fileName;
+        throw platform::AppError(u"The report file %1 cannot be used: %2."_s.arg(where, what), BadFormat);
+    }
+
+    void checkTemplate(const QString& text, const QString& what) const
+    {
+        const kainjow::mustache::mustache tmpl(text.toStdString());
+        if (!tmpl.is_valid())
+            throw platform::AppError(u"The report file %1 cannot be used: its %2 does not parse (%3)."_s.arg(
+                                         m_fileName, what, QString::fromStdString(tmpl.error_message())),
+                                     BadFormat);
+    }
+
+    void section(const QString& name)
+    {
+        if (name == u"report")
+            m_section = Section::Report;
+        else if (name == u"parameter") {
+            m_section = Section::Parameter;
+            m_out.parameters.append(ReportDefinition::Parameter{});
+        } else if (name == u"table") {
+            m_section = Section::Table;
+            m_out.tables.append(ReportDefinition::Table{});
+        } else if (name == u"layout")
+            m_section = Section::Layout;
+        else
+            fail(u"unknown section [%1]"_s.arg(name));
+    }
+
+    void keyValue(const QString& text)
+    {
+        const qsizetype eq = text.indexOf(u'=');
+        if (eq <= 0)
+            fail(u"expected key = value"_s);
+        const QString key = text.left(eq).trimmed().toLower();
+        const QString value = text.mid(eq + 1).trimmed();
+        QString* slot = this->slot(key);
+        if (!slot)
+            fail(u"unknown key %1 here"_s.arg(key));
+        *slot = value;
+        m_lastValue = slot;
+    }
+
+    QString* slot(const QString& key)
+    {
+        switch (m_section) {
+        case Section::Report:
+            return key == u"title" ? &m_out.title : key == u"footer" ? &m_out.footer : nullptr;
+        case Section::Parameter: {
+            auto& p = m_out.parameters.last();
+            return key == u"name" ? &p.name : key == u"prompt" ? &p.prompt : nullptr;
+        }
+        case Section::Table:
+            return tableSlot(m_out.tables.last(), key);
+        case Section::None:
+        case Section::Layout:
+            break;
+        }
+        return nullptr;
+    }
+
+    QString* tableSlot(ReportDefinition::Table& t, const QString& key)
+    {
+        if (key == u"bind" || key == u"dates") {
+            m_list = key == u"bind" ? &t.bind : &t.dates;
+            return &m_listText;
+        }
+        const std::pair<QStringView, QString*> keys[] = {{u"name", &t.name},
+                                                         {u"sql", &t.sql},
+                                                         {u"sql.sqlite", &t.sqlSqlite},
+                                                         {u"sql.postgres", &t.sqlPostgres},
+                                                         {u"sql.sqlserver", &t.sqlSqlServer}};
+        for (const auto& [name, slot] : keys)
+            if (key == name)
+                return slot;
+        return nullptr;
+    }
+
+public:
+    // A list value is split once its (possibly continued) text is complete.
+    void flushList()
+    {
+        if (!m_list)
+            return;
+        m_list->clear();
+        for (const QString& part : m_listText.split(u',', Qt::SkipEmptyParts))
+            *m_list << part.trimmed();
+        m_list = nullptr;
+        m_listText.clear();
+    }
+
+private:
+    QString m_fileName;
+    ReportDefinition& m_out;
+    Section m_section = Section::None;
+    QString* m_lastValue = nullptr;
+    QStringList m_layout;
+    QStringList* m_list = nullptr;
+    QString m_listText;
+    int m_line = 0;
+};
+
+} // namespace
+
+QString ReportDefinition::Table::sqlFor(db::Engine engine) const
+{
+    const QString* specific = nullptr;
+    switch (engine) {
+    case db::Engine::SQLite:
+        specific = &sqlSqlite;
+        break;
+    case db::Engine::PostgreSQL:
+        specific = &sqlPostgres;
+        break;
+    case db::Engine::SqlServer:
+        specific = &sqlSqlServer;
+        break;
+    }
+    return specific && !specific->isEmpty() ? *specific : sql;
+}
+
+ReportDefinition ReportFile::parse(const QString& text, const QString& fileName)
+{
+    ReportDefinition out;
+    out.fileName = fileName;
+    Parser parser(fileName, out);
+    const QStringList lines = QString(text).replace(u"\r\n"_s, u"\n"_s).split(u'\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString trimmed = lines[i].trimmed();
+        // A list value is complete when the next key, section or blank line starts.
+        if (lines[i].isEmpty() || !lines[i].front().isSpace() || trimmed.isEmpty())
+            parser.flushList();
+        parser.line(lines[i], i + 1);
+    }
+    parser.flushList();
+    parser.finish();
+    return out;
+}
+
+ReportDefinition ReportFile::read(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw platform::AppError(u"The report file %1 cannot be opened: %2."_s.arg(path, file.errorString()),
+                                 FileNotFound);
+    return parse(QString::fromUtf8(file.readAll()), QFileInfo(path).fileName());
+}
+
+} // namespace reports

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "db/Engine.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace reports {
+
+// A report file as the engine reads it: a small sectioned text format, kept next to
+// the program so a hospital can adjust a document without a rebuild.
+//
+//   ; comment (also #), blank lines ignored outside [layout]
+//   [report]      title = ..., footer = ... (the footer is a template too)
+//   [parameter]   name = ..., prompt = ...           one section per field, in order
+//   [table]       name = ..., bind = P1, P2, ...     one section per table, in order
+//                 sql = ...  (sql.sqlite / sql.postgres / sql.sqlserver override it)
+//                 dates = col, ...  columns printed as dates ("Dec 1, 2026", with the
+//                                   time when the value has one)
+//   [layout]      everything after this line: a mustache template of HTML
+//
+// A value continues on the following lines that start with a blank. Every '?' of a
+// table's SQL is bound, in order, to the parameter named at that place in `bind`.
+struct ReportDefinition
+{
+    struct Parameter
+    {
+        QString name;
+        QString prompt;
+    };
+    struct Table
+    {
+        QString name;
+        QString sql;
+        QString sqlSqlite;
+        QString sqlPostgres;
+        QString sqlSqlServer;
+        QStringList bind;
+        QStringList dates; // lower-case column names
+
+        QString sqlFor(db::Engine engine) const;
+    };
+
+    QString fileName;
+    QString title;
+    QString footer;
+    QList<Parameter> parameters;
+    QList<Table> tables;
+    QString layout;
+};
+
+class ReportFile final
+{
+public:
+    // Throws AppError naming the file (and the line) when it cannot be read or is not
+    // a well-formed report.
+    static ReportDefinition read(const QString& path);
+    static ReportDefinition parse(const QString& text, const QString& fileName);
+};
+
+} // namespace reports
