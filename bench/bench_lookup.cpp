@@ -1,0 +1,167 @@
+// Patient lookups on a generated hospital: through db::Connection (what the program
+// does) against the bare QSqlQuery on the same statement and connection.
+#include "db/Connection.h"
+#include "db/Dialect.h"
+#include "hospital/Generator.h"
+#include "platform/AppError.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+using hospital::Generator;
+
+namespace {
+
+const QString byAdmission = u"Select * from Patient_Data..tbpatient where IDNum = ?"_s;
+const QString byLastName =
+    u"Select * from Patient_Data..tbmaster where UPPER(TRIM(LastName)) = UPPER(TRIM(?))"_s;
+const QString nurseProfile = u"Select * from Station..tbNurseProfile where IDNum = ?"_s;
+const QString latestVitals =
+    u"Select * from Station..tbNurseVitalSigns where IDNum = ? Order By Cast(Marker as Int) Desc"_s;
+
+struct Hospital
+{
+    std::unique_ptr<db::Connection> connection;
+    qint64 admissions = 0;
+};
+
+Hospital& hospitalData()
+{
+    static Hospital h;
+    return h;
+}
+
+// Admissions spread over the whole range, so lookups do not hit one cached page.
+qint64 admission(qint64 i)
+{
+    return i * 7919 % hospitalData().admissions;
+}
+
+QString key(const QString& statement, qint64 k)
+{
+    if (statement == byLastName)
+        return Generator::lastName(Generator::patientOf(k));
+    if (statement == byAdmission)
+        return Generator::admissionNumber(k);
+    return Generator::admissionNumber(k / 10 * 10); // one with a nurse profile
+}
+
+void throughConnection(benchmark::State& state, const QString& statement)
+{
+    db::Connection& c = *hospitalData().connection;
+    qint64 i = 0;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        const db::RecordSet rs = c.query(statement, {key(statement, admission(i++))});
+        rows += rs.recordCount();
+        benchmark::DoNotOptimize(rs.text(0, u"HospNum"));
+    }
+    state.counters["rows/lookup"] = static_cast<double>(rows) / static_cast<double>(i);
+}
+
+// The floor: the bare statement, prepared once (or, like Connection, for every lookup),
+// values read straight from the driver.
+void bareQuery(benchmark::State& state, const QString& statement, bool preparePerCall)
+{
+    db::Connection& c = *hospitalData().connection;
+    const QString text = db::Dialect::rewrite(statement, c.engine());
+    QSqlQuery q(c.database());
+    q.setForwardOnly(true);
+    q.prepare(text);
+    qint64 i = 0;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        if (preparePerCall)
+            q.prepare(text);
+        q.bindValue(0, key(statement, admission(i++)));
+        if (!q.exec()) {
+            state.SkipWithError("the statement failed");
+            return;
+        }
+        const int columns = q.record().count();
+        while (q.next()) {
+            ++rows;
+            for (int col = 0; col < columns; ++col)
+                benchmark::DoNotOptimize(q.value(col));
+        }
+    }
+    state.counters["rows/lookup"] = static_cast<double>(rows) / static_cast<double>(i);
+}
+
+// What the admission window does after a lookup: the nurse profile and the latest vital signs.
+void loadNurseRecord(benchmark::State& state)
+{
+    db::Connection& c = *hospitalData().connection;
+    qint64 i = 0;
+    for (auto _ : state) {
+        const QString id = key(nurseProfile, admission(i++));
+        benchmark::DoNotOptimize(c.query(nurseProfile, {id}).text(0, u"briefhistory"));
+        benchmark::DoNotOptimize(c.query(latestVitals, {id}).text(0, u"BP"));
+    }
+}
+
+void registerAll()
+{
+    const auto both = [](const char* name, const QString& statement) {
+        benchmark::RegisterBenchmark((std::string(name) + "/connection").c_str(), throughConnection,
+                                     statement)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string(name) + "/bare_qsqlquery").c_str(), bareQuery, statement,
+                                     false)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string(name) + "/bare_qsqlquery_prepared_per_call").c_str(),
+                                     bareQuery, statement, true)
+            ->Unit(benchmark::kMicrosecond);
+    };
+    both("lookup_by_admission_number", byAdmission);
+    both("lookup_by_last_name", byLastName);
+    benchmark::RegisterBenchmark("load_nurse_record/connection", loadNurseRecord)
+        ->Unit(benchmark::kMicrosecond);
+}
+
+int usage()
+{
+    std::fprintf(
+        stderr,
+        "usage: bench_lookup [benchmark options] --sqlite DIR   (or AR_BENCH_SQLITE=DIR)\n"
+        "DIR holds a hospital made with: hospital-admin --sqlite DIR generate --admissions 1000000\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    QCoreApplication app(argc, argv);
+    QString dir = qEnvironmentVariable("AR_BENCH_SQLITE");
+    const QStringList args = app.arguments();
+    if (const qsizetype at = args.indexOf(u"--sqlite"_s); at > 0 && at + 1 < args.size())
+        dir = args.at(at + 1);
+    if (dir.isEmpty())
+        return usage();
+    try {
+        db::Profile profile;
+        profile.sqliteDir = dir;
+        hospitalData().connection = std::make_unique<db::Connection>(profile);
+        hospitalData().connection->open();
+        hospitalData().admissions = Generator::existing(*hospitalData().connection);
+    } catch (const platform::AppError& e) {
+        std::fprintf(stderr, "bench_lookup: %s\n", qPrintable(e.description()));
+        return 1;
+    }
+    if (hospitalData().admissions == 0)
+        return usage();
+    benchmark::AddCustomContext("admissions", std::to_string(hospitalData().admissions));
+    registerAll();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    hospitalData().connection.reset();
+    return 0;
+}
