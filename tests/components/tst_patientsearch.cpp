@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
+#include "tests/components/ModalDriver.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>
@@ -87,20 +88,6 @@ QStringList admittedWithLastName(db::Connection& c, const QString& lastName)
         ids << rs.text(row, u"IDNum");
     ids.sort();
     return ids;
-}
-
-// Runs `steps` on the modal window once it is open, then closes it if the steps did
-// not, so a failing check cannot leave the test waiting on the window.
-template <class Steps> void whenModalOpens(QObject* context, Steps steps)
-{
-    QTimer::singleShot(0, context, [steps] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog)
-            return;
-        steps(dialog);
-        if (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget()); open == dialog)
-            open->reject();
-    });
 }
 
 QStringList idsOf(const QList<AdmissionChoice>& choices)
@@ -377,7 +364,7 @@ void TestPatientSearch::choiceWindowFiltersAndTakesEnter()
         {u"2612003"_s, u"Reyes, Jose Rivera"_s, u"305"_s, u"Dec 3, 2026"_s},
     };
     bool driven = false;
-    whenModalOpens(this, [&driven](QWidget* dialog) {
+    testsupport::whenModalOpens(this, [&driven](QWidget* dialog) {
         auto* filter = dialog->findChild<QLineEdit*>(u"txtFilter"_s);
         QVERIFY(filter);
         QCOMPARE(dialog->focusWidget(), filter);
@@ -399,7 +386,7 @@ void TestPatientSearch::choiceWindowEscapeGivesUp()
     const QList<AdmissionChoice> choices = {
         {u"2612001"_s, u"Dela Cruz, Juan"_s, u"201-A"_s, u"Dec 1, 2026"_s}};
     bool driven = false;
-    whenModalOpens(this, [&driven](QWidget* dialog) {
+    testsupport::whenModalOpens(this, [&driven](QWidget* dialog) {
         driven = true;
         QTest::keyClick(dialog->findChild<QLineEdit*>(u"txtFilter"_s), Qt::Key_Escape);
         QVERIFY(!dialog->isVisible());
@@ -409,7 +396,7 @@ void TestPatientSearch::choiceWindowEscapeGivesUp()
 
     // A filter that hides every row leaves nothing for Enter to take.
     bool stayedOpen = false;
-    whenModalOpens(this, [&stayedOpen](QWidget* dialog) {
+    testsupport::whenModalOpens(this, [&stayedOpen](QWidget* dialog) {
         auto* filter = dialog->findChild<QLineEdit*>(u"txtFilter"_s);
         QTest::keyClicks(filter, u"zzz"_s);
         QTest::keyClick(filter, Qt::Key_Return);

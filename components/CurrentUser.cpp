@@ -1,0 +1,115 @@
+#include "components/CurrentUser.h"
+
+#include "components/Authenticator.h"
+#include "components/LoginDialog.h"
+#include "components/ProfileFile.h"
+#include "db/Connection.h"
+#include "platform/AppError.h"
+#include "platform/MsgBox.h"
+
+#include <QApplication>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace components {
+
+CurrentUser::CurrentUser() : CurrentUser(ProfileFile::defaultPath()) {}
+
+CurrentUser::CurrentUser(QString profileFile) : m_profileFile(std::move(profileFile)) {}
+
+CurrentUser::CurrentUser(std::unique_ptr<db::Connection> open) : m_connection(std::move(open)) {}
+
+CurrentUser::~CurrentUser() = default;
+
+bool CurrentUser::openConnection()
+{
+    if (m_connection && m_connection->isOpen())
+        return true;
+    try {
+        db::Profile profile = m_connection ? m_connection->profile() : ProfileFile::read(m_profileFile);
+        profile.loadPassword();
+        auto connection = std::make_unique<db::Connection>(std::move(profile));
+        connection->open();
+        m_connection = std::move(connection);
+        return true;
+    } catch (const platform::AppError& error) {
+        platform::MsgBox::show(u"The database cannot be reached.\n\n%1"_s.arg(error.description()), {},
+                               platform::Icon::Critical);
+        return false;
+    }
+}
+
+void CurrentUser::ShowMain()
+{
+    m_connected = false;
+    if (!openConnection())
+        return;
+    LoginDialog dialog(
+        [this](const QString& user, const QString& password) { return tryLogIn(user, password); },
+        describe(m_connection->profile()), QApplication::activeWindow());
+    dialog.exec();
+}
+
+bool CurrentUser::tryLogIn(const QString& user, const QString& password)
+{
+    Authenticator authenticator(sqlconnection(), m_departmentCode);
+    const Authenticator::Result result = authenticator.logIn(user, password);
+    if (result.outcome != Authenticator::Outcome::Accepted) {
+        platform::MsgBox::show(authenticator.message(result), u"Message"_s, platform::Icon::Warning);
+        return false;
+    }
+    m_employeeCode = result.employeeCode;
+    m_employeeName = result.employeeName;
+    m_connected = true;
+    return true;
+}
+
+db::Connection& CurrentUser::sqlconnection()
+{
+    if (!m_connection)
+        throw platform::AppError(u"There is no database connection: the log-in has not run."_s, 91);
+    return *m_connection;
+}
+
+QString CurrentUser::connectionstr() const
+{
+    return m_connection ? m_connection->profile().connectionString() : QString();
+}
+
+QString CurrentUser::ServerName() const
+{
+    return m_connection ? m_connection->profile().host : QString();
+}
+
+QString CurrentUser::Database() const
+{
+    if (!m_connection)
+        return {};
+    const db::Profile& p = m_connection->profile();
+    return p.engine == db::Engine::SQLite ? p.sqliteDir : p.database;
+}
+
+QString CurrentUser::ServerPassword() const
+{
+    return m_connection ? m_connection->profile().password : QString();
+}
+
+QString CurrentUser::describe(const db::Profile& profile)
+{
+    switch (profile.engine) {
+    case db::Engine::PostgreSQL: {
+        const QString host = profile.host.isEmpty() ? u"local server"_s : profile.host;
+        return u"Database: %1 on %2 (PostgreSQL)"_s.arg(
+            profile.database.isEmpty() ? profile.user : profile.database, host);
+    }
+    case db::Engine::SqlServer:
+        // A full ODBC connection string may carry a password: only a DSN name is shown.
+        return profile.odbcDsn.contains(u'=') ? u"Database: SQL Server (ODBC)"_s
+                                              : u"Database: %1 (SQL Server)"_s.arg(profile.odbcDsn);
+    case db::Engine::SQLite:
+        break;
+    }
+    return u"Database: %1 (SQLite)"_s.arg(profile.sqliteDir);
+}
+
+} // namespace components

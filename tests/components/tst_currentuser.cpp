@@ -1,0 +1,400 @@
+#include "components/Authenticator.h"
+#include "components/CurrentUser.h"
+#include "components/LoginDialog.h"
+#include "components/ProfileFile.h"
+#include "components/SessionSettings.h"
+#include "db/Connection.h"
+#include "hospital/DemoData.h"
+#include "platform/AppError.h"
+#include "platform/Clock.h"
+#include "platform/MsgBox.h"
+#include "tests/components/ModalDriver.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using components::Authenticator;
+using Outcome = components::Authenticator::Outcome;
+
+Q_DECLARE_METATYPE(components::Authenticator::Outcome)
+
+namespace {
+
+hospital::DemoLogin demoLogin(const QString& userName)
+{
+    for (const hospital::DemoLogin& login : hospital::DemoData::logins())
+        if (login.userName == userName)
+            return login;
+    return {};
+}
+
+QString station()
+{
+    return hospital::DemoData::nursingDepartment();
+}
+
+void writeFile(const QString& path, const QByteArray& text, QFileDevice::Permissions permissions)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+    file.close();
+    QVERIFY(file.setPermissions(permissions));
+}
+
+constexpr QFileDevice::Permissions ownerReadWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Types into the log-in window and presses OK; says whether the window closed.
+bool submit(QWidget* dialog, const QString& user, const QString& password)
+{
+    auto* login = qobject_cast<components::LoginDialog*>(dialog);
+    if (!login)
+        return false;
+    login->txtUserName->setText(user);
+    login->txtPassword->clear();
+    QTest::keyClicks(login->txtPassword, password);
+    QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+    return !login->isVisible();
+}
+
+} // namespace
+
+class TestCurrentUser final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void logIn_data();
+    void logIn();
+    void fiveWrongPasswordsLockTheAccount_data() { engines(); }
+    void fiveWrongPasswordsLockTheAccount();
+    void rightPasswordStartsTheCountAgain_data() { engines(); }
+    void rightPasswordStartsTheCountAgain();
+
+    void connectedOnlyAfterTheRightPassword();
+    void givingUpLeavesItUnconnected_data();
+    void givingUpLeavesItUnconnected();
+    void passwordFileOpenToOthersIsRefused();
+    void passwordStaysOutOfTheTextForms();
+
+    void profileFile();
+    void settingsOverrideTheBuiltInValues();
+
+private:
+    static void engines()
+    {
+        testsupport::addEngineColumn();
+        testsupport::addEngineRows();
+    }
+    QTemporaryDir m_dir;
+};
+
+void TestCurrentUser::init()
+{
+    platform::MsgBox::setScripted(true);
+    platform::MsgBox::reset();
+    platform::Clock::setFixed(QDateTime(QDate(2026, 12, 12), QTime(7, 0), Qt::UTC));
+}
+
+void TestCurrentUser::cleanup()
+{
+    platform::Clock::setFixed({});
+}
+
+void TestCurrentUser::logIn_data()
+{
+    testsupport::addEngineColumn();
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QString>("employeeCode");
+    const hospital::DemoLogin nurse = demoLogin(u"mreyes"_s);
+    const hospital::DemoLogin pharmacist = demoLogin(u"lgarcia"_s);
+    struct Row
+    {
+        const char* name;
+        QString user;
+        QString password;
+        Outcome outcome;
+        QString code;
+    };
+    const QList<Row> rows = {
+        {"user name", nurse.userName, nurse.password, Outcome::Accepted, nurse.employeeCode},
+        {"user name in capitals, padded", u"  "_s + nurse.userName.toUpper() + u" "_s, nurse.password,
+         Outcome::Accepted, nurse.employeeCode},
+        {"employee code", nurse.employeeCode, nurse.password, Outcome::Accepted, nurse.employeeCode},
+        {"employee code in small letters", nurse.employeeCode.toLower(), nurse.password, Outcome::Accepted,
+         nurse.employeeCode},
+        {"wrong password", nurse.userName, nurse.password + u"x"_s, Outcome::Refused, nurse.employeeCode},
+        {"password in other case", nurse.userName, nurse.password.toUpper(), Outcome::Refused,
+         nurse.employeeCode},
+        {"empty password", nurse.userName, QString(), Outcome::Refused, nurse.employeeCode},
+        {"unknown user", u"nobody"_s, nurse.password, Outcome::Refused, QString()},
+        {"quote in user name", u"x' OR '1'='1"_s, nurse.password, Outcome::Refused, QString()},
+        {"other department", pharmacist.userName, pharmacist.password, Outcome::NoAccess,
+         pharmacist.employeeCode},
+    };
+    for (const Row& row : rows) {
+        for (const db::Engine engine : {db::Engine::SQLite, db::Engine::PostgreSQL})
+            QTest::newRow(
+                (QByteArray(engine == db::Engine::SQLite ? "sqlite/" : "postgres/") + row.name).constData())
+                << engine << row.user << row.password << row.outcome << row.code;
+    }
+}
+
+void TestCurrentUser::logIn()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(Outcome, outcome);
+    QFETCH(QString, employeeCode);
+    AR_REQUIRE_ENGINE(engine);
+    auto c = testsupport::freshDatabase(engine);
+    Authenticator authenticator(*c, station());
+
+    const Authenticator::Result result = authenticator.logIn(user, password);
+    QCOMPARE(result.outcome, outcome);
+    QCOMPARE(result.employeeCode, employeeCode);
+    if (outcome == Outcome::Accepted)
+        QCOMPARE(result.employeeName, demoLogin(u"mreyes"_s).name);
+    else
+        QVERIFY(result.employeeName.isEmpty());
+    // A wrong user and a wrong password read the same.
+    if (outcome == Outcome::Refused)
+        QCOMPARE(authenticator.message(result),
+                 authenticator.message(authenticator.logIn(u"nobody"_s, u"x"_s)));
+}
+
+void TestCurrentUser::fiveWrongPasswordsLockTheAccount()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    auto c = testsupport::freshDatabase(engine);
+    const hospital::DemoLogin nurse = demoLogin(u"jcruz"_s);
+    Authenticator authenticator(*c, station());
+
+    for (int attempt = 1; attempt < Authenticator::MaxFailedLogins; ++attempt)
+        QCOMPARE(authenticator.logIn(nurse.userName, u"guess"_s).outcome, Outcome::Refused);
+    const Authenticator::Result fifth = authenticator.logIn(nurse.userName, u"guess"_s);
+    QCOMPARE(fifth.outcome, Outcome::Locked);
+    QCOMPARE(fifth.lockedUntil, platform::Clock::now().toUTC().addSecs(Authenticator::LockMinutes * 60));
+    QVERIFY(authenticator.message(fifth).contains(u"locked"_s));
+
+    // Even the right password, and from another workstation.
+    QCOMPARE(authenticator.logIn(nurse.userName, nurse.password).outcome, Outcome::Locked);
+    db::Connection otherWorkstation(testsupport::lastProfile());
+    otherWorkstation.open();
+    Authenticator elsewhere(otherWorkstation, station());
+    QCOMPARE(elsewhere.logIn(nurse.employeeCode, nurse.password).outcome, Outcome::Locked);
+    // Other accounts go on working.
+    const hospital::DemoLogin colleague = demoLogin(u"aramos"_s);
+    QCOMPARE(authenticator.logIn(colleague.userName, colleague.password).outcome, Outcome::Accepted);
+
+    platform::Clock::setFixed(platform::Clock::now().addSecs(Authenticator::LockMinutes * 60 - 1));
+    QCOMPARE(authenticator.logIn(nurse.userName, nurse.password).outcome, Outcome::Locked);
+    platform::Clock::setFixed(platform::Clock::now().addSecs(2));
+    QCOMPARE(authenticator.logIn(nurse.userName, nurse.password).outcome, Outcome::Accepted);
+    const db::RecordSet row =
+        c->query(u"SELECT FailedLogins, LockedUntil FROM Build_File..tbEmployee WHERE EmployeeCode = ?"_s,
+                 {nurse.employeeCode});
+    QCOMPARE(row.value(0, u"FailedLogins").toInt(), 0);
+    QVERIFY(row.isNull(0, u"LockedUntil"));
+}
+
+void TestCurrentUser::rightPasswordStartsTheCountAgain()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    auto c = testsupport::freshDatabase(engine);
+    const hospital::DemoLogin nurse = demoLogin(u"jcruz"_s);
+    Authenticator authenticator(*c, station());
+    const auto wrong = [&](int times) {
+        for (int i = 0; i < times; ++i)
+            QCOMPARE(authenticator.logIn(nurse.userName, u"guess"_s).outcome, Outcome::Refused);
+    };
+
+    wrong(Authenticator::MaxFailedLogins - 1);
+    QCOMPARE(authenticator.logIn(nurse.userName, nurse.password).outcome, Outcome::Accepted);
+    wrong(Authenticator::MaxFailedLogins - 1);
+    // Unknown users are never counted against anyone.
+    for (int i = 0; i < Authenticator::MaxFailedLogins; ++i)
+        QCOMPARE(authenticator.logIn(u"nobody"_s, u"guess"_s).outcome, Outcome::Refused);
+    QCOMPARE(authenticator.logIn(nurse.userName, nurse.password).outcome, Outcome::Accepted);
+}
+
+void TestCurrentUser::connectedOnlyAfterTheRightPassword()
+{
+    components::CurrentUser user(testsupport::freshDatabase(db::Engine::SQLite));
+    user.setPasswordDeptCode(station());
+    const hospital::DemoLogin nurse = demoLogin(u"mreyes"_s);
+    bool closedOnWrong = true;
+    bool connectedBeforeRight = true;
+    bool closedOnRight = false;
+    testsupport::whenModalOpens(this, [&](QWidget* dialog) {
+        closedOnWrong = submit(dialog, nurse.userName, u"not-it"_s);
+        connectedBeforeRight = user.Connected();
+        closedOnRight = submit(dialog, nurse.userName, nurse.password);
+    });
+    user.ShowMain();
+
+    QVERIFY(!closedOnWrong);
+    QVERIFY(!connectedBeforeRight);
+    QVERIFY(closedOnRight);
+    QVERIFY(user.Connected());
+    QCOMPARE(user.EmployeeCode(), nurse.employeeCode);
+    QCOMPARE(user.employeename(), nurse.name);
+    QVERIFY(user.sqlconnection().isOpen());
+    const QList<platform::ShownMessage> shown = platform::MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, u"The user name or password is not correct."_s);
+}
+
+void TestCurrentUser::givingUpLeavesItUnconnected_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel") << u"cancel"_s;
+    QTest::newRow("Escape") << u"escape"_s;
+    QTest::newRow("window closed") << u"close"_s;
+    QTest::newRow("other department") << u"department"_s;
+}
+
+void TestCurrentUser::givingUpLeavesItUnconnected()
+{
+    QFETCH(QString, how);
+    components::CurrentUser user(testsupport::freshDatabase(db::Engine::SQLite));
+    user.setPasswordDeptCode(station());
+    const hospital::DemoLogin nurse = demoLogin(u"mreyes"_s);
+    const hospital::DemoLogin pharmacist = demoLogin(u"lgarcia"_s);
+    bool driven = false;
+    testsupport::whenModalOpens(this, [&](QWidget* dialog) {
+        auto* login = qobject_cast<components::LoginDialog*>(dialog);
+        QVERIFY(login);
+        driven = true;
+        login->txtUserName->setText(nurse.userName);
+        login->txtPassword->setText(nurse.password);
+        if (how == u"cancel")
+            QTest::mouseClick(login->cmdCancel, Qt::LeftButton);
+        else if (how == u"escape")
+            QTest::keyClick(login->txtPassword, Qt::Key_Escape);
+        else if (how == u"close")
+            login->close();
+        else
+            submit(dialog, pharmacist.userName, pharmacist.password);
+    });
+    user.ShowMain();
+    QVERIFY(driven);
+    QVERIFY(!user.Connected());
+    QVERIFY(user.EmployeeCode().isEmpty());
+}
+
+void TestCurrentUser::passwordFileOpenToOthersIsRefused()
+{
+    testsupport::freshDatabase(db::Engine::SQLite);
+    const QString passwordFile = m_dir.filePath(u"open-password"_s);
+    writeFile(passwordFile, "secret\n", ownerReadWrite | QFileDevice::ReadOther);
+    const QString profileFile = m_dir.filePath(u"open.conf"_s);
+    writeFile(profileFile,
+              "connection=" + testsupport::lastProfile().connectionString().toUtf8() +
+                  "\npassword-file=" + passwordFile.toUtf8() + "\n",
+              ownerReadWrite);
+
+    components::CurrentUser user(profileFile);
+    bool windowOpened = false;
+    testsupport::whenModalOpens(this, [&windowOpened](QWidget*) { windowOpened = true; });
+    user.ShowMain();
+    QCoreApplication::processEvents(); // the watch ends here, not in a later test's window
+    QVERIFY(!windowOpened);
+    QVERIFY(!user.Connected());
+    const QList<platform::ShownMessage> shown = platform::MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().text.contains(u"chmod 600"_s), qPrintable(shown.first().text));
+    QVERIFY(!shown.first().text.contains(u"secret"_s));
+}
+
+void TestCurrentUser::passwordStaysOutOfTheTextForms()
+{
+    AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
+    testsupport::freshDatabase(db::Engine::PostgreSQL); // the test server trusts local users
+    const QString secret = u"s3cret-ward-key"_s;
+    const QString passwordFile = m_dir.filePath(u"pg-password"_s);
+    writeFile(passwordFile, secret.toUtf8() + "\n", ownerReadWrite);
+    const QString profileFile = m_dir.filePath(u"pg.conf"_s);
+    writeFile(profileFile,
+              "# the ward's server\nconnection=" + testsupport::lastProfile().connectionString().toUtf8() +
+                  "\npassword-file=" + passwordFile.toUtf8() + "\n",
+              ownerReadWrite);
+
+    components::CurrentUser user(profileFile);
+    user.setPasswordDeptCode(station());
+    const hospital::DemoLogin nurse = demoLogin(u"mreyes"_s);
+    QString shownDatabase;
+    testsupport::whenModalOpens(this, [&](QWidget* dialog) {
+        shownDatabase = dialog->findChild<QLabel*>(u"lblDatabase"_s)->text();
+        submit(dialog, nurse.userName, nurse.password);
+    });
+    user.ShowMain();
+
+    const QList<platform::ShownMessage> shown = platform::MsgBox::takeShown();
+    QVERIFY2(shown.isEmpty(), qPrintable(shown.value(0).text));
+    QVERIFY(user.Connected());
+    QCOMPARE(user.ServerPassword(), secret);
+    QVERIFY(!shownDatabase.isEmpty());
+    QVERIFY(!shownDatabase.contains(secret));
+    QVERIFY(!user.connectionstr().contains(secret));
+    QVERIFY(user.connectionstr().startsWith(u"postgres:"_s));
+    QCOMPARE(user.Database(), testsupport::lastProfile().database);
+}
+
+void TestCurrentUser::profileFile()
+{
+    const QString missing = m_dir.filePath(u"no-such.conf"_s);
+    QCOMPARE(components::ProfileFile::read(missing).connectionString(),
+             db::Profile::defaultProfile().connectionString());
+
+    const QString file = m_dir.filePath(u"ward.conf"_s);
+    writeFile(
+        file,
+        "# shared server\n\nconnection=postgres:host=db.ward.local port=5433 dbname=hospital user=station\n"
+        "password-file=~/ward-password\n",
+        ownerReadWrite);
+    const db::Profile profile = components::ProfileFile::read(file);
+    QCOMPARE(profile.engine, db::Engine::PostgreSQL);
+    QCOMPARE(profile.host, u"db.ward.local"_s);
+    QCOMPARE(profile.port, 5433);
+    QCOMPARE(profile.database, u"hospital"_s);
+    QCOMPARE(profile.user, u"station"_s);
+    QCOMPARE(profile.passwordFile, QDir::homePath() + u"/ward-password"_s);
+
+    writeFile(file, "connection=sqlite:/data\npassword=hunter2\n", ownerReadWrite);
+    QVERIFY_THROWS_EXCEPTION(platform::AppError, components::ProfileFile::read(file));
+}
+
+void TestCurrentUser::settingsOverrideTheBuiltInValues()
+{
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(u"settings"_s));
+    QCOMPARE(components::SessionSettings::departmentCode(),
+             QString::fromUtf16(components::DefaultDepartmentCode));
+    QCOMPARE(components::SessionSettings::reportUserId(),
+             QString::fromUtf16(components::DefaultReportUserId));
+    {
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope, u"admission-record"_s,
+                           u"admission-record"_s);
+        settings.setValue(u"Station/DepartmentCode"_s, u"22"_s);
+        settings.setValue(u"Reports/LogOnUser"_s, u"report_reader"_s);
+    }
+    QCOMPARE(components::SessionSettings::departmentCode(), u"22"_s);
+    QCOMPARE(components::SessionSettings::reportUserId(), u"report_reader"_s);
+}
+
+QTEST_MAIN(TestCurrentUser)
+#include "tst_currentuser.moc"
