@@ -129,9 +129,25 @@ int usage()
 {
     std::fprintf(
         stderr,
-        "usage: bench_lookup [benchmark options] --sqlite DIR   (or AR_BENCH_SQLITE=DIR)\n"
-        "DIR holds a hospital made with: hospital-admin --sqlite DIR generate --admissions 1000000\n");
+        "usage: bench_lookup [benchmark options] --sqlite DIR | --postgres \"host=... dbname=... user=...\"\n"
+        "       (or AR_BENCH_SQLITE=DIR)\n"
+        "The hospital is made with: hospital-admin --sqlite DIR generate --admissions 1000000\n");
     return 2;
+}
+
+db::Profile profileFrom(const QStringList& args)
+{
+    const auto option = [&args](const QString& name) {
+        const qsizetype at = args.indexOf(name);
+        return at > 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
+    };
+    if (const QString pg = option(u"--postgres"_s); !pg.isEmpty())
+        return db::Profile::fromConnectionString(u"postgres:"_s + pg);
+    db::Profile profile;
+    profile.sqliteDir = option(u"--sqlite"_s);
+    if (profile.sqliteDir.isEmpty())
+        profile.sqliteDir = qEnvironmentVariable("AR_BENCH_SQLITE");
+    return profile;
 }
 
 } // namespace
@@ -140,15 +156,11 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     QCoreApplication app(argc, argv);
-    QString dir = qEnvironmentVariable("AR_BENCH_SQLITE");
-    const QStringList args = app.arguments();
-    if (const qsizetype at = args.indexOf(u"--sqlite"_s); at > 0 && at + 1 < args.size())
-        dir = args.at(at + 1);
-    if (dir.isEmpty())
+    db::Profile profile = profileFrom(app.arguments());
+    if (profile.engine == db::Engine::SQLite && profile.sqliteDir.isEmpty())
         return usage();
     try {
-        db::Profile profile;
-        profile.sqliteDir = dir;
+        profile.loadPassword();
         hospitalData().connection = std::make_unique<db::Connection>(profile);
         hospitalData().connection->open();
         hospitalData().admissions = Generator::existing(*hospitalData().connection);
@@ -158,6 +170,7 @@ int main(int argc, char** argv)
     }
     if (hospitalData().admissions == 0)
         return usage();
+    benchmark::AddCustomContext("engine", db::engineName(profile.engine).toStdString());
     benchmark::AddCustomContext("admissions", std::to_string(hospitalData().admissions));
     registerAll();
     benchmark::RunSpecifiedBenchmarks();

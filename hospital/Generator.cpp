@@ -6,7 +6,6 @@
 #include <QDate>
 #include <QImage>
 #include <QStringList>
-#include <array>
 
 using namespace Qt::Literals::StringLiterals;
 
