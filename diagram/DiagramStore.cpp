@@ -41,6 +41,12 @@ QString dateTimeText(const QVariant& value)
     return QLocale::system().toString(when, QLocale::ShortFormat);
 }
 
+// ISO 8601 with the 'T' reads the same on every engine and under every date setting.
+QString transDateText()
+{
+    return platform::Clock::now().toString(Qt::ISODateWithMs);
+}
+
 } // namespace
 
 DiagramStore::DiagramStore(DiagramViews& views) : m_views(views) {}
@@ -105,7 +111,7 @@ void DiagramStore::storeBytes(const QString& strFileName, const QByteArray& bmp)
     const QVariantList values{m_views.hospitalNumber(),
                               idNum,
                               components::objCurrentUser->EmployeeCode(),
-                              platform::Clock::now().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s),
+                              transDateText(),
                               strFileName,
                               imageFileType,
                               imageFileSize,

@@ -4,8 +4,11 @@
 #include "platform/PagePrinter.h"
 #include "tests/diagram/DiagramTestSession.h"
 
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -170,6 +173,7 @@ private slots:
     void failedStoreNeitherReloadsNorPrints();
     void savePrintClose_data();
     void savePrintClose();
+    void withoutPrinterPdfGoesToDocuments();
 };
 
 void tst_DiagramPrint::pageLayout_data()
@@ -449,6 +453,44 @@ void tst_DiagramPrint::savePrintClose()
     }
     QCOMPARE(w.views.closeCount, closes ? 1 : 0);
     QVERIFY(!w.views.waiting);
+}
+
+void tst_DiagramPrint::withoutPrinterPdfGoesToDocuments()
+{
+    if (!QPrinterInfo::defaultPrinter().isNull())
+        QSKIP("a default printer is installed here; pages go to it");
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(u".config"_s)));
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        oldConfig.isNull() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+    MsgBox::reset();
+    MsgBox::setScripted(true);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QVERIFY(documents.startsWith(home.path()));
+
+    QStringList written;
+    for (int i = 0; i < 2; ++i) {
+        const auto page = platform::PagePrinter::openDefault(u"Anatomical Diagram 2612001 ER_side"_s);
+        page->setFontName(u"Arial"_s);
+        page->setFontSize(10);
+        page->print(u"PREPARED BY:"_s);
+        written << page->endDoc();
+    }
+
+    QCOMPARE(written.size(), 2);
+    QVERIFY(written[0] != written[1]); // a second page never overwrites the first
+    const QList<platform::ShownMessage> shown = MsgBox::takeShown();
+    QCOMPARE(shown.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(QFileInfo(written[i]).absolutePath(), QFileInfo(documents).absoluteFilePath());
+        QVERIFY(shown[i].text.contains(QDir::toNativeSeparators(written[i])));
+        QCOMPARE(readPdf(written[i]).lineStartingWith(u"PREPARED"_s).size(), 2);
+    }
 }
 
 QTEST_MAIN(tst_DiagramPrint)

@@ -1,0 +1,135 @@
+// Storing and loading one diagram view (a 1000 x 752 drawing) against the work it
+// cannot avoid: the bare BMP encode and decode, and the bare blob write and read,
+// on the same image and database in the same run. SQLite always; PostgreSQL when
+// AR_TEST_PG names a server (scripts/pg-server.sh start).
+#include "diagram/DiagramStore.h"
+#include "tests/diagram/DiagramTestSession.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QImage drawing()
+{
+    QImage image(1000, 752, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setPen(QPen(Qt::red, 3));
+    for (int i = 0; i < 60; ++i)
+        p.drawLine(i * 16, 40 + (i * 37) % 600, 980 - i * 9, 700 - (i * 53) % 600);
+    return image;
+}
+
+QByteArray encode(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+db::Engine engineOf(const benchmark::State& state)
+{
+    return state.range(0) == 0 ? db::Engine::SQLite : db::Engine::PostgreSQL;
+}
+
+// One admission's window over a fresh demo database, its front-and-back view stored once.
+struct Fixture
+{
+    explicit Fixture(db::Engine engine)
+        : session(engine), idNum(session.admissionWithVitalSigns()), views(idNum, session.hospNum(idNum)),
+          store(views)
+    {
+        views.images[0] = drawing();
+        views.draw(DiagramView::FrontBack, Qt::red);
+        store.SaveDiagramImage(DiagramView::FrontBack);
+    }
+    DiagramTestSession session;
+    QString idNum;
+    FakeDiagramViews views;
+    DiagramStore store;
+};
+
+bool skipUnavailable(benchmark::State& state)
+{
+    if (engineOf(state) == db::Engine::PostgreSQL && !qEnvironmentVariableIsSet("AR_TEST_PG")) {
+        state.SkipWithError("AR_TEST_PG not set");
+        return true;
+    }
+    return false;
+}
+
+void BM_BareEncodeDecode(benchmark::State& state)
+{
+    const QImage image = drawing();
+    for (auto _ : state) {
+        const QByteArray bytes = encode(image);
+        benchmark::DoNotOptimize(QImage::fromData(bytes));
+    }
+}
+
+void BM_BareBlobWrite(benchmark::State& state)
+{
+    if (skipUnavailable(state))
+        return;
+    Fixture f(engineOf(state));
+    const QByteArray bytes = encode(drawing());
+    for (auto _ : state)
+        f.session.connection().execute(
+            u"update Patient_Data..tbpatientimage set PatImage = ? where IDNum = ? and FileName = ?"_s,
+            {bytes, f.idNum, u"ER_frontback"_s});
+}
+
+void BM_StoreView(benchmark::State& state)
+{
+    if (skipUnavailable(state))
+        return;
+    Fixture f(engineOf(state));
+    for (auto _ : state)
+        f.store.SaveDiagramImage(DiagramView::FrontBack);
+}
+
+void BM_BareBlobReadDecode(benchmark::State& state)
+{
+    if (skipUnavailable(state))
+        return;
+    Fixture f(engineOf(state));
+    for (auto _ : state) {
+        const db::RecordSet rows = f.session.connection().query(
+            u"select PatImage from Patient_Data..tbpatientimage where IDNum = ? and FileName = ?"_s,
+            {f.idNum, u"ER_frontback"_s});
+        benchmark::DoNotOptimize(QImage::fromData(rows.bytes(0, u"PatImage")));
+    }
+}
+
+void BM_LoadView(benchmark::State& state)
+{
+    if (skipUnavailable(state))
+        return;
+    Fixture f(engineOf(state));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.store.LoadOnePictureFromDBOnly(DiagramView::FrontBack, u"ER_frontback"_s));
+}
+
+} // namespace
+
+BENCHMARK(BM_BareEncodeDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareBlobWrite)->ArgName("engine")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreView)->ArgName("engine")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareBlobReadDecode)->ArgName("engine")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadView)->ArgName("engine")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
