@@ -1,0 +1,705 @@
+// The admission record window driven as a nurse drives it: keys, clicks and focus,
+// against the demo hospital on each engine.
+
+#include "admission/frmAdmissionRecord.h"
+#include "components/PatientSearch.h"
+#include "components/Session.h"
+#include "db/Connection.h"
+#include "platform/AppError.h"
+#include "platform/MsgBox.h"
+#include "platform/Twips.h"
+#include "tests/support/FakeCurrentUser.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using platform::Answer;
+using platform::MsgBox;
+
+namespace {
+
+// Demo admissions: an even patient index has a saved nurse profile and vital signs.
+const QString WithProfile = u"2612005"_s;    // two takings of vital signs
+const QString WithoutProfile = u"2612002"_s; // no nurse profile, no vital signs
+
+// The window over a fresh database, with the real patient search on a connection of
+// its own and a second connection that reads only what has been committed.
+class Ward final
+{
+public:
+    explicit Ward(db::Engine engine)
+    {
+        auto connection = testsupport::freshDatabase(engine);
+        auto searchConnection = std::make_unique<db::Connection>(testsupport::lastProfile());
+        searchConnection->open();
+        reader = std::make_unique<db::Connection>(testsupport::lastProfile());
+        reader->open();
+        components::objCurrentUser = std::make_unique<testsupport::FakeCurrentUser>(std::move(connection));
+        components::objPatientSearch =
+            std::make_unique<components::PatientSearch>(std::move(searchConnection));
+        form = std::make_unique<frmAdmissionRecord>();
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        if (!QTest::qWaitForWindowActive(form.get()))
+            qWarning("the window did not become active; focus checks may fail");
+    }
+    ~Ward()
+    {
+        form.reset();
+        components::ReleaseComponents();
+    }
+    Ward(const Ward&) = delete;
+    Ward& operator=(const Ward&) = delete;
+
+    db::Connection& shared() { return components::objCurrentUser->sqlconnection(); }
+
+    void lookUp(const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        form->txtID->setFocus();
+        QTest::keyClicks(form->txtID, text);
+        QTest::keyClick(form->txtID, Qt::Key_Return, modifiers);
+    }
+
+    db::RecordSet profile(const QString& idNum)
+    {
+        return reader->query(u"SELECT * FROM Station..tbNurseProfile WHERE IDNum = ?"_s, {idNum});
+    }
+    db::RecordSet vitalSigns(const QString& idNum)
+    {
+        return reader->query(
+            u"SELECT * FROM Station..tbNurseVitalSigns WHERE IDNum = ? ORDER BY CAST(Marker AS INTEGER) DESC"_s,
+            {idNum});
+    }
+    QString historyCourse(const QString& idNum)
+    {
+        return reader
+            ->query(u"SELECT CourseWard FROM Patient_Data..tbPatientHistory WHERE IDNum = ?"_s, {idNum})
+            .text(0, u"CourseWard");
+    }
+
+    void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    // Everything the nurse can see or change, by control name.
+    QMap<QString, QString> snapshot() const
+    {
+        QMap<QString, QString> state;
+        for (const QLineEdit* box : form->findChildren<QLineEdit*>())
+            state.insert(box->objectName(), box->text() + (box->isReadOnly() ? u" [locked]"_s : QString()));
+        for (const QPlainTextEdit* box : form->findChildren<QPlainTextEdit*>())
+            state.insert(box->objectName(), box->toPlainText());
+        for (const QLabel* label : form->findChildren<QLabel*>())
+            if (label != form->lblGuide) // follows the focus, not the record
+                state.insert(label->objectName(), label->text());
+        for (const QCheckBox* box : form->findChildren<QCheckBox*>())
+            state.insert(box->objectName(), box->isChecked() ? u"ticked"_s : u"clear"_s);
+        state.insert(u"tab"_s, QString::number(form->SSTab1->currentIndex()));
+        state.insert(u"enabled"_s, u"%1%2%3"_s.arg(form->SSTab1->isEnabled())
+                                       .arg(form->cmdOption[0]->isEnabled())
+                                       .arg(form->cmdPrint->isEnabled()));
+        return state;
+    }
+
+    // The nurse's entries of a full record, each box with a text of its own.
+    void fillRecord()
+    {
+        const QList<QPlainTextEdit*> boxes{
+            form->txtADMDiagnosis, form->txtChiefComplaints, form->txtImpression, form->txtBriefHistory,
+            form->txtSkin,         form->txtHeadNeck,        form->txtThorax,     form->txtAbdomen,
+            form->txtExtremeties,  form->txtLympNodes,       form->txtGenitalia,  form->txtRectal,
+            form->txtNeurological, form->txtCourseNurse,     form->txtRemarks,    form->txtGeneralSurvey};
+        for (QPlainTextEdit* box : boxes)
+            box->setPlainText(u"%1 as entered\nsecond line"_s.arg(box->objectName()));
+        form->chkBP->setChecked(true);
+        form->txtBloodPressure[0]->setText(u"125"_s);
+        form->txtBloodPressure[1]->setText(u"85"_s);
+        form->txtTemperature->setText(u"37.1"_s);
+        form->txtPulserate->setText(u"77"_s);
+        form->txtRespiratoryrate->setText(u"19"_s);
+        form->txtO2Sat->setText(u"96"_s);
+        form->chkWithPrint->setChecked(false);
+    }
+
+    std::unique_ptr<frmAdmissionRecord> form;
+    std::unique_ptr<db::Connection> reader;
+};
+
+void addRows(const char* name, const auto&... values)
+{
+    for (auto [engine, suffix] :
+         {std::pair{db::Engine::SQLite, "/sqlite"}, {db::Engine::PostgreSQL, "/postgres"}})
+        ((QTest::newRow((QByteArray(name) + suffix).constData()) << engine) << ... << values);
+}
+
+} // namespace
+
+class TestAdmissionRecord final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { MsgBox::setScripted(true); }
+    void init() { MsgBox::reset(); }
+    void cleanup() { components::ReleaseComponents(); }
+
+    void emptyWindowAtStart();
+    void lookupFillsTheWindow_data();
+    void lookupFillsTheWindow();
+    void refusedLookupChangesNothing_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
+    void refusedLookupChangesNothing();
+    void searchButtonResetsThenAsks();
+    void tabsSwitchTheLowerBox();
+    void latestVitalSignsFillTheBoxes_data();
+    void latestVitalSignsFillTheBoxes();
+    void saveRoundTrip_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
+    void saveRoundTrip();
+    void requiredFieldsInOrder();
+    void bloodPressureValue_data();
+    void bloodPressureValue();
+    void textValues_data();
+    void textValues();
+    void failedSaveKeepsEverything_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
+    void failedSaveKeepsEverything();
+    void historyUpdate_data();
+    void historyUpdate();
+    void diagramNeedsALoadedPatient();
+    void exitReleasesTheComponents();
+};
+
+void TestAdmissionRecord::emptyWindowAtStart()
+{
+    Ward ward(db::Engine::SQLite);
+    frmAdmissionRecord& f = *ward.form;
+
+    QCOMPARE(f.windowTitle(), u"Visual Halvex - Admission Record (History & P.E. Entry)"_s);
+    QCOMPARE(f.size(), platform::twips::size(10620, 8805));
+    for (QWidget* usable :
+         std::initializer_list<QWidget*>{f.txtID, f.cmdSearch, f.txtRemarks, f.cmdOption[1], f.cmdOption[2],
+                                         f.chkWithPrint, f.cmdAnatomicalDiagram})
+        QVERIFY2(usable->isEnabled() && usable->isVisible(), qPrintable(usable->objectName()));
+    for (QWidget* locked : std::initializer_list<QWidget*>{f.SSTab1, f.txtADMDiagnosis, f.txtBloodPressure[0],
+                                                           f.cmdOption[0], f.cmdPrint})
+        QVERIFY2(!locked->isEnabled(), qPrintable(locked->objectName()));
+    QVERIFY(!f.txtID->isReadOnly());
+    QVERIFY(f.txtID->text().isEmpty());
+    QVERIFY(f.chkWithPrint->isChecked());
+    QVERIFY(f.chkBP->isChecked());
+    QCOMPARE(f.SSTab1->currentIndex(), 0);
+    QCOMPARE(f.Frame3->title(), u"Remarks"_s);
+    QVERIFY(!f.txtGeneralSurvey->isVisible());
+    QCOMPARE(QApplication::focusWidget(), f.txtID);
+    QVERIFY(f.lblGuide->text().startsWith(u"Guideline: Enter admission #"_s));
+
+    // The guideline shows only while the admission number has the focus.
+    f.txtRemarks->setFocus();
+    QVERIFY(f.lblGuide->text().isEmpty());
+    f.txtID->setFocus();
+    QVERIFY(!f.lblGuide->text().isEmpty());
+
+    // Escape does not close the window.
+    QTest::keyClick(&f, Qt::Key_Escape);
+    QVERIFY(f.isVisible());
+    QVERIFY(components::objPatientSearch);
+}
+
+void TestAdmissionRecord::lookupFillsTheWindow_data()
+{
+    QTest::addColumn<db::Engine>("engine");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    addRows("plain Enter", Qt::KeyboardModifiers(Qt::NoModifier));
+    addRows("Shift+Ctrl+Enter", Qt::KeyboardModifiers(Qt::ShiftModifier | Qt::ControlModifier));
+}
+
+void TestAdmissionRecord::lookupFillsTheWindow()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine);
+    frmAdmissionRecord& f = *ward.form;
+
+    ward.lookUp(u"  "_s + WithProfile, modifiers);
+
+    const components::IAdmission& admission = components::objPatientSearch->Admission();
+    QCOMPARE(f.txtID->text(), admission.IDNumber());
+    QCOMPARE(admission.IDNumber(), WithProfile);
+    QVERIFY(f.txtID->isReadOnly());
+    QVERIFY(f.SSTab1->isEnabled() && f.cmdOption[0]->isEnabled() && f.cmdPrint->isEnabled());
+    const components::PatientData patient = admission.Patient();
+    QCOMPARE(f.lblPatient[7]->text(), u" "_s + patient.LastName.trimmed());
+    QCOMPARE(f.lblPatient[8]->text(), u" "_s + patient.FirstName.trimmed());
+    QCOMPARE(f.lblPatient[9]->text(), u" "_s + patient.MiddleName.trimmed());
+    QCOMPARE(f.lblPatient[10]->text(), u" "_s + admission.Age());
+    QCOMPARE(f.lblPatient[11]->text(), u" "_s + patient.CivilStatus.Description);
+    QCOMPARE(f.lblPatient[12]->text(), u" "_s + admission.Room().RoomID);
+    QCOMPARE(f.lblPatient[13]->text(), u" "_s + admission.HospitalNumber());
+    QVERIFY(!patient.LastName.isEmpty() && !admission.HospitalNumber().isEmpty());
+    QCOMPARE(f.txtADMDiagnosis->toPlainText(), admission.History().AdmittingDiagnosis);
+    QCOMPARE(f.txtCourseHistory->toPlainText(), admission.History().CourseWard);
+
+    const db::RecordSet profile = ward.profile(WithProfile);
+    QCOMPARE(profile.recordCount(), 1);
+    const std::pair<QPlainTextEdit*, QStringView> columns[] = {
+        {f.txtBriefHistory, u"briefhistory"},
+        {f.txtSkin, u"PEskin"},
+        {f.txtHeadNeck, u"PEheadneck"},
+        {f.txtThorax, u"PEthorax"},
+        {f.txtAbdomen, u"PEabdomen"},
+        {f.txtExtremeties, u"PEextremeties"},
+        {f.txtLympNodes, u"PElympnodes"},
+        {f.txtGenitalia, u"PEgenitalia"},
+        {f.txtRectal, u"PErectal"},
+        {f.txtNeurological, u"PEneurological"},
+        {f.txtRemarks, u"Others"},
+        {f.txtGeneralSurvey, u"GeneralSurvey"},
+        {f.txtCourseNurse, u"CourseWard"},
+    };
+    for (const auto& [box, column] : columns)
+        QCOMPARE(box->toPlainText(), profile.text(0, column));
+    QVERIFY(!f.txtSkin->toPlainText().isEmpty());
+
+    // The focus order of the loaded window, as the Tab key walks it on the first tab.
+    f.txtID->setFocus();
+    const QList<QWidget*> order{f.txtADMDiagnosis,
+                                f.txtChiefComplaints,
+                                f.txtImpression,
+                                f.txtBriefHistory,
+                                f.SSTab1->tabBar(),
+                                f.cmdSearch,
+                                f.cmdOption[0],
+                                f.cmdOption[1],
+                                f.txtBloodPressure[0],
+                                f.txtBloodPressure[1],
+                                f.txtTemperature,
+                                f.txtRespiratoryrate,
+                                f.txtPulserate,
+                                f.txtRemarks,
+                                f.cmdOption[2],
+                                f.txtO2Sat,
+                                f.cmdPrint,
+                                f.chkWithPrint,
+                                f.cmdAnatomicalDiagram,
+                                f.chkBP,
+                                f.txtID};
+    for (QWidget* expected : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), expected);
+    }
+}
+
+void TestAdmissionRecord::refusedLookupChangesNothing()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine);
+    ward.form->txtRemarks->setPlainText(u"typed before the lookup"_s);
+    ward.form->txtID->setFocus();
+    QTest::keyClicks(ward.form->txtID, u"9999999"_s);
+    const auto before = ward.snapshot();
+
+    QTest::keyClick(ward.form->txtID, Qt::Key_Return);
+
+    QCOMPARE(ward.snapshot(), before);
+    // The only message is the search component's own.
+    const auto shown = MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, components::PatientSearch::noMatchMessage(u"9999999"_s));
+}
+
+void TestAdmissionRecord::searchButtonResetsThenAsks()
+{
+    Ward ward(db::Engine::SQLite);
+    frmAdmissionRecord& f = *ward.form;
+    QStringList asked;
+    auto* search = static_cast<components::PatientSearch*>(components::objPatientSearch.get());
+    search->setChooser([&](const QList<components::AdmissionChoice>& choices, const QString&) {
+        asked.append(f.txtID->text());
+        for (qsizetype i = 0; i < choices.size(); ++i)
+            if (choices[i].idNum == WithoutProfile)
+                return static_cast<int>(i);
+        return -1;
+    });
+    ward.lookUp(WithProfile);
+    f.chkSkin[0]->setChecked(true);
+    QVERIFY(!f.txtSkin->toPlainText().isEmpty());
+
+    ward.click(f.cmdSearch);
+
+    // The chooser saw the window already reset, with an empty admission number.
+    QCOMPARE(asked, QStringList{QString()});
+    QCOMPARE(f.txtID->text(), WithoutProfile);
+    QVERIFY(f.txtID->isReadOnly());
+    // Nothing of the earlier patient is left where the new one has no record.
+    QVERIFY(f.txtSkin->toPlainText().isEmpty());
+    QVERIFY(f.txtBloodPressure[0]->text().isEmpty());
+    QVERIFY(f.chkSkin[0]->isChecked()); // the reset leaves check boxes alone
+}
+
+void TestAdmissionRecord::tabsSwitchTheLowerBox()
+{
+    Ward ward(db::Engine::SQLite);
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(WithoutProfile);
+    f.txtRemarks->setPlainText(u"remarks text"_s);
+    QVERIFY(f.txtADMDiagnosis->isVisible());
+    QVERIFY(!f.txtSkin->isVisible());
+
+    f.SSTab1->tabBar()->setCurrentIndex(1);
+    QCOMPARE(f.Frame3->title(), u"General Survey"_s);
+    QVERIFY(f.txtGeneralSurvey->isVisible());
+    QVERIFY(!f.txtRemarks->isVisible());
+    QVERIFY(f.txtSkin->isVisible() && !f.txtADMDiagnosis->isVisible() && !f.txtCourseNurse->isVisible());
+    QTest::keyClicks(f.txtGeneralSurvey, u"alert"_s);
+
+    f.SSTab1->tabBar()->setCurrentIndex(2);
+    QCOMPARE(f.Frame3->title(), u"Remarks"_s);
+    QVERIFY(f.txtRemarks->isVisible() && !f.txtGeneralSurvey->isVisible());
+    QVERIFY(f.txtCourseNurse->isVisible() && !f.txtSkin->isVisible());
+    QCOMPARE(f.txtRemarks->toPlainText(), u"remarks text"_s);
+    QCOMPARE(f.txtGeneralSurvey->toPlainText(), u"alert"_s);
+
+    // Controls sit where the layout puts them, measured from the tab control's corner.
+    QCOMPARE(f.txtCourseNurse->mapTo(f.SSTab1, QPoint()), platform::twips::rect(120, 720, 0, 0).topLeft());
+
+    // A reset on the physical examination returns to the first tab and to the remarks.
+    f.SSTab1->tabBar()->setCurrentIndex(1);
+    f.chkNeuro[0]->setChecked(true);
+    ward.click(f.cmdOption[2]);
+    QCOMPARE(f.SSTab1->currentIndex(), 0);
+    QCOMPARE(f.Frame3->title(), u"Remarks"_s);
+    QVERIFY(f.txtRemarks->isVisible() && !f.txtGeneralSurvey->isVisible());
+    QVERIFY(f.txtRemarks->toPlainText().isEmpty() && f.txtGeneralSurvey->toPlainText().isEmpty());
+    QVERIFY(f.txtNeurological->toPlainText().isEmpty());
+    QVERIFY(f.chkNeuro[0]->isChecked());
+    QVERIFY(!f.SSTab1->isEnabled() && !f.txtID->isReadOnly());
+}
+
+void TestAdmissionRecord::latestVitalSignsFillTheBoxes_data()
+{
+    QTest::addColumn<db::Engine>("engine");
+    QTest::addColumn<QVariant>("bp");
+    QTest::addColumn<bool>("twoBoxes");
+    QTest::addColumn<QString>("systolic");
+    QTest::addColumn<QString>("diastolic");
+    addRows("120/80", QVariant(u"120/80"_s), true, u"120"_s, u"80"_s);
+    addRows("one value", QVariant(u"120"_s), false, u"120"_s, QString());
+    addRows("no systolic", QVariant(u"/80"_s), true, QString(), u"80"_s);
+    addRows("two slashes", QVariant(u"12/8/0"_s), true, u"12"_s, u"8/0"_s);
+    addRows("NULL", QVariant(), false, QString(), QString());
+}
+
+void TestAdmissionRecord::latestVitalSignsFillTheBoxes()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(QVariant, bp);
+    QFETCH(bool, twoBoxes);
+    QFETCH(QString, systolic);
+    QFETCH(QString, diastolic);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine);
+    frmAdmissionRecord& f = *ward.form;
+    // Markers 2, 10 and 9: the numerically highest is the latest taking.
+    for (const auto& [marker, value, temperature] :
+         {std::tuple{u"2"_s, QVariant(u"99/99"_s), u"35.5"_s}, std::tuple{u"10"_s, bp, u"38.2"_s},
+          std::tuple{u"9"_s, QVariant(u"98/98"_s), u"36.6"_s}})
+        ward.shared().execute(
+            u"INSERT INTO Station..tbNurseVitalSigns (IDNum, Marker, BP, Temperature, PulseRate, "
+            u"RespRate, O2Sat, EmployeeCode) VALUES (?, ?, ?, ?, '70', '16', '97', 'N1002')"_s,
+            {WithoutProfile, marker, value, temperature});
+    // Start from the other mode, so that the load has to switch it.
+    f.chkBP->setChecked(!twoBoxes);
+
+    ward.lookUp(WithoutProfile);
+
+    QCOMPARE(f.txtTemperature->text(), u"38.2"_s);
+    QCOMPARE(f.chkBP->isChecked(), twoBoxes);
+    QCOMPARE(f.txtBloodPressure[0]->text(), systolic);
+    QCOMPARE(f.txtBloodPressure[1]->text(), diastolic);
+    QCOMPARE(f.txtBloodPressure[0]->width(), platform::twips::toPixels(twoBoxes ? 615 : 1515));
+    QCOMPARE(f.txtBloodPressure[0]->maxLength() == 3, twoBoxes);
+    QCOMPARE(f.txtO2Sat->text(), u"97"_s);
+    QCOMPARE(f.txtPulserate->text(), u"70"_s);
+    QCOMPARE(f.txtRespiratoryrate->text(), u"16"_s);
+    // No nurse profile: the profile boxes stay as they were (empty after the reset).
+    QVERIFY(f.txtBriefHistory->toPlainText().isEmpty());
+}
+
+void TestAdmissionRecord::saveRoundTrip()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine);
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(WithProfile);
+    const int takingsBefore = ward.vitalSigns(WithProfile).recordCount();
+    QVERIFY(takingsBefore > 0);
+    ward.fillRecord();
+    const auto entered = ward.snapshot();
+
+    ward.click(f.cmdOption[0]);
+
+    QCOMPARE(MsgBox::takeShown().size(), 0);
+    QVERIFY(!f.txtID->isReadOnly() && f.txtID->text().isEmpty() && !f.SSTab1->isEnabled());
+    QVERIFY(f.txtBriefHistory->toPlainText().isEmpty() && f.txtBloodPressure[0]->text().isEmpty());
+    QCOMPARE(QApplication::focusWidget(), f.txtID);
+
+    const db::RecordSet takings = ward.vitalSigns(WithProfile);
+    QCOMPARE(takings.recordCount(), takingsBefore + 1);
+    QCOMPARE(takings.text(0, u"Marker"), QString::number(takingsBefore + 1));
+    QCOMPARE(takings.text(0, u"BP"), u"125/85"_s);
+    QCOMPARE(takings.text(0, u"EmployeeCode"), u"N1001"_s);
+    const db::RecordSet profile = ward.profile(WithProfile);
+    QCOMPARE(profile.text(0, u"AdmDiagnosis"), entered.value(u"txtADMDiagnosis"_s));
+    QCOMPARE(profile.text(0, u"ChiefComplaint"), entered.value(u"txtChiefComplaints"_s));
+    QCOMPARE(profile.text(0, u"Impression"), entered.value(u"txtImpression"_s));
+    QCOMPARE(profile.text(0, u"HospNum"), components::objPatientSearch->Admission().HospitalNumber());
+
+    // Looked up again, every box of the nurse's record shows what was saved. The
+    // admitting texts come from the patient history, which the save does not write.
+    f.chkBP->setChecked(false);
+    ward.lookUp(WithProfile);
+    auto reloaded = ward.snapshot();
+    for (const QString& fromHistory : {u"txtADMDiagnosis"_s, u"txtChiefComplaints"_s, u"txtImpression"_s})
+        reloaded[fromHistory] = entered.value(fromHistory);
+    reloaded[u"chkWithPrint"_s] = entered.value(u"chkWithPrint"_s);
+    QCOMPARE(reloaded, entered);
+}
+
+void TestAdmissionRecord::requiredFieldsInOrder()
+{
+    Ward ward(db::Engine::SQLite);
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(WithProfile);
+    const int takingsBefore = ward.vitalSigns(WithProfile).recordCount();
+    f.txtADMDiagnosis->setPlainText(u"  \n  "_s);
+    f.txtChiefComplaints->clear();
+    f.SSTab1->tabBar()->setCurrentIndex(1);
+
+    ward.click(f.cmdOption[0]);
+    auto shown = MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, u"Please Enter Admitting Diagnosis!!!"_s);
+    QCOMPARE(shown.first().title, u"Message"_s);
+    QCOMPARE(shown.first().icon, platform::Icon::Information);
+    QCOMPARE(shown.first().buttons, platform::Buttons::Ok);
+    QVERIFY(f.txtADMDiagnosis->toPlainText().isEmpty()); // blanks and line breaks are cleared
+    QCOMPARE(QApplication::focusWidget(), f.txtADMDiagnosis);
+
+    f.txtADMDiagnosis->setPlainText(u"Pneumonia"_s);
+    ward.click(f.cmdOption[0]);
+    shown = MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, u"Please Enter Chief Complaint!!!"_s);
+    QCOMPARE(QApplication::focusWidget(), f.txtChiefComplaints);
+
+    QCOMPARE(ward.vitalSigns(WithProfile).recordCount(), takingsBefore);
+    QVERIFY(f.txtID->isReadOnly());
+}
+
+void TestAdmissionRecord::bloodPressureValue_data()
+{
+    QTest::addColumn<db::Engine>("engine");
+    QTest::addColumn<bool>("twoBoxes");
+    QTest::addColumn<QString>("systolic");
+    QTest::addColumn<QString>("diastolic");
+    QTest::addColumn<QString>("stored");
+    addRows("two boxes empty", true, QString(), QString(), u"/"_s);
+    addRows("systolic only", true, u"120"_s, QString(), u"120/"_s);
+    addRows("two boxes with blanks", true, u" 12"_s, u"80 "_s, u"12/80"_s);
+    addRows("one box empty", false, QString(), u"80"_s, QString());
+    addRows("one box as typed", false, u" 120/80 sitting "_s, u"70"_s, u"120/80 sitting"_s);
+    addRows("one box apostrophe", false, u"12'0"_s, QString(), u"12'0"_s);
+}
+
+void TestAdmissionRecord::bloodPressureValue()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(bool, twoBoxes);
+    QFETCH(QString, systolic);
+    QFETCH(QString, diastolic);
+    QFETCH(QString, stored);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine);
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(WithProfile);
+    f.chkWithPrint->setChecked(false);
+    f.chkBP->setChecked(twoBoxes);
+    f.txtBloodPressure[0]->setText(systolic);
+    f.txtBloodPressure[1]->setText(diastolic);
+    f.txtO2Sat->setText(u"9'8"_s);
+
+    ward.click(f.cmdOption[0]);
+
+    QCOMPARE(MsgBox::takeShown().size(), 0);
+    const db::RecordSet latest = ward.vitalSigns(WithProfile);
+    QCOMPARE(latest.text(0, u"BP"), stored);
+    QCOMPARE(latest.text(0, u"O2Sat"), u"9'8"_s); // a bound value needs no escaping
+}
+
+void TestAdmissionRecord::textValues_data()
+{
+    QTest::addColumn<db::Engine>("engine");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("stored");
+    addRows("line breaks only", u"txtSkin"_s, u"\n\n"_s, u"PEskin"_s, QString());
+    addRows("blanks kept", u"txtBriefHistory"_s, u"  well  "_s, u"briefhistory"_s, u"  well  "_s);
+    addRows("blanks only kept", u"txtRectal"_s, u"   "_s, u"PErectal"_s, u"   "_s);
+    addRows("apostrophe", u"txtThorax"_s, u"patient's chest\nclear"_s, u"PEthorax"_s,
+            u"patient`s chest\nclear"_s);
+    addRows("course apostrophe", u"txtCourseNurse"_s, u"can't sleep"_s, u"CourseWard"_s, u"can`t sleep"_s);
+    addRows("remarks trimmed", u"txtRemarks"_s, u"  it's fine \n ok  "_s, u"Others"_s, u"it`s fine \n ok"_s);
+    addRows("survey trimmed", u"txtGeneralSurvey"_s, u" awake "_s, u"GeneralSurvey"_s, u"awake"_s);
+    addRows("diagnosis apostrophe", u"txtADMDiagnosis"_s, u"Crohn's"_s, u"AdmDiagnosis"_s, u"Crohn`s"_s);
+}
+
+void TestAdmissionRecord::textValues()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(QString, column);
+    QFETCH(QString, stored);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine);
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(WithProfile);
+    f.chkWithPrint->setChecked(false);
+    auto* target = f.findChild<QPlainTextEdit*>(box);
+    QVERIFY(target);
+    target->setPlainText(typed);
+
+    ward.click(f.cmdOption[0]);
+
+    QCOMPARE(MsgBox::takeShown().size(), 0);
+    const db::RecordSet profile = ward.profile(WithProfile);
+    QCOMPARE(profile.text(0, column), stored);
+    // The hospital number goes without the blank its label shows.
+    QCOMPARE(profile.text(0, u"HospNum"), components::objPatientSearch->Admission().HospitalNumber());
+    QVERIFY(!profile.text(0, u"HospNum").startsWith(u' '));
+}
+
+void TestAdmissionRecord::failedSaveKeepsEverything()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine);
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(WithProfile);
+    ward.fillRecord();
+    const auto entered = ward.snapshot();
+    const db::RecordSet profileBefore = ward.profile(WithProfile);
+    const int takingsBefore = ward.vitalSigns(WithProfile).recordCount();
+    int statements = 0;
+    ward.shared().setStatementHook([&](const QString&) {
+        if (++statements == 2) // the admission record, after the vital signs went in
+            throw platform::AppError(u"The server went away."_s, 10054);
+    });
+
+    ward.click(f.cmdOption[0]);
+
+    ward.shared().setStatementHook({});
+    const auto shown = MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().text.contains(u"The server went away."_s), qPrintable(shown.first().text));
+    QCOMPARE(ward.snapshot(), entered);
+    QCOMPARE(ward.vitalSigns(WithProfile).recordCount(), takingsBefore);
+    const db::RecordSet profileAfter = ward.profile(WithProfile);
+    for (const QString& column : profileBefore.columns())
+        QCOMPARE(profileAfter.text(0, column), profileBefore.text(0, column));
+    QVERIFY(!ward.shared().inTransaction());
+
+    // The entries are still there to be saved again.
+    ward.click(f.cmdOption[0]);
+    QCOMPARE(MsgBox::takeShown().size(), 0);
+    QCOMPARE(ward.vitalSigns(WithProfile).recordCount(), takingsBefore + 1);
+    QCOMPARE(ward.profile(WithProfile).text(0, u"PEskin"), entered.value(u"txtSkin"_s));
+}
+
+void TestAdmissionRecord::historyUpdate_data()
+{
+    QTest::addColumn<db::Engine>("engine");
+    QTest::addColumn<Answer>("answer");
+    addRows("No", Answer::No);
+    addRows("Yes", Answer::Yes);
+}
+
+void TestAdmissionRecord::historyUpdate()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(Answer, answer);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine);
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(WithoutProfile);
+    const QString historyBefore = ward.historyCourse(WithoutProfile);
+    f.SSTab1->tabBar()->setCurrentIndex(2);
+    f.txtCourseNurse->setPlainText(u"Patient's fever went down.\nAmbulatory  "_s);
+    f.txtSkin->setPlainText(u"typed, not saved"_s);
+    const auto before = ward.snapshot();
+    MsgBox::queueAnswer(answer);
+
+    ward.click(f.cmdUpdatePatientHistory);
+
+    const auto shown = MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, u"History data will be overwritten, are you sure?"_s);
+    QCOMPARE(shown.first().title, MsgBox::applicationTitle()); // no title of its own
+    QCOMPARE(shown.first().icon, platform::Icon::None);
+    QCOMPARE(shown.first().buttons, platform::Buttons::YesNo);
+    if (answer == Answer::No) {
+        QCOMPARE(ward.historyCourse(WithoutProfile), historyBefore);
+        QCOMPARE(ward.snapshot(), before);
+        return;
+    }
+    const QString written = u"Patient`s fever went down.\nAmbulatory  "_s;
+    QCOMPARE(ward.historyCourse(WithoutProfile), written);
+    QCOMPARE(f.txtCourseHistory->toPlainText(), written);
+    // Without a nurse profile the reload has no source for the typed boxes: they stay.
+    QCOMPARE(f.txtSkin->toPlainText(), u"typed, not saved"_s);
+    QVERIFY(f.txtID->isReadOnly());
+}
+
+void TestAdmissionRecord::diagramNeedsALoadedPatient()
+{
+    Ward ward(db::Engine::SQLite);
+    frmAdmissionRecord& f = *ward.form;
+    for (const QString& typed : {QString(), WithProfile}) {
+        f.txtID->setText(typed); // typed but not looked up: no patient yet
+        ward.click(f.cmdAnatomicalDiagram);
+        const auto shown = MsgBox::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first().text, u"Choose a patient first!"_s);
+        QCOMPARE(shown.first().title, MsgBox::applicationTitle()); // no title of its own
+        QCOMPARE(shown.first().buttons, platform::Buttons::Ok);
+    }
+}
+
+void TestAdmissionRecord::exitReleasesTheComponents()
+{
+    Ward ward(db::Engine::SQLite);
+    ward.lookUp(WithProfile);
+    ward.form->txtSkin->setPlainText(u"unsaved"_s);
+    const int takingsBefore = ward.vitalSigns(WithProfile).recordCount();
+
+    ward.click(ward.form->cmdOption[1]);
+
+    QVERIFY(!ward.form->isVisible());
+    QVERIFY(!components::objCurrentUser);
+    QVERIFY(!components::objPatientSearch);
+    QCOMPARE(MsgBox::takeShown().size(), 0);
+    QCOMPARE(ward.vitalSigns(WithProfile).recordCount(), takingsBefore);
+}
+
+QTEST_MAIN(TestAdmissionRecord)
+#include "tst_admissionrecord.moc"
