@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -151,6 +152,8 @@ frmAnatomicalDiagram::frmAnatomicalDiagram(QWidget* parent)
     : QDialog(parent), m_store(*this), m_saving(*this, m_store), m_printer(*this, m_store, m_saving)
 {
     setWindowTitle(u"Anatomical Diagram"_s);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowIcon(diagram::BodyArt::windowIcon());
     QFont windowFont(u"Arial"_s);
     windowFont.setPointSizeF(8.25);
@@ -168,18 +171,27 @@ frmAnatomicalDiagram::frmAnatomicalDiagram(QWidget* parent)
     Form_Load();
 }
 
-frmAnatomicalDiagram::~frmAnatomicalDiagram() = default;
+frmAnatomicalDiagram::~frmAnatomicalDiagram()
+{
+    setWaitCursor(false);
+}
 
 void frmAnatomicalDiagram::buildControls()
 {
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_client = new QWidget;
-    m_client->setFixedSize(twips::size(ClientWidth, ClientHeight));
-    scroll->setWidget(m_client);
+    // The client area in two parts: the tool strip above the views, and the views,
+    // which scroll on a screen too small for the whole window.
+    m_client = new QWidget(this);
+    m_client->setFixedSize(twips::size(ClientWidth, ViewPlace.top()));
+    m_viewScroll = new QScrollArea(this);
+    m_viewScroll->setFrameShape(QFrame::NoFrame);
+    m_viewArea = new QWidget;
+    m_viewArea->setFixedSize(twips::size(ClientWidth, ClientHeight - ViewPlace.top()));
+    m_viewScroll->setWidget(m_viewArea);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
+    layout->setSpacing(0);
+    layout->addWidget(m_client);
+    layout->addWidget(m_viewScroll);
 
     Picture3 = new QFrame(m_client);
     Picture3->setObjectName(u"Picture3"_s);
@@ -195,7 +207,7 @@ void frmAnatomicalDiagram::buildControls()
 
     // Buttons only act when clicked or by their access key; Enter on a view must not
     // press a default button while the nurse types a note.
-    for (QPushButton* button : m_client->findChildren<QPushButton*>())
+    for (QPushButton* button : findChildren<QPushButton*>())
         button->setAutoDefault(false);
     buildToolStrip();
     buildDotFrame();
@@ -237,11 +249,11 @@ void frmAnatomicalDiagram::buildDotFrame()
 
 void frmAnatomicalDiagram::buildViews()
 {
-    const QRect place = pixels(ViewPlace);
     // The side view shares the place and size of the front-and-back view, and both
     // images keep that size in logical pixels whatever the screen.
-    m_picture1 = new diagram::DrawingView(place.size(), pixels(FrontBackLabelTemplate), m_client);
-    m_picture2 = new diagram::DrawingView(place.size(), pixels(SideLabelTemplate), m_client);
+    const QRect place = pixels(ViewPlace.translated(0, -ViewPlace.top()));
+    m_picture1 = new diagram::DrawingView(place.size(), pixels(FrontBackLabelTemplate), m_viewArea);
+    m_picture2 = new diagram::DrawingView(place.size(), pixels(SideLabelTemplate), m_viewArea);
     m_picture1->setObjectName(u"Picture1"_s);
     m_picture2->setObjectName(u"Picture2"_s);
     for (diagram::DrawingView* v : views())
@@ -287,15 +299,25 @@ void frmAnatomicalDiagram::connectView(diagram::DrawingView* v)
     connect(v, &DrawingView::keyPress, this, [this](const QString& key) { Picture_KeyPress(key); });
 }
 
-// The window keeps its size; on a screen too small for it (a ward laptop) the client
-// area scrolls instead of shrinking, so the views are never scaled and a mouse
-// position is always the image pixel under the pointer.
+// On a screen too small for the window (a ward laptop) the views scroll under the
+// tool strip instead of shrinking, so they are never scaled and a mouse position is
+// always the image pixel under the pointer.
 void frmAnatomicalDiagram::fitToScreen()
 {
-    QSize size = m_client->size();
-    if (const QScreen* screen = this->screen())
-        size = size.boundedTo(screen->availableGeometry().size() - FrameAllowance);
-    setFixedSize(size);
+    const QSize whole(m_client->width(), m_client->height() + m_viewArea->height());
+    const QScreen* screen = this->screen();
+    if (!screen) {
+        setFixedSize(whole);
+        return;
+    }
+    const QSize room = screen->availableGeometry().size() - FrameAllowance;
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    QSize size = whole;
+    if (whole.height() > room.height())
+        size.rwidth() += bar;
+    if (whole.width() > room.width())
+        size.rheight() += bar;
+    setFixedSize(size.boundedTo(room));
 }
 
 void frmAnatomicalDiagram::Form_Load()
@@ -610,13 +632,17 @@ void frmAnatomicalDiagram::showBlankDrawing(DiagramView which)
     view(which).paintPicture(which == DiagramView::FrontBack ? m_blankFrontBack : m_blankSide);
 }
 
+// The hourglass shows over the views too, whose tool pointers would hide a window pointer.
 void frmAnatomicalDiagram::setWaitCursor(bool on)
 {
+    if (on == m_waiting)
+        return;
+    m_waiting = on;
     if (on) {
-        setCursor(Qt::WaitCursor);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     } else {
-        unsetCursor();
+        QApplication::restoreOverrideCursor();
     }
 }
 

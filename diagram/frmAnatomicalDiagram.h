@@ -14,6 +14,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QTimer;
 
 namespace diagram {
@@ -109,7 +110,9 @@ private:
     diagram::DrawingView& view(DiagramView which) const;
     std::array<diagram::DrawingView*, 2> views() const { return {m_picture1, m_picture2}; }
 
-    QWidget* m_client = nullptr; // the 15060 x 12420 twip client area
+    QWidget* m_client = nullptr; // the tool strip's part of the client area
+    QScrollArea* m_viewScroll = nullptr;
+    QWidget* m_viewArea = nullptr; // the views' part, below it
     QFrame* Picture3 = nullptr;
     diagram::DrawingView* m_picture1 = nullptr;
     diagram::DrawingView* m_picture2 = nullptr;
@@ -125,6 +128,7 @@ private:
     QImage m_blankFrontBack;
     QImage m_blankSide;
     bool m_loaded = false;
+    bool m_waiting = false;
 
     DiagramStore m_store;
     DiagramSaving m_saving;

@@ -1,14 +1,18 @@
+#include "components/Session.h"
 #include "diagram/DotShape.h"
 #include "diagram/DrawingView.h"
 #include "diagram/frmAnatomicalDiagram.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
 #include "resources/ResourcesInit.h"
+#include "tests/support/FakeCurrentUser.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QLabel>
 #include <QLineF>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
@@ -20,9 +24,11 @@ namespace {
 
 constexpr std::array<double, 8> TextSizes = {8.25, 10.25, 12.25, 14.25, 16.25, 18.25, 20.25, 24.25};
 
-std::unique_ptr<frmAnatomicalDiagram> openWindow()
+std::unique_ptr<frmAnatomicalDiagram> openWindow(const QString& idNum = {})
 {
     auto w = std::make_unique<frmAnatomicalDiagram>();
+    w->strIDNum = idNum; // as the opener does, before the window is shown
+    w->HospNum = u"H-%1"_s.arg(idNum);
     w->show();
     if (!QTest::qWaitForWindowExposed(w.get()))
         qWarning("diagram window not exposed");
@@ -190,6 +196,8 @@ private slots:
     void colourChoiceKeepsTheTool_data();
     void colourChoiceKeepsTheTool();
     void clearRestoresTheVisibleViewOnly();
+    void savedDrawingIsShownAtTheNextOpening();
+    void exitAsksOnlyAboutUnsavedDrawing();
 };
 
 void TestAnatomicalDiagram::initTestCase()
@@ -654,6 +662,61 @@ void TestAnatomicalDiagram::clearRestoresTheVisibleViewOnly()
     click(*w, u"cmdClear"_s);
     QCOMPARE(side.image(), blankSide);
     QVERIFY(!w->state.blnSideChanged && w->state.blnSideCleared);
+}
+
+void TestAnatomicalDiagram::savedDrawingIsShownAtTheNextOpening()
+{
+    components::objCurrentUser =
+        std::make_unique<testsupport::FakeCurrentUser>(testsupport::freshDatabase(db::Engine::SQLite));
+    const auto release = qScopeGuard([] { components::objCurrentUser.reset(); });
+    const QString idNum = u"2612002"_s;
+    QImage drawn;
+    QImage blankSide;
+    {
+        auto w = openWindow(idNum);
+        blankSide = w->Picture2().image();
+        click(*w, u"btnRed1"_s);
+        drag(w->Picture1(), {{120, 140}, {480, 600}});
+        drawn = w->Picture1().image();
+        click(*w, u"cmdSave"_s);
+        QCOMPARE(platform::MsgBox::takeShown().size(), 0);
+        QVERIFY(!w->state.blnFrontBackChanged);
+        QVERIFY(!w->state.blnUnsaved);
+    }
+    auto again = openWindow(idNum);
+    QCOMPARE(again->Picture1().image(), drawn);
+    QCOMPARE(again->Picture2().image(), blankSide);
+
+    // Another admission starts from the blank drawing.
+    auto other = openWindow(u"2612004"_s);
+    QVERIFY(other->Picture1().image() != drawn);
+}
+
+void TestAnatomicalDiagram::exitAsksOnlyAboutUnsavedDrawing()
+{
+    auto w = openWindow();
+    click(*w, u"cmdExit"_s);
+    QVERIFY(platform::MsgBox::takeShown().isEmpty());
+    QVERIFY(!w->isVisible());
+
+    w = openWindow();
+    drag(w->Picture1(), {{300, 300}, {340, 360}});
+    const QImage drawn = w->Picture1().image();
+    QTest::keyClick(w.get(), Qt::Key_Escape); // no Cancel button: Escape closes nothing
+    QVERIFY(w->isVisible());
+    platform::MsgBox::queueAnswer(platform::Answer::Cancel);
+    click(*w, u"cmdExit"_s);
+    const auto shown = platform::MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, u"Do you want to save the changes before closing the application?"_s);
+    QCOMPARE(shown[0].buttons, platform::Buttons::YesNoCancel);
+    QVERIFY(w->isVisible());
+    QVERIFY(w->state.blnUnsaved && w->state.blnFrontBackChanged);
+    QCOMPARE(w->Picture1().image(), drawn);
+
+    platform::MsgBox::queueAnswer(platform::Answer::No);
+    click(*w, u"cmdExit"_s);
+    QVERIFY(!w->isVisible());
 }
 
 QTEST_MAIN(TestAnatomicalDiagram)
