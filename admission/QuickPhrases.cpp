@@ -133,11 +133,17 @@ Cut cutAround(const QString& text, qsizetype start, qsizetype end)
     return {start, after};
 }
 
+// Replaces the text as one edit step, so Ctrl+Z brings back what a mistaken click took
+// out (setPlainText would drop the nurse's undo history). The caret ends at the end,
+// where the nurse goes on typing after a phrase.
 void writeBack(QPlainTextEdit* target, const QString& text)
 {
-    target->setPlainText(text);
-    // Leave the caret at the end, where the nurse goes on typing after a phrase.
-    target->moveCursor(QTextCursor::End);
+    if (target->toPlainText() == text)
+        return;
+    QTextCursor cursor(target->document());
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    target->setTextCursor(cursor);
 }
 
 } // namespace

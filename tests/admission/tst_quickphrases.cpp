@@ -95,6 +95,7 @@ private slots:
     void clicks();
     void spaceBarTicksLikeAClick();
     void captionsThatDifferFromTheirPhrase();
+    void undoBringsBackWhatAClickChanged();
     void attachRefusesAMissingControl();
 
 private:
@@ -231,6 +232,23 @@ void tst_QuickPhrases::captionsThatDifferFromTheirPhrase()
     click(m_board->checkBox(u"chkAbdomen:1"_s));
     QCOMPARE(m_board->textBox(u"txtThorax")->toPlainText(), u"a dynamic precordium"_s);
     QCOMPARE(m_board->textBox(u"txtAbdomen")->toPlainText(), u"normo active bowel sound"_s);
+}
+
+void tst_QuickPhrases::undoBringsBackWhatAClickChanged()
+{
+    QPlainTextEdit* box = m_board->textBox(u"txtNeurological");
+    box->setFocus();
+    QTest::keyClicks(box, u"conscious, oriented"_s);
+    QCheckBox* conscious = m_board->checkBox(u"chkNeuro:0"_s);
+    click(conscious);
+    QCOMPARE(box->toPlainText(), u"conscious, oriented conscious"_s);
+    QCOMPARE(box->textCursor().position(), box->toPlainText().size()); // typing goes on after it
+    click(conscious);
+    QCOMPARE(box->toPlainText(), u"oriented"_s);
+    box->undo();
+    QCOMPARE(box->toPlainText(), u"conscious, oriented conscious"_s);
+    box->undo();
+    QCOMPARE(box->toPlainText(), u"conscious, oriented"_s);
 }
 
 void tst_QuickPhrases::attachRefusesAMissingControl()
