@@ -275,11 +275,19 @@ void frmAnatomicalDiagram::connectHandlers()
     onClick(u"cmdFrontBack"_s, [this] { cmdFrontBack_Click(); });
     onClick(u"cmdSide"_s, [this] { cmdSide_Click(); });
     onClick(u"cmdClear"_s, [this] { cmdClear_Click(); });
-    onClick(u"cmdSave"_s, [this] { m_saving.cmdSave_Click(); });
-    onClick(u"cmdExit"_s, [this] { m_saving.cmdExit_Click(); });
-    onClick(u"cmdPrintFrontBack"_s, [this] { m_printer.cmdPrintFrontBack_Click(); });
-    onClick(u"cmdPrintSide"_s, [this] { m_printer.cmdPrintSide_Click(); });
-    onClick(u"cmdSavePrintClose"_s, [this] { m_printer.cmdSavePrintClose_Click(); });
+    // A note still being typed belongs to the drawing: it is painted in before the
+    // views are stored or printed, or it would be lost with a saved-looking window.
+    const auto withTextEnded = [this](auto handler) {
+        return [this, handler] {
+            endTextEntryOnItsView();
+            handler();
+        };
+    };
+    onClick(u"cmdSave"_s, withTextEnded([this] { m_saving.cmdSave_Click(); }));
+    onClick(u"cmdExit"_s, withTextEnded([this] { m_saving.cmdExit_Click(); }));
+    onClick(u"cmdPrintFrontBack"_s, withTextEnded([this] { m_printer.cmdPrintFrontBack_Click(); }));
+    onClick(u"cmdPrintSide"_s, withTextEnded([this] { m_printer.cmdPrintSide_Click(); }));
+    onClick(u"cmdSavePrintClose"_s, withTextEnded([this] { m_printer.cmdSavePrintClose_Click(); }));
     for (int i = 0; i < int(cmdDot.size()); ++i)
         connect(cmdDot[i], &QPushButton::clicked, this, [this, i] { cmdDot_Click(i); });
     for (diagram::DrawingView* v : views())

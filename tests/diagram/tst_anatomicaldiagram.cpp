@@ -198,6 +198,7 @@ private slots:
     void clearRestoresTheVisibleViewOnly();
     void savedDrawingIsShownAtTheNextOpening();
     void exitAsksOnlyAboutUnsavedDrawing();
+    void textBeingTypedIsSavedWithTheDrawing();
 };
 
 void TestAnatomicalDiagram::initTestCase()
@@ -717,6 +718,29 @@ void TestAnatomicalDiagram::exitAsksOnlyAboutUnsavedDrawing()
     platform::MsgBox::queueAnswer(platform::Answer::No);
     click(*w, u"cmdExit"_s);
     QVERIFY(!w->isVisible());
+}
+
+void TestAnatomicalDiagram::textBeingTypedIsSavedWithTheDrawing()
+{
+    components::objCurrentUser =
+        std::make_unique<testsupport::FakeCurrentUser>(testsupport::freshDatabase(db::Engine::SQLite));
+    const auto release = qScopeGuard([] { components::objCurrentUser.reset(); });
+    const QString idNum = u"2612006"_s;
+    auto w = openWindow(idNum);
+    DrawingView& view = w->Picture1();
+    const QImage blank = view.image();
+    click(*w, u"btnText1"_s);
+    QTest::mouseClick(&view, Qt::LeftButton, {}, {420, 380});
+    QTest::keyClicks(&view, u"burn"_s);
+
+    click(*w, u"cmdSave"_s);
+
+    QVERIFY(!w->lblText);
+    QVERIFY(view.image() != blank);
+    QVERIFY(!w->state.blnUnsaved);
+    click(*w, u"cmdExit"_s); // nothing is left unsaved, so no question
+    QVERIFY(platform::MsgBox::takeShown().isEmpty());
+    QCOMPARE(openWindow(idNum)->Picture1().image(), view.image());
 }
 
 QTEST_MAIN(TestAnatomicalDiagram)
