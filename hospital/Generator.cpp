@@ -64,9 +64,11 @@ QString admissionDate(qint64 k)
     return admissionBase.addDays(k % 2900).toString(Qt::ISODate) + u" 08:00:00"_s;
 }
 
+// About one admission in a thousand is still in the ward, as in a hospital of a few
+// hundred beds with years of admissions behind it.
 bool discharged(qint64 k)
 {
-    return k % 100 != 99;
+    return k % 1000 != 999;
 }
 
 // Fills `columns` for the rows of one running number; a row function may add none or several.
@@ -244,7 +246,7 @@ QStringList pgInserts()
         u"SELECT "_s +
             pgAdmission + u", "_s + pgHospNumOfK + u", "_s + pgAdmissionDate + u", "_s +
             pick(u"r"_s, u"k"_s) +
-            u", 'Dr. Elena Marquez', CASE WHEN k % 100 <> 99 THEN to_char(date '2019-01-01' + "
+            u", 'Dr. Elena Marquez', CASE WHEN k % 1000 <> 999 THEN to_char(date '2019-01-01' + "
             u"CAST(k % 2900 + 1 + k % 9 AS integer), 'YYYY-MM-DD') || ' 10:00:00' END FROM "_s +
             pgSeries(u"k"_s) + u", "_s + pgLists,
         u"INSERT INTO Patient_Data..tbpatienthistory (IDNum, AdmDiagnosis, ChiefComplaint, AdmImpression, "
@@ -252,7 +254,7 @@ QStringList pgInserts()
             pgAdmission + u", "_s + pick(u"dg"_s, u"k"_s) + u", "_s + pick(u"cc"_s, u"k"_s) + u", "_s +
             pick(u"dg"_s, u"k"_s) +
             u", CASE WHEN k % 3 = 0 THEN 'Stable during the stay.' END, "
-            u"CASE WHEN k % 100 <> 99 THEN "_s +
+            u"CASE WHEN k % 1000 <> 999 THEN "_s +
             pick(u"dg"_s, u"k"_s) + u" END FROM "_s + pgSeries(u"k"_s) + u", "_s + pgLists,
         u"INSERT INTO Station..tbNurseProfile (IDNum, HospNum, briefhistory, PEskin, ChiefComplaint, "
         u"AdmDiagnosis, Impression, EmployeeCode, GeneralSurvey, TransDate) SELECT "_s +

@@ -75,6 +75,8 @@ CREATE TABLE IF NOT EXISTS Patient_Data.tbpatient (
     DischargeDate   varchar(30)
 );
 CREATE INDEX IF NOT EXISTS ixPatientHospNum ON Patient_Data.tbpatient (HospNum);
+-- The patients still admitted (no discharge date) are a small part of all admissions.
+CREATE INDEX IF NOT EXISTS ixPatientDischarge ON Patient_Data.tbpatient (DischargeDate);
 CREATE TABLE IF NOT EXISTS Patient_Data.tbpatienthistory (
     HistoryID      serial PRIMARY KEY,
     IDNum          varchar(20) NOT NULL,

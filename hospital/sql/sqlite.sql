@@ -68,6 +68,8 @@ CREATE TABLE IF NOT EXISTS Patient_Data.tbpatient (
     DischargeDate  TEXT
 );
 CREATE INDEX IF NOT EXISTS Patient_Data.ixPatientHospNum ON tbpatient (HospNum);
+-- The patients still admitted (no discharge date) are a small part of all admissions.
+CREATE INDEX IF NOT EXISTS Patient_Data.ixPatientDischarge ON tbpatient (DischargeDate);
 CREATE TABLE IF NOT EXISTS Patient_Data.tbpatienthistory (
     HistoryID      INTEGER PRIMARY KEY,
     IDNum          TEXT NOT NULL,

@@ -109,6 +109,9 @@ GO
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ixPatientHospNum')
 CREATE INDEX ixPatientHospNum ON dbo.tbpatient (HospNum)
 GO
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ixPatientDischarge')
+CREATE INDEX ixPatientDischarge ON dbo.tbpatient (DischargeDate)
+GO
 IF OBJECT_ID(N'dbo.tbpatienthistory', N'U') IS NULL
 CREATE TABLE dbo.tbpatienthistory (
     HistoryID      int IDENTITY(1, 1) NOT NULL PRIMARY KEY,

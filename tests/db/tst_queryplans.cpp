@@ -36,7 +36,8 @@ QString postgresPlan(db::Connection& c, const QString& sql, int parameters)
         nulls << u"NULL"_s;
     c.execute(u"SET plan_cache_mode = force_generic_plan"_s);
     c.execute(u"PREPARE hot AS "_s + numbered);
-    const db::RecordSet rs = c.query(u"EXPLAIN EXECUTE hot(%1)"_s.arg(nulls.join(u", "_s)));
+    const QString arguments = parameters > 0 ? u"(%1)"_s.arg(nulls.join(u", "_s)) : QString();
+    const db::RecordSet rs = c.query(u"EXPLAIN EXECUTE hot"_s + arguments);
     c.execute(u"DEALLOCATE hot"_s);
     c.execute(u"RESET plan_cache_mode"_s);
     QStringList lines;
@@ -79,26 +80,44 @@ void TestQueryPlans::hotQueryUsesAnIndex_data()
     testsupport::addEngineColumn();
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QVariantList>("params");
+    QTest::addColumn<bool>("sorts"); // the order asked for needs a sort of the rows found
     using hospital::Generator;
     const QString id = Generator::admissionNumber(sample);
-    const QList<std::tuple<const char*, QString, QVariantList>> queries = {
-        {"admission by number", u"Select * from Patient_Data..tbpatient where IDNum = ?"_s, {id}},
+    // The patient search's choice among the admitted patients, all or by last name.
+    const QString admitted =
+        u"SELECT p.IDNum, m.LastName, m.FirstName, m.MiddleName, p.RoomID, p.AdmDate "
+        u"FROM Patient_Data..tbpatient p JOIN Patient_Data..tbmaster m ON m.HospNum = p.HospNum "
+        u"WHERE (p.DischargeDate IS NULL OR p.DischargeDate = '') "_s;
+    const QString order = u" ORDER BY m.LastName, m.FirstName, p.AdmDate, p.IDNum"_s;
+    constexpr qint64 inTheWard = 999;
+    static_assert(inTheWard < generated);
+    const QList<std::tuple<const char*, QString, QVariantList, bool>> queries = {
+        {"admission by number", u"Select * from Patient_Data..tbpatient where IDNum = ?"_s, {id}, false},
         {"patients by last name",
          u"Select * from Patient_Data..tbmaster where UPPER(TRIM(LastName)) = UPPER(TRIM(?))"_s,
-         {Generator::lastName(Generator::patientOf(sample)).toLower() + u"  "_s}},
-        {"patient history", u"Select * from Patient_Data..tbpatienthistory where IDNum = ?"_s, {id}},
-        {"nurse profile", u"Select * from Station..tbNurseProfile where IDNum = ?"_s, {id}},
+         {Generator::lastName(Generator::patientOf(sample)).toLower() + u"  "_s},
+         false},
+        {"admitted patients", admitted + order, {}, true},
+        {"admitted patients by last name",
+         admitted + u"AND UPPER(TRIM(m.LastName)) = UPPER(TRIM(?))"_s + order,
+         {Generator::lastName(Generator::patientOf(inTheWard))},
+         true},
+        {"patient history", u"Select * from Patient_Data..tbpatienthistory where IDNum = ?"_s, {id}, false},
+        {"nurse profile", u"Select * from Station..tbNurseProfile where IDNum = ?"_s, {id}, false},
         {"latest vital signs",
          u"Select * from Station..tbNurseVitalSigns where IDNum = ? Order By Cast(Marker as Int) Desc"_s,
-         {id}},
+         {id},
+         false},
         {"stored view",
          u" select PatImage,FileName from patient_data.dbo.tbpatientimage where IDnum = ? and FileName = ?"_s,
-         {id, u"ER_frontback"_s}},
+         {id, u"ER_frontback"_s},
+         false},
     };
-    for (const auto& [name, sql, params] : queries) {
-        QTest::newRow((QByteArray("sqlite/") + name).constData()) << db::Engine::SQLite << sql << params;
+    for (const auto& [name, sql, params, sorts] : queries) {
+        QTest::newRow((QByteArray("sqlite/") + name).constData())
+            << db::Engine::SQLite << sql << params << sorts;
         QTest::newRow((QByteArray("postgres/") + name).constData())
-            << db::Engine::PostgreSQL << sql << params;
+            << db::Engine::PostgreSQL << sql << params << sorts;
     }
 }
 
@@ -107,6 +126,7 @@ void TestQueryPlans::hotQueryUsesAnIndex()
     QFETCH(db::Engine, engine);
     QFETCH(QString, sql);
     QFETCH(QVariantList, params);
+    QFETCH(bool, sorts);
     AR_REQUIRE_ENGINE(engine);
     db::Connection& c = generatedDatabase(engine);
     // The sample finds rows, so the plan is measured where the data is.
@@ -114,10 +134,12 @@ void TestQueryPlans::hotQueryUsesAnIndex()
 
     if (engine == db::Engine::SQLite) {
         const QString plan = sqlitePlan(c, sql, params);
-        QVERIFY2(plan.contains(QRegularExpression(u"^SEARCH \\S+ USING (COVERING |)(INDEX|PRIMARY KEY)"_s)),
+        QVERIFY2(plan.contains(QRegularExpression(u"^SEARCH \\S+ USING (COVERING |)(INDEX|PRIMARY KEY)"_s,
+                                                  QRegularExpression::MultilineOption)),
                  qPrintable(plan));
         QVERIFY2(!plan.contains(u"SCAN"_s), qPrintable(plan));
-        QVERIFY2(!plan.contains(u"TEMP B-TREE"_s), qPrintable(plan));
+        if (!sorts)
+            QVERIFY2(!plan.contains(u"TEMP B-TREE"_s), qPrintable(plan));
     } else {
         const QString plan = postgresPlan(c, sql, static_cast<int>(params.size()));
         QVERIFY2(plan.contains(QRegularExpression(u"(Bitmap Index|Index Only|Index) Scan"_s)),
