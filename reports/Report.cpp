@@ -179,7 +179,7 @@ void Report::exportPdf(const QString& path, const QPageSize& pageSize)
     writer.setCreator(u"Admission Record"_s);
     writer.setResolution(300);
     writer.setPageSize(pageSize);
-    writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    writer.setPageMargins(pageMarginsMillimetres(), QPageLayout::Millimeter);
     paint(writer);
 }
 
@@ -198,6 +198,7 @@ void Report::PrintOut(bool promptUser)
     }
     QPrinter printer(installed, QPrinter::HighResolution);
     printer.setDocName(documentTitle());
+    printer.setPageMargins(pageMarginsMillimetres(), QPageLayout::Millimeter);
     if (promptUser && !platform::PrintDialogs::askPrint(printer, nullptr))
         return;
     std::unique_ptr<QProgressDialog> progress;

@@ -4,6 +4,7 @@
 #include "reports/ReportDatabase.h"
 #include "reports/ReportFile.h"
 
+#include <QMarginsF>
 #include <QPageSize>
 #include <QString>
 #include <functional>
@@ -50,6 +51,9 @@ public:
     int pageCount(QPagedPaintDevice& device);
 
     const ReportDefinition& definition() const { return m_definition; }
+
+    // Half an inch all round: what a ward printer can reach on both A4 and Letter.
+    static QMarginsF pageMarginsMillimetres() { return {12.7, 12.7, 12.7, 12.7}; }
 
 private:
     void fill();

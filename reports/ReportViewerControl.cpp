@@ -46,7 +46,7 @@ ReportViewerControl::ReportViewerControl(QWidget* parent)
       m_preview(new QPrintPreviewWidget(&m_printer, m_splitter))
 {
     m_printer.setPageSize(QPageSize(defaultPaper()));
-    m_printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    m_printer.setPageMargins(Report::pageMarginsMillimetres(), QPageLayout::Millimeter);
     m_groupTree->setHeaderHidden(true);
     m_groupTree->hide();
     m_splitter->setStretchFactor(1, 1);

@@ -106,9 +106,6 @@ void frmCheckList::setMark(int row, Mark mark)
 
 void frmCheckList::Form_Load()
 {
-    m_cmdOk->setText(u"OK"_s);
-    for (int row = 0; row < 4; ++row)
-        setMark(row, Mark::Frame);
     if (!components::objCurrentUser)
         throw platform::AppError(u"Nobody is logged in."_s, 91);
     QString id = m_txtID;
@@ -116,8 +113,14 @@ void frmCheckList::Form_Load()
         id.remove(0, 1);
     while (id.endsWith(u' '))
         id.chop(1);
-    const db::RecordSet rs =
-        components::objCurrentUser->sqlconnection().queryNamed(u"GetForm3Discharge", {id});
+    applyCounts(components::objCurrentUser->sqlconnection().queryNamed(u"GetForm3Discharge", {id}));
+}
+
+void frmCheckList::applyCounts(const db::RecordSet& rs)
+{
+    m_cmdOk->setText(u"OK"_s);
+    for (int row = 0; row < 4; ++row)
+        setMark(row, Mark::Frame);
     if (rs.isEmpty())
         return;
     std::array<qint16, 4> counts{};

@@ -3,6 +3,10 @@
 #include <QDialog>
 #include <array>
 
+namespace db {
+class RecordSet;
+}
+
 class QLabel;
 class QPushButton;
 
@@ -29,6 +33,8 @@ public:
     // Asks the database for the four counts; call before each showing. Failures
     // (the query, a count that is not a number) propagate as AppError.
     void Form_Load();
+    // Shows the outcome of one result of the checklist query (no row: nothing known).
+    void applyCounts(const db::RecordSet& counts);
 
     QPushButton* cmdOk() const { return m_cmdOk; }
     Mark mark(int row) const { return m_marks.at(row); }
