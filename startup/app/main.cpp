@@ -1,10 +1,16 @@
+#include "components/BuiltInComponents.h"
+#include "resources/ResourcesInit.h"
+#include "startup/modPublic.h"
+
 #include <QApplication>
-#include <QMainWindow>
+
+using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.show();
-    return app.exec();
+    QApplication::setApplicationName(u"admission-record"_s);
+    resources::init();
+    components::registerBuiltInComponents();
+    return startup::Main();
 }

@@ -1,0 +1,102 @@
+#include "startup/modPublic.h"
+
+#include "admission/frmAdmissionRecord.h"
+#include "components/ComponentRegistry.h"
+#include "components/SessionSettings.h"
+#include "db/Connection.h"
+#include "platform/AppError.h"
+#include "platform/MsgBox.h"
+#include "platform/SingleInstance.h"
+
+#include <QApplication>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace startup {
+namespace {
+
+// The components live exactly as long as the admission window; on every way out of
+// Main they are released before the application object goes, never by static teardown.
+struct ReleaseOnExit
+{
+    ReleaseOnExit() = default;
+    ReleaseOnExit(const ReleaseOnExit&) = delete;
+    ReleaseOnExit& operator=(const ReleaseOnExit&) = delete;
+    ~ReleaseOnExit() { ReleaseComponents(); }
+};
+
+void bringWindowToFront()
+{
+    QWidget* window = QApplication::activeModalWidget();
+    if (!window)
+        window = QApplication::activeWindow();
+    if (window) {
+        window->showNormal();
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+void createComponents()
+{
+    objCurrentUser = components::ComponentRegistry::create<components::ICurrentUser>(
+        QString::fromUtf16(components::CurrentUserProgId));
+    objPatientSearch = components::ComponentRegistry::create<components::IPatientSearch>(
+        QString::fromUtf16(components::PatientSearchProgId));
+}
+
+// Steps 2 to 9 of the start: false when the program ends without its window.
+bool startSession(const std::function<void()>& showAdmissionWindow)
+{
+    createComponents();
+    objCurrentUser->setPasswordDeptCode(components::SessionSettings::departmentCode());
+    objCurrentUser->ShowMain();
+    if (!objCurrentUser->Connected()) {
+        platform::MsgBox::show(QString::fromUtf16(ConnectionFailedMessage), {}, platform::Icon::None,
+                               platform::Buttons::Ok);
+        return false;
+    }
+    db::Connection& shared = objCurrentUser->sqlconnection();
+    shared.setCommandTimeout(CommandTimeoutSeconds);
+    shared.setCursorLocation(ClientSideCursors);
+    if (!objPatientSearch->InitConnection(objCurrentUser->connectionstr(), QString()))
+        return false;
+    showAdmissionWindow();
+    return true;
+}
+
+} // namespace
+
+int Main(const std::function<void()>& showAdmissionWindow, const QString& instanceKey)
+{
+    platform::SingleInstance instance(instanceKey);
+    if (instance.anotherIsRunning()) {
+        platform::MsgBox::show(QString::fromUtf16(AlreadyLoadedMessage), {}, platform::Icon::None,
+                               platform::Buttons::Ok);
+        return 1;
+    }
+    QObject::connect(&instance, &platform::SingleInstance::activationRequested, &instance,
+                     &bringWindowToFront);
+
+    const ReleaseOnExit release;
+    try {
+        return startSession(showAdmissionWindow) ? 0 : 1;
+    } catch (const platform::AppError& error) {
+        platform::showError(error.description(), error.number());
+    } catch (const std::exception& error) {
+        platform::showError(QString::fromLocal8Bit(error.what()));
+    }
+    return 1;
+}
+
+int Main()
+{
+    return Main(
+        [] {
+            frmAdmissionRecord window;
+            window.exec();
+        },
+        platform::SingleInstance::defaultKey());
+}
+
+} // namespace startup

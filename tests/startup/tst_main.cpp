@@ -1,0 +1,259 @@
+#include "components/ComponentRegistry.h"
+#include "components/SessionSettings.h"
+#include "db/Connection.h"
+#include "platform/AppError.h"
+#include "platform/MsgBox.h"
+#include "platform/SingleInstance.h"
+#include "startup/modPublic.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// What the start did, in order, as the registered test components saw it.
+struct Journal
+{
+    QStringList events;
+    bool loginSucceeds = true;
+    bool searchConnects = true;
+    QString throwAt; // an event name at which a component call fails
+    QStringList initArguments;
+
+    void note(const QString& event)
+    {
+        events << event;
+        if (event == throwAt)
+            throw platform::AppError(u"The component failed at %1."_s.arg(event), 5000 + int(events.size()));
+    }
+};
+
+class JournalUser final : public components::ICurrentUser
+{
+public:
+    explicit JournalUser(Journal& journal)
+        : m_journal(journal), m_connection(testsupport::freshDatabase(db::Engine::SQLite))
+    {}
+
+    void setPasswordDeptCode(const QString& code) override
+    {
+        m_journal.note(u"PasswordDeptCode=%1"_s.arg(code));
+    }
+    void ShowMain() override { m_journal.note(u"ShowMain"_s); }
+    bool Connected() const override
+    {
+        m_journal.note(u"Connected"_s);
+        return m_journal.loginSucceeds;
+    }
+    db::Connection& sqlconnection() override { return *m_connection; }
+    QString connectionstr() const override { return m_connection->profile().connectionString(); }
+    QString EmployeeCode() const override { return u"N1001"_s; }
+    QString employeename() const override { return u"Test Nurse"_s; }
+    QString ServerName() const override { return {}; }
+    QString Database() const override { return {}; }
+    QString ServerPassword() const override { return {}; }
+
+private:
+    Journal& m_journal;
+    std::unique_ptr<db::Connection> m_connection;
+};
+
+class JournalSearch final : public components::IPatientSearch
+{
+public:
+    explicit JournalSearch(Journal& journal) : m_journal(journal) {}
+
+    bool InitConnection(const QString& connectionString, const QString& reserved) override
+    {
+        m_journal.note(u"InitConnection"_s);
+        m_journal.initArguments = {connectionString, reserved};
+        return m_journal.searchConnects;
+    }
+    bool ValidateAdmission(const QString&) override { return false; }
+    components::IAdmission& Admission() override { throw platform::AppError(u"no admission"_s); }
+
+private:
+    Journal& m_journal;
+};
+
+} // namespace
+
+class TestMain final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startsInOrderAndShowsTheWindow();
+    void secondStartIsRefused();
+    void abandonedLogInEndsWithConnectionFailed();
+    void patientSearchWithoutDatabaseEndsSilently();
+    void startUpFailureShowsNumberAndDescription_data();
+    void startUpFailureShowsNumberAndDescription();
+
+private:
+    int runMain();
+    void registerComponents();
+
+    Journal m_journal;
+    QString m_key;
+    int m_windowsShown = 0;
+    QTemporaryDir m_settings;
+};
+
+void TestMain::initTestCase()
+{
+    // No override from the developer's own settings file.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
+    platform::MsgBox::setScripted(true);
+}
+
+void TestMain::init()
+{
+    m_journal = {};
+    m_windowsShown = 0;
+    m_key = u"ar-main-test-"_s + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    platform::MsgBox::reset();
+    registerComponents();
+}
+
+void TestMain::cleanup()
+{
+    components::ComponentRegistry::clear();
+    components::ReleaseComponents();
+}
+
+void TestMain::registerComponents()
+{
+    components::ComponentRegistry::clear();
+    components::ComponentRegistry::add(QString::fromUtf16(components::CurrentUserProgId), [this] {
+        m_journal.note(u"create user"_s);
+        return std::make_unique<JournalUser>(m_journal);
+    });
+    components::ComponentRegistry::add(QString::fromUtf16(components::PatientSearchProgId), [this] {
+        m_journal.note(u"create search"_s);
+        return std::make_unique<JournalSearch>(m_journal);
+    });
+}
+
+int TestMain::runMain()
+{
+    return startup::Main(
+        [this] {
+            ++m_windowsShown;
+            m_journal.events << u"window"_s;
+            // What the window finds when it opens.
+            QVERIFY(startup::objCurrentUser);
+            QVERIFY(startup::objPatientSearch);
+            QCOMPARE(startup::objCurrentUser->sqlconnection().commandTimeout(),
+                     startup::CommandTimeoutSeconds);
+            QCOMPARE(startup::objCurrentUser->sqlconnection().cursorLocation(), startup::ClientSideCursors);
+        },
+        m_key);
+}
+
+void TestMain::startsInOrderAndShowsTheWindow()
+{
+    QCOMPARE(runMain(), 0);
+    const QString department = QString::fromUtf16(components::DefaultDepartmentCode);
+    QCOMPARE(m_journal.events,
+             (QStringList{u"create user"_s, u"create search"_s, u"PasswordDeptCode="_s + department,
+                          u"ShowMain"_s, u"Connected"_s, u"InitConnection"_s, u"window"_s}));
+    QCOMPARE(m_windowsShown, 1);
+    QCOMPARE(m_journal.initArguments.size(), 2);
+    QVERIFY(m_journal.initArguments.at(0).startsWith(u"sqlite:"_s));
+    QCOMPARE(m_journal.initArguments.at(1), QString());
+    QVERIFY(platform::MsgBox::takeShown().isEmpty());
+    // Released when the window has gone, before the program ends.
+    QVERIFY(!startup::objCurrentUser);
+    QVERIFY(!startup::objPatientSearch);
+}
+
+void TestMain::secondStartIsRefused()
+{
+    platform::SingleInstance running(m_key);
+    QVERIFY(!running.anotherIsRunning());
+
+    QCOMPARE(runMain(), 1);
+    QVERIFY(m_journal.events.isEmpty()); // no component created
+    QCOMPARE(m_windowsShown, 0);
+    const QList<platform::ShownMessage> shown = platform::MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, u"Program is already Loaded!"_s);
+    QCOMPARE(shown.first().title, platform::MsgBox::applicationTitle());
+    QCOMPARE(shown.first().buttons, platform::Buttons::Ok);
+}
+
+void TestMain::abandonedLogInEndsWithConnectionFailed()
+{
+    m_journal.loginSucceeds = false;
+    QCOMPARE(runMain(), 1);
+    QCOMPARE(m_windowsShown, 0);
+    QVERIFY(!m_journal.events.contains(u"InitConnection"_s));
+    const QList<platform::ShownMessage> shown = platform::MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, u"Connection Failed"_s);
+    QCOMPARE(shown.first().title, platform::MsgBox::applicationTitle());
+    QCOMPARE(shown.first().buttons, platform::Buttons::Ok);
+}
+
+void TestMain::patientSearchWithoutDatabaseEndsSilently()
+{
+    m_journal.searchConnects = false;
+    QCOMPARE(runMain(), 1);
+    QVERIFY(m_journal.events.contains(u"InitConnection"_s));
+    QCOMPARE(m_windowsShown, 0);
+    QVERIFY(platform::MsgBox::takeShown().isEmpty());
+}
+
+void TestMain::startUpFailureShowsNumberAndDescription_data()
+{
+    QTest::addColumn<QString>("unregistered");
+    QTest::addColumn<QString>("throwAt");
+    QTest::addColumn<QString>("expectedText");
+    QTest::addColumn<QString>("lastEvent");
+    const QString user = QString::fromUtf16(components::CurrentUserProgId);
+    const QString search = QString::fromUtf16(components::PatientSearchProgId);
+    QTest::newRow("current user not registered")
+        << user << QString() << u"Error 429: ActiveX component can't create object: %1"_s.arg(user)
+        << QString();
+    QTest::newRow("patient search not registered")
+        << search << QString() << u"Error 429: ActiveX component can't create object: %1"_s.arg(search)
+        << u"create user"_s;
+    QTest::newRow("log-in fails") << QString() << u"ShowMain"_s
+                                  << u"Error 5004: The component failed at ShowMain."_s << u"ShowMain"_s;
+    QTest::newRow("patient search fails")
+        << QString() << u"InitConnection"_s << u"Error 5006: The component failed at InitConnection."_s
+        << u"InitConnection"_s;
+}
+
+void TestMain::startUpFailureShowsNumberAndDescription()
+{
+    QFETCH(QString, unregistered);
+    QFETCH(QString, throwAt);
+    QFETCH(QString, expectedText);
+    QFETCH(QString, lastEvent);
+    if (!unregistered.isEmpty())
+        components::ComponentRegistry::remove(unregistered);
+    m_journal.throwAt = throwAt;
+
+    QCOMPARE(runMain(), 1);
+    QCOMPARE(m_windowsShown, 0);
+    QCOMPARE(m_journal.events.value(m_journal.events.size() - 1), lastEvent);
+    const QList<platform::ShownMessage> shown = platform::MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, expectedText);
+    QVERIFY(!startup::objCurrentUser);
+    QVERIFY(!startup::objPatientSearch);
+}
+
+QTEST_MAIN(TestMain)
+#include "tst_main.moc"
