@@ -353,6 +353,13 @@ Generator::Result Generator::generate(db::Connection& c, qint64 admissions, cons
             progress(++done, total);
     };
 
+    // Index pages of a million random keys do not fit SQLite's default 2 MB page cache;
+    // without room they are read and written again and again.
+    const QString cacheSize = u"PRAGMA Patient_Data.cache_size"_s;
+    const QVariant cacheBefore =
+        c.engine() == db::Engine::SQLite ? c.query(cacheSize).value(0, u"cache_size") : QVariant();
+    if (cacheBefore.isValid())
+        c.execute(cacheSize + u" = -524288"_s); // 512 MB at most, taken only as needed
     db::Transaction transaction(c);
     if (onServer) {
         generateOnServer(c, from, to, patientFrom, patientTo, step);
@@ -362,6 +369,8 @@ Generator::Result Generator::generate(db::Connection& c, qint64 admissions, cons
                           step);
     }
     transaction.commit();
+    if (cacheBefore.isValid())
+        c.execute(cacheSize + u" = "_s + QString::number(cacheBefore.toInt()));
     if (onServer)
         c.execute(u"ANALYZE"_s);
 
