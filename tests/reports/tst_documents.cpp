@@ -1,0 +1,302 @@
+#include "components/Session.h"
+#include "platform/MsgBox.h"
+#include "reports/AdmissionPrinting.h"
+#include "reports/ReportAccess.h"
+#include "tests/reports/ReportTestSupport.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Pages of a PDF's text; pdftotext ends every page with a form feed.
+QStringList pagesOf(const QString& text)
+{
+    QStringList pages = text.split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// Runs one print operation; while its preview is open, saves the report as a PDF on
+// `paper` and notes the parameter values it was given.
+struct Printed
+{
+    QStringList pages;
+    QStringList values;
+    QStringList captions;
+};
+
+Printed printThrough(const std::function<void()>& print, QPageSize::PageSizeId paper)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(u"document.pdf"_s);
+    Printed printed;
+    reporttest::answerModal(printed.captions, [&](QWidget*) {
+        for (const reports::ParameterField& field : reports::objReport->ParameterFields())
+            printed.values << field.CurrentText();
+        reports::objReport->exportPdf(path, QPageSize(paper));
+    });
+    print();
+    printed.pages = pagesOf(reporttest::pdfText(path));
+    return printed;
+}
+
+// Where `text` first appears, as (page, offset); (-1, -1) when absent. Blanks are
+// compared loosely because the layout may break or pad a line.
+std::pair<int, qsizetype> find(const QStringList& pages, const QString& text)
+{
+    for (int p = 0; p < pages.size(); ++p) {
+        const qsizetype at = pages[p].simplified().indexOf(text.simplified());
+        if (at >= 0)
+            return {p, at};
+    }
+    return {-1, -1};
+}
+
+void addPaperRows()
+{
+    testsupport::addEngineColumn();
+    QTest::addColumn<QPageSize::PageSizeId>("paper");
+    const std::pair<const char*, QPageSize::PageSizeId> papers[] = {{"A4", QPageSize::A4},
+                                                                    {"Letter", QPageSize::Letter}};
+    for (const auto& [name, id] : papers) {
+        QTest::newRow((QByteArray("sqlite/") + name).constData()) << db::Engine::SQLite << id;
+        QTest::newRow((QByteArray("postgres/") + name).constData()) << db::Engine::PostgreSQL << id;
+    }
+}
+
+} // namespace
+
+class TestDocuments final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void admissionRecordPrintsWhatTheNurseEntered_data() { addPaperRows(); }
+    void admissionRecordPrintsWhatTheNurseEntered();
+    void longCourseFlowsOntoMorePages_data() { addPaperRows(); }
+    void longCourseFlowsOntoMorePages();
+    void dischargeSummaryCarriesTheSixValues_data() { addPaperRows(); }
+    void dischargeSummaryCarriesTheSixValues();
+    void initialCapitalForm_data();
+    void initialCapitalForm();
+
+private:
+    db::Connection& start(db::Engine engine);
+};
+
+void TestDocuments::init()
+{
+    platform::MsgBox::setScripted(true);
+    platform::MsgBox::reset();
+}
+
+void TestDocuments::cleanup()
+{
+    reports::objReport.reset();
+    components::ReleaseComponents();
+}
+
+db::Connection& TestDocuments::start(db::Engine engine)
+{
+    auto user = std::make_unique<reporttest::RecordingCurrentUser>(testsupport::freshDatabase(engine));
+    db::Connection& c = user->sqlconnection();
+    components::objCurrentUser = std::move(user);
+    components::objPatientSearch = std::make_unique<reporttest::FakePatientSearch>();
+    return c;
+}
+
+void TestDocuments::admissionRecordPrintsWhatTheNurseEntered()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(QPageSize::PageSizeId, paper);
+    AR_REQUIRE_ENGINE(engine);
+    db::Connection& c = start(engine);
+    const QString id = u"2612005"_s;
+    // Ten takings: the latest is Marker "10", which sorts before "9" as a text.
+    for (int t = 1; t <= 10; ++t)
+        c.executeNamed(u"UpdateVitalSigns",
+                       {id, u"1"_s + QString::number(t).rightJustified(2, u'0') + u"/80"_s, u"37.0"_s,
+                        u"80"_s, u"18"_s, u"N1001"_s, u"98"_s});
+
+    const Printed printed =
+        printThrough([&] { reports::PrintAdmissionRecord(nullptr, u"  "_s + id + u" "_s); }, paper);
+    QCOMPARE(printed.captions, QStringList{u"Admission Record"_s});
+    QCOMPARE(printed.values, QStringList{id});
+    const QStringList& pages = printed.pages;
+    QVERIFY(!pages.isEmpty());
+
+    const db::RecordSet patient = c.query(u"SELECT m.LastName, m.FirstName, p.HospNum FROM "
+                                          u"Patient_Data..tbpatient p JOIN Patient_Data..tbmaster m "
+                                          u"ON m.HospNum = p.HospNum WHERE p.IDNum = ?"_s,
+                                          {id});
+    const db::RecordSet profile = c.query(
+        u"SELECT np.*, e.FirstName AS NurseFirst, e.LastName AS NurseLast FROM Station..tbNurseProfile np "
+        u"LEFT JOIN Build_File..tbEmployee e ON e.EmployeeCode = np.EmployeeCode WHERE np.IDNum = ?"_s,
+        {id});
+    QCOMPARE(profile.recordCount(), 1);
+
+    // Heading, then the patient block, then the sections in order, all on page one.
+    const QString name = patient.text(0, u"LastName") + u", "_s + patient.text(0, u"FirstName");
+    const QStringList inOrder{u"TREVA MEDICAL CENTER"_s,
+                              u"Qarvel, Ostrane"_s,
+                              name,
+                              patient.text(0, u"HospNum"),
+                              id,
+                              u"I. ADMITTING DATA"_s,
+                              profile.text(0, u"AdmDiagnosis"),
+                              u"II. BRIEF HISTORY"_s,
+                              profile.text(0, u"briefhistory"),
+                              u"III. PHYSICAL EXAMINATION"_s,
+                              profile.text(0, u"PEskin"),
+                              profile.text(0, u"PEneurological"),
+                              u"IV. VITAL SIGNS"_s,
+                              u"110/80"_s,
+                              u"V. GENERAL SURVEY"_s,
+                              profile.text(0, u"GeneralSurvey"),
+                              u"VI. REMARKS"_s,
+                              profile.text(0, u"Others"),
+                              u"VII. COURSE IN THE WARD"_s,
+                              profile.text(0, u"CourseWard")};
+    qsizetype previous = -1;
+    for (const QString& text : inOrder) {
+        const auto [page, at] = find(pages, text);
+        QVERIFY2(page == 0, qPrintable(u"not on page 1: "_s + text));
+        QVERIFY2(at > previous, qPrintable(u"out of order: "_s + text));
+        previous = at;
+    }
+    QCOMPARE(find(pages, u"109/80"_s).first, -1); // an earlier taking
+    // The nurse who saved the record signs it on the last page.
+    const QString nurse = profile.text(0, u"NurseFirst") + u' ' + profile.text(0, u"NurseLast");
+    QCOMPARE(find(pages, nurse).first, pages.size() - 1);
+    QVERIFY(pages.last().contains(u"Page %1 of %1"_s.arg(pages.size())));
+}
+
+void TestDocuments::longCourseFlowsOntoMorePages()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(QPageSize::PageSizeId, paper);
+    AR_REQUIRE_ENGINE(engine);
+    db::Connection& c = start(engine);
+    const QString id = u"2612003"_s;
+    QStringList days;
+    for (int d = 1; d <= 150; ++d)
+        days << u"Day %1: <b>stable</b> & comfortable."_s.arg(d);
+    c.execute(u"UPDATE Station..tbNurseProfile SET CourseWard = ? WHERE IDNum = ?"_s, {days.join(u'\n'), id});
+
+    const QStringList pages = printThrough([&] { reports::PrintAdmissionRecord(nullptr, id); }, paper).pages;
+    QVERIFY(pages.size() >= 3);
+    for (int p = 0; p < pages.size(); ++p)
+        QVERIFY(pages[p].contains(u"Page %1 of %2"_s.arg(p + 1).arg(pages.size())));
+    // Every line arrives, once, in order, and markup typed by the nurse prints as typed.
+    int previousPage = 0;
+    for (const QString& day : std::as_const(days)) {
+        const auto [page, at] = find(pages, day);
+        QVERIFY2(page >= previousPage, qPrintable(day));
+        previousPage = page;
+    }
+    QCOMPARE(find(pages, u"Day 150"_s).first, pages.size() - 1);
+}
+
+void TestDocuments::dischargeSummaryCarriesTheSixValues()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(QPageSize::PageSizeId, paper);
+    AR_REQUIRE_ENGINE(engine);
+    db::Connection& c = start(engine);
+    const QString id = u"2612010"_s;
+    c.execute(
+        u"INSERT INTO Medicare..tbOperationsDone (IDNum, OperationDate, Operation, Surgeon) VALUES (?, ?, ?, ?)"_s,
+        {id, u"2026-12-03"_s, u"Open reduction and internal fixation"_s, u"Dr. Paolo Lacson"_s});
+    c.execute(
+        u"INSERT INTO Medicare..tbDischargeInstruction (IDNum, Instructions, FollowUp) VALUES (?, ?, ?)"_s,
+        {id, u"Keep the cast dry."_s, u"Orthopedic clinic in two weeks."_s});
+    c.execute(
+        u"INSERT INTO Medicare..tbDischargeMedication (IDNum, Medicine, Dosage, Frequency) VALUES (?, ?, ?, ?)"_s,
+        {id, u"Celecoxib"_s, u"200 mg capsule"_s, u"once a day after meals"_s});
+    c.execute(u"update  Patient_Data.dbo.tbPatientHistory set FinalDiagnosis = ? where IDNum = ?"_s,
+              {u"Closed fracture, healing"_s, id});
+    auto& patient =
+        static_cast<reporttest::FakePatientSearch&>(*components::objPatientSearch).admission.patient;
+    patient.CivilStatus.Description = u" Married "_s;
+    patient.Nationality.Description = u"  GERMAN "_s;
+    patient.Religion.Description = u"ROMAN CATHOLIC"_s;
+    patient.Address.CompleteAddress = u"12 Rizal St., Poblacion, Qarvel "_s;
+
+    const Printed printed =
+        printThrough([&] { reports::PrintDischargeSummary(nullptr, u" "_s + id + u"  "_s); }, paper);
+    QCOMPARE(printed.captions, QStringList{u"Discharge Summary"_s});
+    QCOMPARE(printed.values, (QStringList{u" Married "_s, u"German"_s, u"Roman catholic"_s,
+                                          u"12 Rizal St., Poblacion, Qarvel "_s, u"Maria Reyes, RN"_s, id}));
+
+    const QStringList& pages = printed.pages;
+    const db::RecordSet history = c.query(
+        u"SELECT AdmDiagnosis, CourseWard FROM Patient_Data..tbpatienthistory WHERE IDNum = ?"_s, {id});
+    const QStringList inOrder{u"TREVA MEDICAL CENTER"_s,
+                              u"CLINICAL ABSTRACT / DISCHARGE SUMMARY"_s,
+                              id,
+                              u"Married"_s,
+                              u"German"_s,
+                              u"Roman catholic"_s,
+                              u"12 Rizal St., Poblacion, Qarvel"_s,
+                              history.text(0, u"AdmDiagnosis"),
+                              u"Closed fracture, healing"_s,
+                              u"Open reduction and internal fixation"_s,
+                              u"Keep the cast dry."_s,
+                              u"Orthopedic clinic in two weeks."_s,
+                              u"Celecoxib"_s,
+                              u"once a day after meals"_s,
+                              u"Maria Reyes, RN"_s};
+    qsizetype previous = -1;
+    int previousPage = 0;
+    for (const QString& text : inOrder) {
+        const auto [page, at] = find(pages, text);
+        QVERIFY2(page >= 0, qPrintable(u"missing: "_s + text));
+        QVERIFY2(page > previousPage || at > previous, qPrintable(u"out of order: "_s + text));
+        previous = at;
+        previousPage = page;
+    }
+    QCOMPARE(pages.size(), 1);
+    QVERIFY(!reports::objReport);
+}
+
+void TestDocuments::initialCapitalForm_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("passed");
+    QTest::newRow("capitals with blanks") << u"  GERMAN "_s << u"German"_s;
+    QTest::newRow("several words") << u"ROMAN CATHOLIC"_s << u"Roman catholic"_s;
+    QTest::newRow("one character") << u"a"_s << u"A"_s;
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("only blanks") << u"   "_s << QString();
+}
+
+void TestDocuments::initialCapitalForm()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, passed);
+    start(db::Engine::SQLite);
+    auto& patient =
+        static_cast<reporttest::FakePatientSearch&>(*components::objPatientSearch).admission.patient;
+    patient.Nationality.Description = stored;
+    patient.Religion.Description = stored;
+    QStringList values;
+    QStringList captions;
+    reporttest::answerModal(captions, [&values](QWidget*) {
+        for (const reports::ParameterField& field : reports::objReport->ParameterFields())
+            values << field.CurrentText();
+    });
+    reports::PrintDischargeSummary(nullptr, u"2612001"_s);
+    QCOMPARE(values.size(), 6);
+    QCOMPARE(values.at(1), passed);
+    QCOMPARE(values.at(2), passed);
+}
+
+QTEST_MAIN(TestDocuments)
+#include "tst_documents.moc"
