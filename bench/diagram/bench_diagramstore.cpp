@@ -1,7 +1,8 @@
 // Storing and loading one diagram view (a 1000 x 752 drawing) against the work it
 // cannot avoid: the bare BMP encode and decode, and the bare blob write and read,
-// on the same image and database in the same run. SQLite always; PostgreSQL when
-// AR_TEST_PG names a server (scripts/pg-server.sh start).
+// on the same image and database in the same run. SQLite: the generated hospital of
+// --sqlite DIR (or AR_BENCH_SQLITE), else a fresh demo hospital; PostgreSQL: a fresh
+// demo database when AR_TEST_PG names a server (scripts/pg-server.sh start).
 #include "diagram/DiagramStore.h"
 #include "tests/diagram/DiagramTestSession.h"
 
@@ -38,17 +39,38 @@ db::Engine engineOf(const benchmark::State& state)
     return state.range(0) == 0 ? db::Engine::SQLite : db::Engine::PostgreSQL;
 }
 
-// One admission's window over a fresh demo database, its front-and-back view stored once.
+QString& generatedHospital()
+{
+    static QString dir;
+    return dir;
+}
+
+std::unique_ptr<db::Connection> hospital(db::Engine engine)
+{
+    if (engine != db::Engine::SQLite || generatedHospital().isEmpty())
+        return testsupport::freshDatabase(engine);
+    db::Profile profile;
+    profile.sqliteDir = generatedHospital();
+    auto connection = std::make_unique<db::Connection>(profile);
+    connection->open();
+    return connection;
+}
+
+// One admission's window, its front-and-back view stored once; the row goes again at
+// the end, so a generated hospital is left as it was.
 struct Fixture
 {
     explicit Fixture(db::Engine engine)
-        : session(engine), idNum(session.admissionWithVitalSigns()), views(idNum, session.hospNum(idNum)),
-          store(views)
+        : session(hospital(engine)), idNum(session.admissionWithVitalSigns()),
+          views(idNum, session.hospNum(idNum)), store(views)
     {
         views.images[0] = drawing();
         views.draw(DiagramView::FrontBack, Qt::red);
         store.SaveDiagramImage(DiagramView::FrontBack);
     }
+    ~Fixture() { store.DeleteDiagramImage(DiagramStore::fileName(DiagramView::FrontBack)); }
+    Fixture(const Fixture&) = delete;
+    Fixture& operator=(const Fixture&) = delete;
     DiagramTestSession session;
     QString idNum;
     FakeDiagramViews views;
@@ -127,8 +149,14 @@ BENCHMARK(BM_LoadView)->ArgName("engine")->Arg(0)->Arg(1)->Unit(benchmark::kMill
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const qsizetype at = args.indexOf(u"--sqlite"_s);
+    generatedHospital() =
+        at > 0 && at + 1 < args.size() ? args.at(at + 1) : qEnvironmentVariable("AR_BENCH_SQLITE");
+    benchmark::AddCustomContext("sqlite hospital",
+                                generatedHospital().isEmpty() ? "demo" : generatedHospital().toStdString());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -76,10 +76,11 @@ inline bool sameImage(const QImage& a, const QImage& b)
 class DiagramTestSession final
 {
 public:
-    explicit DiagramTestSession(db::Engine engine)
+    explicit DiagramTestSession(db::Engine engine) : DiagramTestSession(testsupport::freshDatabase(engine)) {}
+    // Over an open connection to a hospital of its own (benchmarks).
+    explicit DiagramTestSession(std::unique_ptr<db::Connection> connection)
     {
-        components::objCurrentUser =
-            std::make_unique<testsupport::FakeCurrentUser>(testsupport::freshDatabase(engine));
+        components::objCurrentUser = std::make_unique<testsupport::FakeCurrentUser>(std::move(connection));
         platform::MsgBox::reset();
         platform::MsgBox::setScripted(true);
     }
