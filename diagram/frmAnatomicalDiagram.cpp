@@ -328,6 +328,9 @@ void frmAnatomicalDiagram::fitToScreen()
     setFixedSize(size.boundedTo(room));
 }
 
+// The blank drawings and the opening tool, colour and size. Stored views replace the
+// blanks when the window is first shown, since the opener names the admission only
+// after construction.
 void frmAnatomicalDiagram::Form_Load()
 {
     for (diagram::DrawingView* v : views()) {
