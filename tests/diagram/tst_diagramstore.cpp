@@ -63,6 +63,9 @@ private slots:
     void failedStoreKeepsThatViewUnsaved();
     void printDataNeedsVitalSigns_data();
     void printDataNeedsVitalSigns();
+    void saveTouchesOnlyWhatChanged_data();
+    void saveTouchesOnlyWhatChanged();
+    void drawingThatIsNoPictureIsNotStored();
 };
 
 void tst_DiagramStore::firstSaveAddsRowNextSaveChangesIt_data()
@@ -410,6 +413,56 @@ void tst_DiagramStore::printDataNeedsVitalSigns()
     QVERIFY(!w.store.printData.strExamDateTime.isEmpty());
     QVERIFY(!w.store.printData.strAddress.isEmpty());
     QCOMPARE(w.store.printData.strPreparedBy, components::objCurrentUser->employeename());
+}
+
+void tst_DiagramStore::saveTouchesOnlyWhatChanged_data()
+{
+    testsupport::addEngineColumn();
+    testsupport::addEngineRows();
+}
+
+void tst_DiagramStore::saveTouchesOnlyWhatChanged()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    DiagramTestSession session(engine);
+    Window w(session, session.admissionWithVitalSigns());
+    QStringList statements;
+    session.connection().setStatementHook([&statements](const QString& sql) { statements << sql; });
+
+    w.saving.cmdSave_Click();
+    QVERIFY2(statements.isEmpty(), qPrintable(statements.join(u'\n')));
+
+    // A cleared view is deleted at this save and at every later one, as nothing resets it.
+    w.views.clear(DiagramView::Side);
+    for (int save = 1; save <= 2; ++save) {
+        statements.clear();
+        w.saving.cmdSave_Click();
+        QCOMPARE(statements.size(), 1);
+        QVERIFY(statements[0].trimmed().startsWith(u"delete"_s, Qt::CaseInsensitive));
+        QVERIFY(w.views.state.blnUnsaved); // only a store makes the window saved
+    }
+}
+
+void tst_DiagramStore::drawingThatIsNoPictureIsNotStored()
+{
+    DiagramTestSession session(db::Engine::SQLite);
+    const QString idNum = session.admissionWithVitalSigns();
+    Window w(session, idNum);
+    w.views.draw(DiagramView::FrontBack, Qt::red);
+    w.views.images[0] = QImage(); // a view that cannot be written out
+
+    QVERIFY(!w.store.SaveDiagramImage(DiagramView::FrontBack));
+
+    const QList<platform::ShownMessage> shown = MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, u"Invalid Picture File!"_s);
+    QCOMPARE(shown[0].title, u"Oops!"_s);
+    QCOMPARE(shown[0].buttons, platform::Buttons::Ok);
+    QVERIFY(!w.views.state.blnLastSaveOK);
+    QVERIFY(w.views.state.blnUnsaved);
+    QVERIFY(!w.views.waiting);
+    QCOMPARE(session.imageRows(idNum, DiagramStore::fileName(DiagramView::FrontBack)).recordCount(), 0);
 }
 
 QTEST_MAIN(tst_DiagramStore)
