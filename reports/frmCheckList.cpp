@@ -89,6 +89,12 @@ frmCheckList::frmCheckList(const QString& txtID, QWidget* parent) : QDialog(pare
     setFixedSize(platform::twips::size(6135, 3150));
     const auto controls = platform::FormTable::build(this, layoutTable);
     platform::FormTable::get<QLabel>(controls, u"Label5"_s)->setWordWrap(true);
+    // Where Tahoma is missing the fallback font runs wider; let a row label grow
+    // rather than cut its text.
+    for (const QString& name : {u"Label1"_s, u"Label2"_s, u"Label3"_s, u"Label4"_s}) {
+        QLabel* label = platform::FormTable::get<QLabel>(controls, name);
+        label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
+    }
     for (int row = 0; row < 4; ++row)
         m_imgDefault[row] = platform::FormTable::get<QLabel>(controls, u"imgDefault%1"_s.arg(row));
     m_cmdOk = platform::FormTable::get<QPushButton>(controls, u"cmdOk"_s);
