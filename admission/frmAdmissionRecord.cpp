@@ -49,6 +49,9 @@ constexpr FontSpec Unit{u"Arial", 12, true};
 constexpr FontSpec Slash{u"Arial", 15.75, true};
 constexpr FontSpec FrameFont{u"MS Sans Serif", 8.25, false};
 
+constexpr QStringView Guideline =
+    u"Guideline: Enter admission # or type in the lastname of the patient then press enter to continue...";
+
 // The window, as it is laid out. Twips, relative to the container; the tab pages
 // ("Tab0" to "Tab2") measure from the tab control's corner, tab row included.
 constexpr ControlSpec windowLayout[] = {
@@ -123,7 +126,7 @@ constexpr ControlSpec windowLayout[] = {
     {u"chkThorax(3)", u"Tab1", Check, u"adynamic precordium", 3060, 4080, 2175, 225, 86, Small},
     {u"chkThorax(4)", u"Tab1", Check, u"normal rate regular rhythm", 600, 4080, 2475, 225, 87, Small},
     {u"chkThorax(5)", u"Tab1", Check, u"(-) murmur", 3060, 4320, 1275, 225, 88, Small},
-    {u"lblLabel56", u"Tab1", Label, u"Abdo- men", 120, 4680, 870, 570, -1, SmallBold},
+    {u"lblLabel56", u"Tab1", Label, u"Abdo- men", 60, 4680, 870, 570, -1, SmallBold},
     {u"txtAbdomen", u"Tab1", Memo, {}, 600, 4560, 4395, 885, 8},
     {u"chkAbdomen(0)", u"Tab1", Check, u"flabby", 600, 5460, 795, 225, 76, Small},
     {u"chkAbdomen(1)", u"Tab1", Check, u"normoactive bowel sound", 2220, 5460, 2535, 225, 89, Small},
@@ -159,7 +162,7 @@ constexpr ControlSpec windowLayout[] = {
     {u"txtRemarks", u"Frame3", Memo, {}, 120, 240, 4995, 795, 66, Plain},
     {u"txtGeneralSurvey", {}, Memo, {}, 180, 7830, 4995, 795, 101},
     {u"Image1", {}, Image, {}, 5460, 7560, 465, 480},
-    {u"lblGuide", {}, Label, {}, 6060, 7560, 4335, 465, -1, Small},
+    {u"lblGuide", {}, Label, Guideline, 6060, 7560, 4335, 465, -1, Small},
     {u"cmdOption(2)", {}, Button, u"Close/Next Patient", 5310, 8040, 1935, 375, 67},
     {u"cmdPrint", {}, Button, u"Print", 7350, 8040, 975, 375, 95},
     {u"cmdOption(0)", {}, Button, u"Save", 8430, 8040, 1095, 375, 49},
@@ -173,14 +176,11 @@ constexpr int TabLeft = 60, TabTop = 1560, TabWidth = 10515, TabHeight = 6015;
 constexpr int TabRowHeight = 300;
 constexpr int FormWidth = 10620, FormHeight = 8805;
 
-const QString Guideline =
-    u"Guideline: Enter admission # or type in the lastname of the patient then press enter to continue..."_s;
-
 enum Look : unsigned
 {
     RightAligned = 1,
     RedText = 2,     // caption labels of the two numbers
-    DarkRedText = 4, // section captions and frame titles
+    DarkRedText = 4, // section captions
     ValueBox = 8,    // patient values: white, single border
 };
 
@@ -217,8 +217,6 @@ constexpr LookSpec looks[] = {
     {u"lblLabel59", DarkRedText},
     {u"lblLabel60", DarkRedText},
     {u"lblLabel61", DarkRedText},
-    {u"Frame2", DarkRedText},
-    {u"Frame3", DarkRedText},
 };
 
 const QColor Red(255, 0, 0);
@@ -231,12 +229,24 @@ void setTextColour(QWidget* widget, const QColor& colour)
     widget->setPalette(palette);
 }
 
-// A frame's title takes the frame's colour; its contents keep the window's.
-void colourFrameTitle(QGroupBox* frame, const QColor& colour, const QPalette& contents)
+// Captions wrap within their width (the narrow region captions need two lines) and
+// start at their top edge. The widths fit the captions in the ward's usual font; where
+// this font's words are a little wider, the caption grows rather than clip a letter.
+void fitCaption(QLabel* label)
 {
-    setTextColour(frame, colour);
-    for (QWidget* child : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        child->setPalette(contents);
+    label->setWordWrap(true);
+    const bool right = label->alignment() & Qt::AlignRight;
+    label->setAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+    const QFontMetrics metrics = label->fontMetrics();
+    const bool oneLine = label->height() < 2 * metrics.lineSpacing();
+    int widest = 0;
+    for (const QString& part :
+         oneLine ? QStringList{label->text()} : label->text().split(u' ', Qt::SkipEmptyParts))
+        widest = std::max(widest, metrics.horizontalAdvance(part) + 1);
+    const int extra = widest - label->width();
+    if (extra <= 0)
+        return;
+    label->setGeometry(label->x() - (right ? extra : 0), label->y(), widest, label->height());
 }
 
 QString arrayName(QStringView name, int index)
@@ -403,14 +413,17 @@ void frmAdmissionRecord::buildControls()
 
 void frmAdmissionRecord::applyLooks()
 {
-    const QPalette contents = palette();
+    // Frames draw their caption in the top border line with the contents close below;
+    // the patient frame hides its top line above the window's edge.
+    const QString frameStyle =
+        u"QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: %1px; }"
+        u"QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0px 2px; "
+        u"color: rgb(192, 0, 0); }"_s;
+    Frame1->setStyleSheet(frameStyle.arg(0));
+    for (QGroupBox* frame : {Frame2, Frame3})
+        frame->setStyleSheet(frameStyle.arg(7));
     for (const LookSpec& spec : looks) {
-        QWidget* widget = findChild<QWidget*>(spec.name.toString());
-        if (auto* frame = qobject_cast<QGroupBox*>(widget)) {
-            colourFrameTitle(frame, DarkRed, contents);
-            continue;
-        }
-        auto* label = qobject_cast<QLabel*>(widget);
+        auto* label = findChild<QLabel*>(spec.name.toString());
         if (!label)
             continue;
         if (spec.looks & RightAligned)
@@ -429,15 +442,9 @@ void frmAdmissionRecord::applyLooks()
             label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         }
     }
-    // Captions wrap within their width (the narrow region captions need two lines)
-    // and start at their top edge.
-    for (QLabel* label : findChildren<QLabel*>()) {
-        if (label->frameStyle() != QFrame::NoFrame)
-            continue;
-        label->setWordWrap(true);
-        if (!(label->alignment() & Qt::AlignRight))
-            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    }
+    for (QLabel* label : findChildren<QLabel*>())
+        if (label->frameShape() == QFrame::NoFrame)
+            fitCaption(label);
 
     for (QPushButton* button : findChildren<QPushButton*>())
         button->setAutoDefault(false); // Enter belongs to the boxes, not to a default button
@@ -516,7 +523,7 @@ bool frmAdmissionRecord::eventFilter(QObject* watched, QEvent* event)
             break;
         }
         case QEvent::FocusIn:
-            lblGuide->setText(Guideline);
+            lblGuide->setText(Guideline.toString());
             break;
         case QEvent::FocusOut:
             lblGuide->clear();
