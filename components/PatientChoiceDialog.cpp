@@ -47,6 +47,7 @@ PatientChoiceDialog::PatientChoiceDialog(const QList<AdmissionChoice>& choices, 
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setTabKeyNavigation(false);
     m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 8);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->horizontalHeader()->setHighlightSections(false);
     m_table->resizeColumnsToContents();
@@ -58,6 +59,7 @@ PatientChoiceDialog::PatientChoiceDialog(const QList<AdmissionChoice>& choices, 
     connect(buttons, &QDialogButtonBox::accepted, this, &PatientChoiceDialog::acceptIfChosen);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_filter, &QLineEdit::textChanged, this, &PatientChoiceDialog::filterChanged);
+    m_ok = buttons->button(QDialogButtonBox::Ok);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
@@ -96,6 +98,8 @@ void PatientChoiceDialog::filterChanged(const QString& text)
     // Highlight the best remaining row so that Enter always has something to take.
     if (m_proxy->rowCount() > 0)
         m_table->setCurrentIndex(m_proxy->index(0, 0));
+    if (m_ok)
+        m_ok->setEnabled(m_proxy->rowCount() > 0);
 }
 
 void PatientChoiceDialog::moveHighlight(int step)

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QLineEdit;
+class QPushButton;
 class QSortFilterProxyModel;
 class QStandardItemModel;
 class QTableView;
@@ -51,6 +52,7 @@ private:
     QTableView* m_table;
     QStandardItemModel* m_model;
     QSortFilterProxyModel* m_proxy;
+    QPushButton* m_ok = nullptr;
 };
 
 } // namespace components

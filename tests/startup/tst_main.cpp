@@ -1,11 +1,19 @@
+#include "components/BuiltInComponents.h"
 #include "components/ComponentRegistry.h"
+#include "components/LoginDialog.h"
+#include "components/ProfileFile.h"
 #include "components/SessionSettings.h"
 #include "db/Connection.h"
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
 #include "platform/SingleInstance.h"
 #include "startup/modPublic.h"
+#include "tests/components/ModalDriver.h"
 #include "tests/support/TestDatabase.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -98,6 +106,7 @@ private slots:
     void patientSearchWithoutDatabaseEndsSilently();
     void startUpFailureShowsNumberAndDescription_data();
     void startUpFailureShowsNumberAndDescription();
+    void realComponentsStartASession();
 
 private:
     int runMain();
@@ -111,6 +120,9 @@ private:
 
 void TestMain::initTestCase()
 {
+    // The log-in reads its connection profile from the user's config folder: a folder
+    // of the test's own.
+    qputenv("XDG_CONFIG_HOME", QDir(m_settings.path()).filePath(u"config"_s).toLocal8Bit());
     // No override from the developer's own settings file.
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_settings.path());
     platform::MsgBox::setScripted(true);
@@ -253,6 +265,41 @@ void TestMain::startUpFailureShowsNumberAndDescription()
     QCOMPARE(shown.first().text, expectedText);
     QVERIFY(!startup::objCurrentUser);
     QVERIFY(!startup::objPatientSearch);
+}
+
+void TestMain::realComponentsStartASession()
+{
+    testsupport::freshDatabase(db::Engine::SQLite);
+    const QString profileFile = components::ProfileFile::defaultPath();
+    QVERIFY(profileFile.startsWith(m_settings.path()));
+    QVERIFY(QDir().mkpath(QFileInfo(profileFile).path()));
+    QFile profile(profileFile);
+    QVERIFY(profile.open(QIODevice::WriteOnly));
+    profile.write("connection=" + testsupport::lastProfile().connectionString().toUtf8() + "\n");
+    profile.close();
+    components::ComponentRegistry::clear();
+    components::registerBuiltInComponents();
+
+    testsupport::whenModalOpens(this, [](QWidget* dialog) {
+        auto* login = qobject_cast<components::LoginDialog*>(dialog);
+        QVERIFY(login);
+        login->txtUserName->setText(u"N1001"_s);
+        login->txtPassword->setText(u"ward-demo-1"_s);
+        QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+    });
+    QString employee;
+    QString found;
+    const int exitCode = startup::Main(
+        [&] {
+            employee = startup::objCurrentUser->EmployeeCode();
+            if (startup::objPatientSearch->ValidateAdmission(u"2612001"_s))
+                found = startup::objPatientSearch->Admission().IDNumber();
+        },
+        m_key);
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(employee, u"N1001"_s);
+    QCOMPARE(found, u"2612001"_s);
+    QVERIFY(platform::MsgBox::takeShown().isEmpty());
 }
 
 QTEST_MAIN(TestMain)
