@@ -83,15 +83,15 @@ DiagramPrinter::DiagramPrinter(DiagramViews& views, DiagramStore& store, Diagram
 
 void DiagramPrinter::cmdPrintFrontBack_Click()
 {
-    printOnly(DiagramView::FrontBack);
+    printButton(DiagramView::FrontBack);
 }
 
 void DiagramPrinter::cmdPrintSide_Click()
 {
-    printOnly(DiagramView::Side);
+    printButton(DiagramView::Side);
 }
 
-void DiagramPrinter::printOnly(DiagramView view)
+void DiagramPrinter::printButton(DiagramView view)
 {
     DiagramFlags& flags = m_views.flags();
     flags.printOnly(view) = true;

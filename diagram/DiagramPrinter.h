@@ -38,7 +38,7 @@ public:
     void PrintReportHeader(platform::PagePrinter& page);
 
 private:
-    void printOnly(DiagramView view);
+    void printButton(DiagramView view);
     bool printView(DiagramView view);
     void printPage(DiagramView view, const QImage& picture);
 

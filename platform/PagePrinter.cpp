@@ -40,11 +40,16 @@ QString freePdfPath(const QString& documentName)
     return path;
 }
 
+// Letter with the whole sheet printable: the pages are laid out for a sheet 8.5 inches
+// wide, and a PDF has no unprintable edge.
 std::unique_ptr<QPrinter> pdfPrinter(const QString& path)
 {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(path);
+    printer->setPageSize(QPageSize(QPageSize::Letter));
+    printer->setFullPage(true);
+    printer->setPageMargins(QMarginsF(0, 0, 0, 0));
     return printer;
 }
 
@@ -65,11 +70,7 @@ std::unique_ptr<PagePrinter> PagePrinter::openDefault(const QString& documentNam
 
 std::unique_ptr<PagePrinter> PagePrinter::openPdf(const QString& path)
 {
-    auto printer = pdfPrinter(path);
-    printer->setPageSize(QPageSize(QPageSize::Letter));
-    printer->setFullPage(true);
-    printer->setPageMargins(QMarginsF(0, 0, 0, 0));
-    return std::unique_ptr<PagePrinter>(new PagePrinter(std::move(printer), false));
+    return std::unique_ptr<PagePrinter>(new PagePrinter(pdfPrinter(path), false));
 }
 
 PagePrinter::PagePrinter(std::unique_ptr<QPrinter> printer, bool tellWhere)

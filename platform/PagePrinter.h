@@ -21,7 +21,7 @@ public:
     // The system's default printer; where none is installed, a PDF file in the user's
     // documents folder named after documentName, and endDoc() tells the user where.
     static std::unique_ptr<PagePrinter> openDefault(const QString& documentName);
-    // A PDF file at path: US Letter, the printable area the whole page (tests, previews).
+    // A PDF file at path, as the fallback writes it: US Letter, the whole sheet printable.
     static std::unique_ptr<PagePrinter> openPdf(const QString& path);
 
     ~PagePrinter();
