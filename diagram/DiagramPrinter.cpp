@@ -5,6 +5,7 @@
 #include "platform/MsgBox.h"
 #include "platform/PagePrinter.h"
 
+#include <QScopeGuard>
 #include <cmath>
 #include <limits>
 
@@ -102,7 +103,6 @@ void DiagramPrinter::printButton(DiagramView view)
     try {
         printView(view);
     } catch (const platform::AppError& error) {
-        m_views.setWaitCursor(false);
         showFailure(error);
     }
 }
@@ -122,18 +122,16 @@ bool DiagramPrinter::printView(DiagramView view)
     DiagramFlags& flags = m_views.flags();
     const QString name = DiagramStore::fileName(view);
     m_views.setWaitCursor(true);
+    const auto restoreCursor = qScopeGuard([this] { m_views.setWaitCursor(false); });
     if (flags.printOnly(view) && flags.changed(view)) {
         // A drawing that could not be stored is neither replaced by the old stored
         // image nor printed as it: the store's message is the answer.
-        if (!m_store.SaveDiagramImage(view)) {
-            m_views.setWaitCursor(false);
+        if (!m_store.SaveDiagramImage(view))
             return false;
-        }
         flags.changed(view) = false;
     }
     if (!m_store.LoadPrintData(name)) {
         showMissing(view);
-        m_views.setWaitCursor(false);
         return false;
     }
     std::optional<QImage> picture;
@@ -142,18 +140,15 @@ bool DiagramPrinter::printView(DiagramView view)
     } catch (const platform::AppError& error) {
         // Stored data that is not a picture: the loader's message, and no page.
         platform::MsgBox::show(error.description(), {}, platform::Icon::None, platform::Buttons::Ok);
-        m_views.setWaitCursor(false);
         return false;
     }
     if (!picture) {
         showMissing(view);
-        m_views.setWaitCursor(false);
         return false;
     }
     if (flags.printOnly(view))
         m_views.setViewImage(view, *picture);
     printPage(view, *picture);
-    m_views.setWaitCursor(false);
     return true;
 }
 
@@ -211,20 +206,19 @@ void DiagramPrinter::PrintAllViews()
 
 void DiagramPrinter::cmdSavePrintClose_Click()
 {
+    m_views.setWaitCursor(true);
+    const auto restoreCursor = qScopeGuard([this] { m_views.setWaitCursor(false); });
     try {
-        m_views.setWaitCursor(true);
         // A view that could not be stored stays on screen, unprinted, in an open window.
-        if (!m_saving.saveViews()) {
-            m_views.setWaitCursor(false);
+        if (!m_saving.saveViews())
             return;
-        }
         for (DiagramView view : {DiagramView::FrontBack, DiagramView::Side})
             m_store.LoadOnePictureFromDBOnly(view, DiagramStore::fileName(view));
         PrintAllViews();
-        m_views.setWaitCursor(false);
-        m_views.closeWindow();
     } catch (const platform::AppError& error) {
-        m_views.setWaitCursor(false);
         showFailure(error);
+        return;
     }
+    m_views.setWaitCursor(false);
+    m_views.closeWindow();
 }

@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QLocale>
+#include <QScopeGuard>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -78,26 +79,23 @@ bool DiagramStore::SaveDiagramImage(DiagramView view)
 {
     DiagramFlags& flags = m_views.flags();
     m_views.setWaitCursor(true);
+    const auto restoreCursor = qScopeGuard([this] { m_views.setWaitCursor(false); });
+    flags.blnLastSaveOK = false;
     const std::optional<QByteArray> bmp = encodeBmp(m_views.viewImage(view));
     if (!bmp) {
         platform::MsgBox::show(u"Invalid Picture File!"_s, u"Oops!"_s, platform::Icon::None,
                                platform::Buttons::Ok);
-        flags.blnLastSaveOK = false;
-        m_views.setWaitCursor(false);
         return false;
     }
     try {
         storeBytes(fileName(view), *bmp);
     } catch (const platform::AppError& error) {
-        flags.blnLastSaveOK = false;
         platform::MsgBox::show(error.description(), {}, platform::Icon::None, platform::Buttons::Ok);
-        m_views.setWaitCursor(false);
         return false;
     }
     // Drawing on the other view that is still not stored keeps the window unsaved.
     flags.blnUnsaved = flags.changed(otherView(view));
     flags.blnLastSaveOK = true;
-    m_views.setWaitCursor(false);
     return true;
 }
 
