@@ -8,6 +8,7 @@
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
+#include "reports/ReportAccess.h"
 #include "tests/support/FakeCurrentUser.h"
 #include "tests/support/TestDatabase.h"
 
@@ -20,7 +21,9 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 using platform::Answer;
@@ -167,6 +170,8 @@ private slots:
     void bloodPressureValue();
     void textValues_data();
     void textValues();
+    void saveWithPrintPreviewsBothThenResets();
+    void printFailureAfterSaveKeepsTheRecord();
     void failedSaveKeepsEverything_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
     void failedSaveKeepsEverything();
     void historyUpdate_data();
@@ -559,6 +564,7 @@ void TestAdmissionRecord::textValues_data()
             u"patient`s chest\nclear"_s);
     addRows("course apostrophe", u"txtCourseNurse"_s, u"can't sleep"_s, u"CourseWard"_s, u"can`t sleep"_s);
     addRows("remarks trimmed", u"txtRemarks"_s, u"  it's fine \n ok  "_s, u"Others"_s, u"it`s fine \n ok"_s);
+    addRows("remarks keep a closing line break", u"txtRemarks"_s, u" note\n"_s, u"Others"_s, u"note\n"_s);
     addRows("survey trimmed", u"txtGeneralSurvey"_s, u" awake "_s, u"GeneralSurvey"_s, u"awake"_s);
     addRows("diagnosis apostrophe", u"txtADMDiagnosis"_s, u"Crohn's"_s, u"AdmDiagnosis"_s, u"Crohn`s"_s);
 }
@@ -587,6 +593,59 @@ void TestAdmissionRecord::textValues()
     // The hospital number goes without the blank its label shows.
     QCOMPARE(profile.text(0, u"HospNum"), components::objPatientSearch->Admission().HospitalNumber());
     QVERIFY(!profile.text(0, u"HospNum").startsWith(u' '));
+}
+
+void TestAdmissionRecord::saveWithPrintPreviewsBothThenResets()
+{
+    Ward ward(db::Engine::SQLite);
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(WithProfile);
+    ward.fillRecord();
+    f.chkWithPrint->setChecked(true);
+    const int takingsBefore = ward.vitalSigns(WithProfile).recordCount();
+    // Each preview is modal; note what it shows and what the window holds meanwhile.
+    QStringList previews;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, &f, [&] {
+        QWidget* preview = QApplication::activeModalWidget();
+        if (!preview || preview == &f || !preview->isVisible())
+            return;
+        previews.append(u"%1 over %2, %3 taking(s) saved"_s.arg(preview->windowTitle(), f.txtID->text())
+                            .arg(ward.vitalSigns(WithProfile).recordCount() - takingsBefore));
+        preview->close();
+    });
+    closer.start(20);
+
+    ward.click(f.cmdOption[0]);
+    closer.stop();
+
+    const auto shown = MsgBox::takeShown();
+    QVERIFY2(shown.isEmpty(), qPrintable(shown.value(0).text));
+    QCOMPARE(previews, (QStringList{u"Admission Record over %1, 1 taking(s) saved"_s.arg(WithProfile),
+                                    u"Discharge Summary over %1, 1 taking(s) saved"_s.arg(WithProfile)}));
+    QVERIFY(f.txtID->text().isEmpty() && !f.txtID->isReadOnly());
+}
+
+void TestAdmissionRecord::printFailureAfterSaveKeepsTheRecord()
+{
+    Ward ward(db::Engine::SQLite);
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(WithProfile);
+    ward.fillRecord();
+    f.chkWithPrint->setChecked(true);
+    const int takingsBefore = ward.vitalSigns(WithProfile).recordCount();
+    const QTemporaryDir noReports;
+    reports::setProgramFolder(noReports.path());
+
+    ward.click(f.cmdOption[0]);
+    reports::setProgramFolder({});
+
+    QCOMPARE(MsgBox::takeShown().size(), 1);
+    // The record was committed before printing; the entries stay for another try at printing.
+    QCOMPARE(ward.vitalSigns(WithProfile).recordCount(), takingsBefore + 1);
+    QCOMPARE(ward.profile(WithProfile).text(0, u"PEskin"), f.txtSkin->toPlainText());
+    QVERIFY(f.txtID->isReadOnly());
+    QCOMPARE(f.txtID->text(), WithProfile);
 }
 
 void TestAdmissionRecord::failedSaveKeepsEverything()
