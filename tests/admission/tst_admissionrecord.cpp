@@ -5,6 +5,7 @@
 #include "components/PatientSearch.h"
 #include "components/Session.h"
 #include "db/Connection.h"
+#include "diagram/frmAnatomicalDiagram.h"
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
@@ -24,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 using platform::Answer;
@@ -136,6 +139,28 @@ public:
     std::unique_ptr<db::Connection> reader;
 };
 
+// Closes each modal window that opens while it runs, noting it with `describe`.
+class ModalCloser final
+{
+public:
+    ModalCloser(QWidget* opener, std::function<QString(QWidget*)> describe)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, opener, [this, opener, describe] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == opener || !modal->isVisible())
+                return;
+            seen.append(describe(modal));
+            modal->close();
+        });
+        m_timer.start(20);
+    }
+
+    QStringList seen;
+
+private:
+    QTimer m_timer;
+};
+
 void addRows(const char* name, const auto&... values)
 {
     for (auto [engine, suffix] :
@@ -177,6 +202,8 @@ private slots:
     void historyUpdate_data();
     void historyUpdate();
     void diagramNeedsALoadedPatient();
+    void diagramOpensForTheLoadedPatient();
+    void printButtonPreviewsTheRecord();
     void exitReleasesTheComponents();
 };
 
@@ -271,6 +298,12 @@ void TestAdmissionRecord::lookupFillsTheWindow()
     for (const auto& [box, column] : columns)
         QCOMPARE(box->toPlainText(), profile.text(0, column));
     QVERIFY(!f.txtSkin->toPlainText().isEmpty());
+
+    // The locked box takes no typing, but Enter in it looks the same admission up again.
+    f.txtSkin->setPlainText(u"typed over"_s);
+    ward.lookUp(u"999"_s);
+    QCOMPARE(f.txtID->text(), WithProfile);
+    QCOMPARE(f.txtSkin->toPlainText(), profile.text(0, u"PEskin"));
 
     // The focus order of the loaded window, as the Tab key walks it on the first tab.
     f.txtID->setFocus();
@@ -604,25 +637,17 @@ void TestAdmissionRecord::saveWithPrintPreviewsBothThenResets()
     f.chkWithPrint->setChecked(true);
     const int takingsBefore = ward.vitalSigns(WithProfile).recordCount();
     // Each preview is modal; note what it shows and what the window holds meanwhile.
-    QStringList previews;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, &f, [&] {
-        QWidget* preview = QApplication::activeModalWidget();
-        if (!preview || preview == &f || !preview->isVisible())
-            return;
-        previews.append(u"%1 over %2, %3 taking(s) saved"_s.arg(preview->windowTitle(), f.txtID->text())
-                            .arg(ward.vitalSigns(WithProfile).recordCount() - takingsBefore));
-        preview->close();
+    ModalCloser closer(&f, [&](QWidget* preview) {
+        return u"%1 over %2, %3 taking(s) saved"_s.arg(preview->windowTitle(), f.txtID->text())
+            .arg(ward.vitalSigns(WithProfile).recordCount() - takingsBefore);
     });
-    closer.start(20);
 
     ward.click(f.cmdOption[0]);
-    closer.stop();
 
     const auto shown = MsgBox::takeShown();
     QVERIFY2(shown.isEmpty(), qPrintable(shown.value(0).text));
-    QCOMPARE(previews, (QStringList{u"Admission Record over %1, 1 taking(s) saved"_s.arg(WithProfile),
-                                    u"Discharge Summary over %1, 1 taking(s) saved"_s.arg(WithProfile)}));
+    QCOMPARE(closer.seen, (QStringList{u"Admission Record over %1, 1 taking(s) saved"_s.arg(WithProfile),
+                                       u"Discharge Summary over %1, 1 taking(s) saved"_s.arg(WithProfile)}));
     QVERIFY(f.txtID->text().isEmpty() && !f.txtID->isReadOnly());
 }
 
@@ -742,6 +767,41 @@ void TestAdmissionRecord::diagramNeedsALoadedPatient()
         QCOMPARE(shown.first().title, MsgBox::applicationTitle()); // no title of its own
         QCOMPARE(shown.first().buttons, platform::Buttons::Ok);
     }
+}
+
+void TestAdmissionRecord::diagramOpensForTheLoadedPatient()
+{
+    Ward ward(db::Engine::SQLite);
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(WithProfile);
+    ModalCloser closer(&f, [](QWidget* window) {
+        const auto* diagram = qobject_cast<frmAnatomicalDiagram*>(window);
+        return diagram ? diagram->strIDNum + u'/' + diagram->HospNum
+                       : QString::fromLatin1(window->metaObject()->className());
+    });
+
+    // Alt+A, the button's access key, sent as the window system delivers keys.
+    QTest::keyClick(f.windowHandle(), Qt::Key_A, Qt::AltModifier);
+
+    // An access key presses its button after the short press animation.
+    QTRY_COMPARE(closer.seen, QStringList{WithProfile + u'/' +
+                                          components::objPatientSearch->Admission().HospitalNumber()});
+    QVERIFY(f.isLoaded());
+}
+
+void TestAdmissionRecord::printButtonPreviewsTheRecord()
+{
+    Ward ward(db::Engine::SQLite);
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(WithProfile);
+    ModalCloser closer(&f, [](QWidget* window) { return window->windowTitle(); });
+    MsgBox::queueAnswer(Answer::Yes);
+
+    ward.click(f.cmdPrint);
+
+    QCOMPARE(MsgBox::takeShown().size(), 1);
+    QCOMPARE(closer.seen, QStringList{u"Admission Record"_s});
+    QCOMPARE(f.txtID->text(), WithProfile); // printing leaves the window loaded
 }
 
 void TestAdmissionRecord::exitReleasesTheComponents()
