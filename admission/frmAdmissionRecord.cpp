@@ -472,14 +472,15 @@ void frmAdmissionRecord::applyLooks()
 
 void frmAdmissionRecord::attachRules()
 {
-    m_vitalSigns = new admission::VitalSignRules({.systolic = txtBloodPressure[0],
-                                                  .diastolic = txtBloodPressure[1],
-                                                  .temperature = txtTemperature,
-                                                  .pulseRate = txtPulserate,
-                                                  .respiratoryRate = txtRespiratoryrate,
-                                                  .chkBP = chkBP,
-                                                  .slash = lblBp[1]},
-                                                 this);
+    // Owned by the window; it watches the vital-sign boxes for as long as they live.
+    new admission::VitalSignRules({.systolic = txtBloodPressure[0],
+                                   .diastolic = txtBloodPressure[1],
+                                   .temperature = txtTemperature,
+                                   .pulseRate = txtPulserate,
+                                   .respiratoryRate = txtRespiratoryrate,
+                                   .chkBP = chkBP,
+                                   .slash = lblBp[1]},
+                                  this);
     admission::QuickPhrases::attachAll(
         [this](QStringView name, int index) { return findChild<QCheckBox*>(arrayName(name, index)); },
         [this](QStringView name) { return findChild<QPlainTextEdit*>(name.toString()); });

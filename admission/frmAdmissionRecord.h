@@ -13,10 +13,6 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 
-namespace admission {
-class VitalSignRules;
-}
-
 // The admission record window: the program's main window, shown modally by Main.
 // The nurse looks up an admission, writes the nurse's admission record and saves it.
 // The controls are public, as the other windows and the tests reach them by name.
@@ -134,6 +130,5 @@ private:
     void Form_Unload();
 
     std::array<QWidget*, 3> m_tabCanvas{};
-    admission::VitalSignRules* m_vitalSigns = nullptr;
     int m_currentTab = 0;
 };
