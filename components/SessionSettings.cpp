@@ -7,11 +7,14 @@ using namespace Qt::Literals::StringLiterals;
 namespace components {
 namespace {
 
-QString setting(const QString& key, QStringView fallback)
+QSettings store()
 {
-    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, u"admission-record"_s,
-                             u"admission-record"_s);
-    const QString value = settings.value(key).toString().trimmed();
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, u"admission-record"_s, u"admission-record"_s);
+}
+
+QString setting(QStringView key, QStringView fallback)
+{
+    const QString value = store().value(key.toString()).toString().trimmed();
     return value.isEmpty() ? fallback.toString() : value;
 }
 
@@ -19,11 +22,20 @@ QString setting(const QString& key, QStringView fallback)
 
 QString SessionSettings::departmentCode()
 {
-    return setting(u"Station/DepartmentCode"_s, DefaultDepartmentCode);
+    return setting(DepartmentCodeKey, DefaultDepartmentCode);
 }
 QString SessionSettings::reportUserId()
 {
-    return setting(u"Reports/LogOnUser"_s, DefaultReportUserId);
+    return setting(ReportUserIdKey, DefaultReportUserId);
+}
+
+void SessionSettings::write(QStringView key, const QString& value)
+{
+    QSettings settings = store();
+    if (value.isEmpty())
+        settings.remove(key.toString());
+    else
+        settings.setValue(key.toString(), value);
 }
 
 } // namespace components

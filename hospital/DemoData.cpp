@@ -62,7 +62,7 @@ struct Case
 };
 constexpr std::array cases{
     Case{u"Community-acquired pneumonia, moderate risk", u"Cough and fever for 5 days", u"CAP-MR",
-         u"Community-acquired pneumonia, moderate risk, resolved", nullptr},
+         u"Community-acquired pneumonia, moderate risk, resolved", u"Thoracentesis, right"},
     Case{u"Acute appendicitis", u"Right lower quadrant abdominal pain", u"Acute appendicitis, t/c perforation",
          u"Acute appendicitis, suppurative", u"Appendectomy"},
     Case{u"Dengue fever with warning signs", u"High-grade fever, body malaise, gum bleeding",
@@ -70,7 +70,7 @@ constexpr std::array cases{
     Case{u"Hypertensive urgency", u"Severe headache and dizziness", u"Hypertension stage 2, uncontrolled",
          u"Hypertensive urgency", nullptr},
     Case{u"Acute gastroenteritis with moderate dehydration", u"Loose watery stools and vomiting",
-         u"AGE with moderate dehydration", u"Acute gastroenteritis, resolved", nullptr},
+         u"AGE with moderate dehydration", u"Acute gastroenteritis, resolved", u"Upper GI endoscopy"},
     Case{u"Closed fracture, left radius, distal third", u"Pain and swelling of the left forearm after a fall",
          u"Closed fracture, left distal radius", u"Closed fracture, left distal radius",
          u"Closed reduction and cast application"},

@@ -1,12 +1,12 @@
 #include "reports/ReportAccess.h"
 
 #include "components/Session.h"
+#include "components/SessionSettings.h"
 #include "platform/AppError.h"
 #include "reports/ReportApplication.h"
 #include "reports/frmReportViewer.h"
 
 #include <QCoreApplication>
-#include <QSettings>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -38,9 +38,7 @@ Report& preparedReport()
 
 QString logOnUser()
 {
-    return QSettings()
-        .value(QString::fromUtf16(LogOnUserSetting), QString::fromUtf16(DefaultLogOnUser))
-        .toString();
+    return components::SessionSettings::reportUserId();
 }
 
 QString programFolder()

@@ -14,9 +14,8 @@ namespace reports {
 // print or when the preview closes.
 extern std::unique_ptr<Report> objReport;
 
-// The database user every report table logs on with; a setting can override it.
-inline constexpr auto LogOnUserSetting = u"reports/logOnUser";
-inline constexpr auto DefaultLogOnUser = u"sa";
+// The database user every report table logs on with: the session's setting ("sa"
+// unless a site overrides it).
 QString logOnUser();
 
 // The folder the report files are read from: the program's own folder unless a test

@@ -6,7 +6,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
     libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
-    libsodium-dev libkainjow-mustache-dev
+    libsodium-dev libkainjow-mustache-dev libbenchmark-dev
     unixodbc unixodbc-dev odbc-postgresql tdsodbc
     postgresql
     xvfb xauth fonts-dejavu-core fonts-liberation poppler-utils

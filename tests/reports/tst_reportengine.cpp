@@ -1,4 +1,5 @@
 #include "components/Session.h"
+#include "components/SessionSettings.h"
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
 #include "reports/ReportAccess.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QPrintPreviewWidget>
 #include <QPrinterInfo>
+#include <QStandardPaths>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,6 +59,8 @@ private:
 
 void TestReportEngine::init()
 {
+    // The log-on user setting is written in a test location, never in the user's own settings.
+    QStandardPaths::setTestModeEnabled(true);
     platform::MsgBox::setScripted(true);
     platform::MsgBox::reset();
     auto user = std::make_unique<reporttest::RecordingCurrentUser>(
@@ -69,7 +73,7 @@ void TestReportEngine::cleanup()
 {
     reports::objReport.reset();
     components::ReleaseComponents();
-    QSettings().remove(QString::fromUtf16(reports::LogOnUserSetting));
+    components::SessionSettings::write(components::ReportUserIdKey, {});
 }
 
 void TestReportEngine::parameterValuesGoByPosition_data()
@@ -151,7 +155,7 @@ void TestReportEngine::everyTableLogsOnWithTheSession()
 
 void TestReportEngine::logOnUserComesFromTheSetting()
 {
-    QSettings().setValue(QString::fromUtf16(reports::LogOnUserSetting), u"report_reader"_s);
+    components::SessionSettings::write(components::ReportUserIdKey, u"report_reader"_s);
     reports::PrepareReport(fixture("three-tables.rpt"), {u"2612001"_s});
     for (const reports::ReportTable& table : reports::objReport->Database().Tables())
         QCOMPARE(table.LogOnUserId(), u"report_reader"_s);
