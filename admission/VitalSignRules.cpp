@@ -1,6 +1,7 @@
 #include "admission/VitalSignRules.h"
 
 #include "admission/LeadingNumber.h"
+#include "admission/TypingLimit.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
 
@@ -24,7 +25,6 @@ constexpr int SystolicLength = 3;
 constexpr int DiastolicLength = 3;
 constexpr int TemperatureLength = 4;
 constexpr int RateLength = 3;
-constexpr int NoLengthLimit = 32767; // QLineEdit's own default
 constexpr int TwoBoxWidth = 615;     // twips
 constexpr int OneBoxWidth = 1515;    // twips: spans the slash and the diastolic box
 
@@ -155,10 +155,10 @@ QString trimBlanks(const QString& text)
 
 VitalSignRules::VitalSignRules(const Boxes& boxes, QObject* parent) : QObject(parent), m_boxes(boxes)
 {
-    m_boxes.diastolic->setMaxLength(DiastolicLength);
-    m_boxes.temperature->setMaxLength(TemperatureLength);
-    m_boxes.pulseRate->setMaxLength(RateLength);
-    m_boxes.respiratoryRate->setMaxLength(RateLength);
+    TypingLimit::set(m_boxes.diastolic, DiastolicLength);
+    TypingLimit::set(m_boxes.temperature, TemperatureLength);
+    TypingLimit::set(m_boxes.pulseRate, RateLength);
+    TypingLimit::set(m_boxes.respiratoryRate, RateLength);
     for (const Rule& rule : Rules)
         boxOf(m_boxes, rule.box)->installEventFilter(this);
     applyMode();
@@ -187,7 +187,7 @@ void VitalSignRules::applyMode()
     const bool twoBoxes = twoBoxMode();
     QLineEdit* systolic = m_boxes.systolic;
     systolic->resize(platform::twips::toPixels(twoBoxes ? TwoBoxWidth : OneBoxWidth), systolic->height());
-    systolic->setMaxLength(twoBoxes ? SystolicLength : NoLengthLimit);
+    TypingLimit::set(systolic, twoBoxes ? SystolicLength : TypingLimit::None);
     // One-box mode shows a single box: the widened systolic box covers their place.
     m_boxes.diastolic->setVisible(twoBoxes);
     if (m_boxes.slash)

@@ -2,6 +2,7 @@
 
 #include "admission/QuickPhrases.h"
 #include "admission/RecordText.h"
+#include "admission/TypingLimit.h"
 #include "admission/VitalSignRules.h"
 #include "components/Session.h"
 #include "db/Connection.h"
@@ -26,6 +27,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using admission::RecordText;
+using admission::TypingLimit;
 using platform::ControlKind;
 using platform::ControlSpec;
 using platform::FontSpec;
@@ -460,10 +462,8 @@ void frmAdmissionRecord::applyLooks()
     txtCourseHistory->setPalette(buttonFace);
     cmdUpdatePatientHistory->setToolTip(u"Run this if no data in patient history."_s);
 
-    txtTemperature->setMaxLength(4);
-    for (QLineEdit* box :
-         {txtBloodPressure[0], txtBloodPressure[1], txtRespiratoryrate, txtPulserate, txtO2Sat})
-        box->setMaxLength(3);
+    // The vital-sign rules limit their boxes; O2 saturation is not one of them.
+    TypingLimit::set(txtO2Sat, 3);
 
     chkBP->setChecked(true);
     chkWithPrint->setChecked(true);
@@ -684,7 +684,7 @@ void frmAdmissionRecord::showBloodPressure(const QString& bp)
     chkBP->setChecked(split.twoBoxes);
     QLineEdit* systolic = txtBloodPressure[0];
     systolic->resize(platform::twips::toPixels(split.twoBoxes ? 615 : 1515), systolic->height());
-    systolic->setMaxLength(split.twoBoxes ? 3 : 32767);
+    TypingLimit::set(systolic, split.twoBoxes ? 3 : TypingLimit::None);
     systolic->setText(split.systolic);
     txtBloodPressure[1]->setText(split.diastolic);
 }

@@ -1,6 +1,7 @@
 // The admission record window driven as a nurse drives it: keys, clicks and focus,
 // against the demo hospital on each engine.
 
+#include "admission/TypingLimit.h"
 #include "admission/frmAdmissionRecord.h"
 #include "components/PatientSearch.h"
 #include "components/Session.h"
@@ -432,6 +433,8 @@ void TestAdmissionRecord::latestVitalSignsFillTheBoxes_data()
     addRows("one value", QVariant(u"120"_s), false, u"120"_s, QString());
     addRows("no systolic", QVariant(u"/80"_s), true, QString(), u"80"_s);
     addRows("two slashes", QVariant(u"12/8/0"_s), true, u"12"_s, u"8/0"_s);
+    // Stored values longer than what may be typed load whole, not cut to the limit.
+    addRows("long parts", QVariant(u"1200/80 sitting"_s), true, u"1200"_s, u"80 sitting"_s);
     addRows("NULL", QVariant(), false, QString(), QString());
 }
 
@@ -463,7 +466,7 @@ void TestAdmissionRecord::latestVitalSignsFillTheBoxes()
     QCOMPARE(f.txtBloodPressure[0]->text(), systolic);
     QCOMPARE(f.txtBloodPressure[1]->text(), diastolic);
     QCOMPARE(f.txtBloodPressure[0]->width(), platform::twips::toPixels(twoBoxes ? 615 : 1515));
-    QCOMPARE(f.txtBloodPressure[0]->maxLength() == 3, twoBoxes);
+    QCOMPARE(admission::TypingLimit::of(f.txtBloodPressure[0]) == 3, twoBoxes);
     QCOMPARE(f.txtO2Sat->text(), u"97"_s);
     QCOMPARE(f.txtPulserate->text(), u"70"_s);
     QCOMPARE(f.txtRespiratoryrate->text(), u"16"_s);

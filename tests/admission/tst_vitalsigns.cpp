@@ -2,6 +2,7 @@
 // window's focus order: filters, the Enter questions, the move on, the two
 // blood-pressure modes; and the required-field test and the number reading they use.
 #include "admission/LeadingNumber.h"
+#include "admission/TypingLimit.h"
 #include "admission/VitalSignRules.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
@@ -83,7 +84,7 @@ private:
         auto* box = new QLineEdit(&window);
         box->setObjectName(name);
         box->setGeometry(platform::twips::rect(left, top, width, FieldHeight));
-        box->setMaxLength(maxLength);
+        admission::TypingLimit::set(box, maxLength);
         return box;
     }
 };
