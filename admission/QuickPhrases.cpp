@@ -1,6 +1,7 @@
 #include "admission/QuickPhrases.h"
 
 #include "platform/AppError.h"
+#include "platform/TextHelpers.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -9,6 +10,7 @@
 #include <array>
 
 using namespace Qt::Literals::StringLiterals;
+using platform::trimBlanks;
 
 namespace admission {
 namespace {
@@ -54,18 +56,6 @@ bool isLineBreak(QChar c)
 bool isBoundary(QChar c)
 {
     return c == u' ' || c == u',' || isLineBreak(c);
-}
-
-// Removes leading and trailing blanks only: line breaks the nurse typed stay.
-QString trimBlanks(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first) == u' ')
-        ++first;
-    while (last > first && text.at(last - 1) == u' ')
-        --last;
-    return text.mid(first, last - first);
 }
 
 bool isSeparatorPart(QChar c)

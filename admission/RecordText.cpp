@@ -1,18 +1,14 @@
 #include "admission/RecordText.h"
 
+#include "platform/TextHelpers.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace admission {
 
 QString RecordText::trimBlanks(QStringView text)
 {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first] == u' ')
-        ++first;
-    while (last > first && text[last - 1] == u' ')
-        --last;
-    return text.sliced(first, last - first).toString();
+    return platform::trimBlanks(text);
 }
 
 QString RecordText::withBackticks(QString text)

@@ -3,6 +3,7 @@
 #include "admission/LeadingNumber.h"
 #include "admission/TypingLimit.h"
 #include "platform/MsgBox.h"
+#include "platform/TextHelpers.h"
 #include "platform/Twips.h"
 
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <limits>
 
 using namespace Qt::Literals::StringLiterals;
+using platform::trimBlanks;
 
 namespace admission {
 namespace {
@@ -25,8 +27,8 @@ constexpr int SystolicLength = 3;
 constexpr int DiastolicLength = 3;
 constexpr int TemperatureLength = 4;
 constexpr int RateLength = 3;
-constexpr int TwoBoxWidth = 615;     // twips
-constexpr int OneBoxWidth = 1515;    // twips: spans the slash and the diastolic box
+constexpr int TwoBoxWidth = 615;  // twips
+constexpr int OneBoxWidth = 1515; // twips: spans the slash and the diastolic box
 
 enum class Box
 {
@@ -138,17 +140,6 @@ void moveOn(QLineEdit* box)
 {
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, u"\t"_s);
     QCoreApplication::sendEvent(box, &tab);
-}
-
-QString trimBlanks(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first) == u' ')
-        ++first;
-    while (last > first && text.at(last - 1) == u' ')
-        --last;
-    return text.mid(first, last - first);
 }
 
 } // namespace

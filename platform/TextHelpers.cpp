@@ -15,4 +15,15 @@ QString PopToken(QString& source, const QString& delimiter)
     return token;
 }
 
+QString trimBlanks(QStringView text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text[first] == u' ')
+        ++first;
+    while (last > first && text[last - 1] == u' ')
+        --last;
+    return text.sliced(first, last - first).toString();
+}
+
 } // namespace platform

@@ -3,25 +3,15 @@
 #include "components/Session.h"
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
+#include "platform/TextHelpers.h"
 #include "reports/ReportAccess.h"
 #include "reports/frmCheckList.h"
 
 using namespace Qt::Literals::StringLiterals;
+using platform::trimBlanks;
 
 namespace reports {
 namespace {
-
-// Removes leading and trailing blanks only; other white space is part of the value.
-QString trimBlanks(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == u' ')
-        ++begin;
-    while (end > begin && text.at(end - 1) == u' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 // "GERMAN " -> "German", "ROMAN CATHOLIC" -> "Roman catholic".
 QString initialCapital(const QString& text)
