@@ -35,6 +35,10 @@ QString describe(const QSqlError& error)
     QString text = error.databaseText().trimmed();
     if (text.isEmpty())
         text = error.driverText().trimmed();
+    // libpq ends a lost-connection text with an empty "()" and indents its hint with tabs.
+    static const QRegularExpression emptyCode(u"\\s*\\(\\)$"_s);
+    static const QRegularExpression indent(u"\\n[ \\t]+"_s);
+    text.remove(emptyCode).replace(indent, u"\n"_s);
     if (text.isEmpty())
         text = u"The database did not say what went wrong."_s;
     return text;
