@@ -8,8 +8,10 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QPrintPreviewWidget>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QToolBar>
@@ -159,6 +161,12 @@ void ReportViewerControl::Zoom(int percent)
         m_zoom->setCurrentIndex(index);
     else
         m_zoom->setEditText(u"%1 %"_s.arg(percent));
+}
+
+void ReportViewerControl::scrollToTop()
+{
+    if (auto* view = m_preview->findChild<QGraphicsView*>())
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
 }
 
 int ReportViewerControl::zoomPercent() const

@@ -33,6 +33,8 @@ public:
     // Reads the report and shows its first page; throws AppError when it cannot be read.
     void ViewReport();
     void Zoom(int percent);
+    // Shows the top of the first page: the preview keeps its centre when zoomed.
+    void scrollToTop();
     // Prints through the system's print dialog.
     void PrintReport();
     // Saves every page as a PDF on the paper chosen in the viewer.

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -51,6 +52,13 @@ void frmReportViewer::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     m_viewer->setGeometry(0, 0, event->size().width(), event->size().height());
+}
+
+void frmReportViewer::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Once the window has its size, open at the top of the first page, as printed.
+    QTimer::singleShot(0, m_viewer, [viewer = m_viewer] { viewer->scrollToTop(); });
 }
 
 void frmReportViewer::done(int result)

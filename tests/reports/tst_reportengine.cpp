@@ -9,10 +9,12 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QDir>
+#include <QGraphicsView>
 #include <QPrintPreviewWidget>
 #include <QPrinterInfo>
-#include <QStandardPaths>
+#include <QScrollBar>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -242,6 +244,11 @@ void TestReportEngine::previewShowsTheReportAndReleasesIt()
         QVERIFY(!control->groupTreeVisible());
         QVERIFY(control->printButtonEnabled());
         QVERIFY(control->pageCount() >= 1);
+        // The page opens at its top, where the hospital's heading stands.
+        const auto* view = control->findChild<QGraphicsView*>();
+        QVERIFY(view);
+        QVERIFY(view->verticalScrollBar()->maximum() > view->verticalScrollBar()->minimum());
+        QTRY_COMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->minimum());
         viewer->resize(viewer->width() + 123, viewer->height() - 45);
         QCOMPARE(control->geometry(), viewer->rect());
         viewer->showMinimized();
