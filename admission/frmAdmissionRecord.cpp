@@ -240,15 +240,19 @@ void fitCaption(QLabel* label)
     const bool right = label->alignment() & Qt::AlignRight;
     label->setAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
     const QFontMetrics metrics = label->fontMetrics();
-    const bool oneLine = label->height() < 2 * metrics.lineSpacing();
+    // A caption laid out for two lines of the ward's smaller font still wraps in this one.
+    const bool oneLine = label->height() < metrics.lineSpacing() * 17 / 10;
     int widest = 0;
     for (const QString& part :
          oneLine ? QStringList{label->text()} : label->text().split(u' ', Qt::SkipEmptyParts))
         widest = std::max(widest, metrics.horizontalAdvance(part) + 1);
-    const int extra = widest - label->width();
-    if (extra <= 0)
-        return;
-    label->setGeometry(label->x() - (right ? extra : 0), label->y(), widest, label->height());
+    const int extra = std::max(0, widest - label->width());
+    const int width = label->width() + extra;
+    // Two wrapped lines may need a few pixels more than the caption's height.
+    const int height = std::max(label->height(), label->heightForWidth(width));
+    // Wrapped captions stand left of their box, so they grow away from it.
+    const bool growLeft = right || !oneLine;
+    label->setGeometry(label->x() - (growLeft ? extra : 0), label->y(), width, height);
 }
 
 QString arrayName(QStringView name, int index)
