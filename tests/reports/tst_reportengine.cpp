@@ -255,6 +255,11 @@ void TestReportEngine::previewShowsTheReportAndReleasesIt()
         viewer->showNormal();
         QCOMPARE(control->geometry(), viewer->rect());
         QVERIFY(reports::objReport); // held while the preview is open
+        // "Save as PDF" writes the document the preview shows.
+        const QTemporaryDir out;
+        const QString pdf = QDir(out.path()).filePath(u"saved.pdf"_s);
+        control->savePdf(pdf);
+        QVERIFY(reporttest::pdfText(pdf).contains(u"Takings: 1 2 3"_s));
         checked = true;
     });
     reports::ShowReport(false, u"Admission Record"_s, false);
