@@ -2,16 +2,14 @@
 
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
+#include "platform/SystemDirs.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QStandardPaths>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,26 +17,6 @@ namespace platform {
 namespace {
 
 constexpr double twipsPerInch = 1440.0;
-
-// A name in the documents folder that no earlier page uses.
-QString freePdfPath(const QString& documentName)
-{
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath();
-    if (!QDir().mkpath(folder))
-        throw AppError(u"The folder %1 cannot be created."_s.arg(QDir::toNativeSeparators(folder)));
-    QString base = documentName;
-    static const QString forbidden = u"/\\:*?\"<>|"_s;
-    for (QChar& ch : base)
-        if (forbidden.contains(ch))
-            ch = u'_';
-    base += u' ' + QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH.mm.ss"_s);
-    QString path = QDir(folder).filePath(base + u".pdf"_s);
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = QDir(folder).filePath(u"%1 (%2).pdf"_s.arg(base).arg(n));
-    return path;
-}
 
 // Letter with the whole sheet printable: the pages are laid out for a sheet 8.5 inches
 // wide, and a PDF has no unprintable edge.
@@ -63,7 +41,7 @@ std::unique_ptr<PagePrinter> PagePrinter::openDefault(const QString& documentNam
         printer->setDocName(documentName);
         return std::unique_ptr<PagePrinter>(new PagePrinter(std::move(printer), false));
     }
-    auto printer = pdfPrinter(freePdfPath(documentName));
+    auto printer = pdfPrinter(SystemDirs::freshDocumentPath(documentName, u".pdf"_s));
     printer->setDocName(documentName);
     return std::unique_ptr<PagePrinter>(new PagePrinter(std::move(printer), true));
 }

@@ -1,6 +1,7 @@
 #include "platform/SystemDirs.h"
 
 #include "platform/AppError.h"
+#include "platform/Clock.h"
 #include "platform/TextHelpers.h"
 
 #include <QDir>
@@ -57,6 +58,25 @@ QString SystemDirs::privateTempDir()
     QFile::setPermissions(path, ownerOnly);
     if (!isPrivate(QFileInfo(path)))
         throw AppError(u"The temporary folder %1 could not be made private to this user."_s.arg(path));
+    return path;
+}
+
+QString SystemDirs::freshDocumentPath(const QString& documentName, const QString& suffix)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath();
+    if (!QDir().mkpath(folder))
+        throw AppError(u"The folder %1 cannot be created."_s.arg(QDir::toNativeSeparators(folder)));
+    QString base = documentName;
+    static const QString forbidden = u"/\\:*?\"<>|"_s;
+    for (QChar& ch : base)
+        if (forbidden.contains(ch))
+            ch = u'_';
+    base += u' ' + Clock::now().toString(u"yyyy-MM-dd HH.mm.ss"_s);
+    QString path = QDir(folder).filePath(base + suffix);
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = QDir(folder).filePath(u"%1 (%2)%3"_s.arg(base).arg(n).arg(suffix));
     return path;
 }
 

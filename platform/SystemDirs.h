@@ -15,6 +15,11 @@ public:
     // (mode 0700, owned by the user), inside the user's runtime folder. Created on
     // first use; throws AppError when it cannot be made private.
     static QString privateTempDir();
+
+    // A path in the user's documents folder, named after the document and the time,
+    // that no file uses yet (where output goes when no printer is installed). Throws
+    // AppError when the folder cannot be created.
+    static QString freshDocumentPath(const QString& documentName, const QString& suffix);
 };
 
 // The drive of the Windows folder ("C:" for C:\WINDOWS), the part in front of its

@@ -5,17 +5,15 @@
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
 #include "platform/PrintDialogs.h"
+#include "platform/SystemDirs.h"
 #include "reports/ReportLayout.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressDialog>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <kainjow/mustache.hpp>
 
 using namespace Qt::Literals::StringLiterals;
@@ -80,22 +78,6 @@ QString render(const QString& text, const mustache::data& data, const QString& f
                                      fileName, QString::fromStdString(tmpl.error_message())),
                                  TemplateFailed);
     return QString::fromStdString(out);
-}
-
-// A file name in the user's own documents folder that does not exist yet.
-QString freshPdfPath(const QString& title)
-{
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath();
-    QDir().mkpath(folder);
-    QString base = title;
-    base.replace(QRegularExpression(u"[^A-Za-z0-9 _.-]"_s), u"_"_s);
-    const QString stamp = platform::Clock::now().toString(u"yyyy-MM-dd HHmmss"_s);
-    QString path = QDir(folder).filePath(u"%1 %2.pdf"_s.arg(base, stamp));
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = QDir(folder).filePath(u"%1 %2 (%3).pdf"_s.arg(base, stamp).arg(n));
-    return path;
 }
 
 } // namespace
@@ -188,7 +170,7 @@ void Report::PrintOut(bool promptUser)
     html();
     const QPrinterInfo installed = QPrinterInfo::defaultPrinter();
     if (installed.isNull()) {
-        const QString path = freshPdfPath(documentTitle());
+        const QString path = platform::SystemDirs::freshDocumentPath(documentTitle(), u".pdf"_s);
         const bool metric = QLocale::system().measurementSystem() == QLocale::MetricSystem;
         exportPdf(path, QPageSize(metric ? QPageSize::A4 : QPageSize::Letter));
         platform::MsgBox::show(
