@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "hospital/Employees.h"
+#include "hospital/Vocabulary.h"
 #include "platform/AppError.h"
 
 #include <QDate>
@@ -12,46 +13,14 @@ using namespace Qt::Literals::StringLiterals;
 namespace hospital {
 namespace {
 
-struct Town
-{
-    const char16_t* zip;
-    const char16_t* town;
-    const char16_t* province;
-};
-constexpr std::array towns{
-    Town{u"6100", u"Qarvel", u"Ostrane"},       Town{u"6101", u"San Isidro", u"Ostrane"},
-    Town{u"6102", u"Belmira", u"Ostrane"},      Town{u"6210", u"Dalumpit", u"Upper Ostrane"},
-    Town{u"6211", u"Santa Lucia", u"Upper Ostrane"}, Town{u"6305", u"Maragondon", u"Western Halvara"},
-};
 constexpr std::array civil{u"Single", u"Married", u"Widowed", u"Separated"};
-constexpr std::array religion{u"ROMAN CATHOLIC", u"PROTESTANT", u"ISLAM", u"IGLESIA NI CRISTO", u"BORN AGAIN"};
+constexpr std::array religion{u"ROMAN CATHOLIC", u"PROTESTANT", u"ISLAM", u"IGLESIA NI CRISTO",
+                              u"BORN AGAIN"};
 constexpr std::array nationality{u"FILIPINO", u"CHINESE", u"AMERICAN", u"JAPANESE"};
-struct Room
-{
-    const char16_t* id;
-    const char16_t* station;
-    const char16_t* type;
-};
-constexpr std::array rooms{
-    Room{u"201-A", u"2nd Floor Medical Ward", u"Ward"}, Room{u"201-B", u"2nd Floor Medical Ward", u"Ward"},
-    Room{u"202", u"2nd Floor Medical Ward", u"Semi-private"}, Room{u"305", u"3rd Floor Surgical Ward", u"Private"},
-    Room{u"306-A", u"3rd Floor Surgical Ward", u"Ward"}, Room{u"410", u"4th Floor Pediatric Ward", u"Private"},
-    Room{u"411", u"4th Floor Pediatric Ward", u"Semi-private"}, Room{u"ICU-2", u"Intensive Care Unit", u"ICU"},
-};
-constexpr std::array lastNames{u"Dela Cruz", u"Santos", u"Reyes", u"Bautista", u"Villanueva", u"Mendoza",
-                               u"Garcia", u"Torres", u"Castillo", u"Aquino", u"Ramos", u"Navarro",
-                               u"Salazar", u"Domingo", u"Fernandez", u"Pascual", u"Soriano", u"Manalo",
-                               u"Estrada", u"Lim"};
-constexpr std::array firstNames{u"Juan", u"Maria", u"Jose", u"Ana", u"Pedro", u"Rosa", u"Antonio",
-                                u"Carmen", u"Ramon", u"Teresita", u"Eduardo", u"Luzviminda", u"Roberto",
-                                u"Josefina", u"Danilo", u"Erlinda", u"Rogelio", u"Marites", u"Arnel",
-                                u"Cristina", u"Noel", u"Imelda"};
-constexpr std::array middleNames{u"Lopez", u"Cruz", u"Gomez", u"Rivera", u"Flores", u"Morales", u"Ocampo",
-                                 u"Tan", u"Alvarez", u"Padilla"};
-constexpr std::array streets{u"Rizal St.", u"Mabini St.", u"Bonifacio Ave.", u"Luna St.", u"Burgos St.",
-                             u"National Highway", u"Quezon Blvd.", u"Del Pilar St."};
-constexpr std::array barangays{u"Poblacion", u"San Roque", u"Bagong Silang", u"Santo Nino", u"Maligaya",
-                               u"San Jose", u"Mabuhay", u"Kalayaan"};
+constexpr std::array lastNames{u"Dela Cruz", u"Santos",  u"Reyes",   u"Bautista", u"Villanueva",
+                               u"Mendoza",   u"Garcia",  u"Torres",  u"Castillo", u"Aquino",
+                               u"Ramos",     u"Navarro", u"Salazar", u"Domingo",  u"Fernandez",
+                               u"Pascual",   u"Soriano", u"Manalo",  u"Estrada",  u"Lim"};
 struct Case
 {
     const char16_t* diagnosis;
@@ -63,8 +32,8 @@ struct Case
 constexpr std::array cases{
     Case{u"Community-acquired pneumonia, moderate risk", u"Cough and fever for 5 days", u"CAP-MR",
          u"Community-acquired pneumonia, moderate risk, resolved", u"Thoracentesis, right"},
-    Case{u"Acute appendicitis", u"Right lower quadrant abdominal pain", u"Acute appendicitis, t/c perforation",
-         u"Acute appendicitis, suppurative", u"Appendectomy"},
+    Case{u"Acute appendicitis", u"Right lower quadrant abdominal pain",
+         u"Acute appendicitis, t/c perforation", u"Acute appendicitis, suppurative", u"Appendectomy"},
     Case{u"Dengue fever with warning signs", u"High-grade fever, body malaise, gum bleeding",
          u"Dengue fever with warning signs", u"Dengue hemorrhagic fever grade II", nullptr},
     Case{u"Hypertensive urgency", u"Severe headache and dizziness", u"Hypertension stage 2, uncontrolled",
@@ -76,25 +45,41 @@ constexpr std::array cases{
          u"Closed reduction and cast application"},
     Case{u"Type 2 diabetes mellitus, uncontrolled", u"Polyuria, polydipsia and weakness",
          u"T2DM, uncontrolled; t/c DKA", u"Type 2 diabetes mellitus, uncontrolled", nullptr},
-    Case{u"Symptomatic cholelithiasis", u"Recurrent epigastric pain after fatty meals",
-         u"Cholelithiasis", u"Chronic calculous cholecystitis", u"Laparoscopic cholecystectomy"},
+    Case{u"Symptomatic cholelithiasis", u"Recurrent epigastric pain after fatty meals", u"Cholelithiasis",
+         u"Chronic calculous cholecystitis", u"Laparoscopic cholecystectomy"},
 };
 
 // Admission and hospital numbers of the i-th demo patient, zero-padded as the hospital prints them.
-QString admissionNumber(int i) { return QString::number(2612001 + i).rightJustified(7, u'0'); }
-QString hospitalNumber(int i) { return QString::number(100231 + i * 37).rightJustified(8, u'0'); }
+QString admissionNumber(int i)
+{
+    return QString::number(2612001 + i).rightJustified(7, u'0');
+}
+QString hospitalNumber(int i)
+{
+    return QString::number(100231 + i * 37).rightJustified(8, u'0');
+}
 
-QVariant orNull(const char16_t* text) { return text ? QVariant(QString::fromUtf16(text)) : QVariant(); }
-template <class A> QString pick(const A& array, int i) { return QString::fromUtf16(array[i % array.size()]); }
+QVariant orNull(const char16_t* text)
+{
+    return text ? QVariant(QString::fromUtf16(text)) : QVariant();
+}
+template <class A> QString pick(const A& array, int i)
+{
+    return QString::fromUtf16(array[i % array.size()]);
+}
+QString pick(const QStringList& list, int i)
+{
+    return list.at(i % list.size());
+}
 
 void seedCodes(db::Connection& c)
 {
-    for (const Town& t : towns)
+    for (const TownRow& t : Vocabulary::towns())
         c.execute(u"INSERT INTO Build_File..tbCoAddress (ZipCode, Town, Province) VALUES (?, ?, ?)"_s,
-                  {QString::fromUtf16(t.zip), QString::fromUtf16(t.town), QString::fromUtf16(t.province)});
-    for (const Room& r : rooms)
+                  {t.zipCode, t.town, t.province});
+    for (const RoomRow& r : Vocabulary::rooms())
         c.execute(u"INSERT INTO Build_File..tbCoRoom (RoomID, Station, RoomType) VALUES (?, ?, ?)"_s,
-                  {QString::fromUtf16(r.id), QString::fromUtf16(r.station), QString::fromUtf16(r.type)});
+                  {r.roomId, r.station, r.roomType});
     const auto codes = [&c](const QString& table, const QString& key, const auto& values) {
         for (size_t i = 0; i < values.size(); ++i)
             c.execute(u"INSERT INTO Build_File..%1 (%2, Description) VALUES (?, ?)"_s.arg(table, key),
@@ -112,21 +97,22 @@ void seedPatient(db::Connection& c, int i)
     // Two pairs of patients share a last name, so the choice window has work to do.
     const QString lastName = pick(lastNames, i < 36 ? i : i - 20);
     const QDate birth = QDate(1941, 1, 1).addDays((i * 7919) % 27000);
-    const Town& town = towns[i % towns.size()];
-    c.execute(u"INSERT INTO Patient_Data..tbmaster (HospNum, LastName, FirstName, MiddleName, Sex, BirthDate, "
-              u"CivilStatusID, ReligionID, NationalityID, HouseStreet, Barangay, ZipCode) "
-              u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-              {hospNum, lastName, pick(firstNames, i * 3), pick(middleNames, i), i % 2 ? u"F"_s : u"M"_s,
-               birth.toString(Qt::ISODate), QString::number(i % civil.size() + 1),
-               QString::number((i / 2) % religion.size() + 1),
-               QString::number(i % 9 == 0 ? i % nationality.size() + 1 : 1),
-               u"%1 %2"_s.arg(12 + i * 7).arg(pick(streets, i)), pick(barangays, i * 5),
-               QString::fromUtf16(town.zip)});
+    const TownRow& town = Vocabulary::towns().at(i % Vocabulary::towns().size());
+    c.execute(
+        u"INSERT INTO Patient_Data..tbmaster (HospNum, LastName, FirstName, MiddleName, Sex, BirthDate, "
+        u"CivilStatusID, ReligionID, NationalityID, HouseStreet, Barangay, ZipCode) "
+        u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+        {hospNum, lastName, pick(Vocabulary::firstNames(), i * 3), pick(Vocabulary::middleNames(), i),
+         i % 2 ? u"F"_s : u"M"_s, birth.toString(Qt::ISODate), QString::number(i % civil.size() + 1),
+         QString::number((i / 2) % religion.size() + 1),
+         QString::number(i % 9 == 0 ? i % nationality.size() + 1 : 1),
+         u"%1 %2"_s.arg(12 + i * 7).arg(pick(Vocabulary::streets(), i)), pick(Vocabulary::barangays(), i * 5),
+         town.zipCode});
     const QDate admitted = QDate(2026, 12, 1).addDays(i % 11);
     c.execute(u"INSERT INTO Patient_Data..tbpatient (IDNum, HospNum, AdmDate, RoomID, AttendingDoctor, "
               u"DischargeDate) VALUES (?, ?, ?, ?, ?, NULL)"_s,
               {idNum, hospNum, admitted.toString(Qt::ISODate) + u" 08:30:00"_s,
-               QString::fromUtf16(rooms[i % rooms.size()].id), u"Dr. Elena Marquez"_s});
+               pick(Vocabulary::roomIds(), i), u"Dr. Elena Marquez"_s});
     const Case& k = cases[i % cases.size()];
     const bool complete = i % 4 == 0;
     c.execute(u"INSERT INTO Patient_Data..tbpatienthistory (IDNum, AdmDiagnosis, ChiefComplaint, "
@@ -137,13 +123,15 @@ void seedPatient(db::Connection& c, int i)
                                       : QVariant(),
                complete || i % 5 == 0 ? orNull(k.finalDiagnosis) : QVariant()});
     if (k.operation && (complete || i % 2 == 0))
-        c.execute(u"INSERT INTO Medicare..tbOperationsDone (IDNum, OperationDate, Operation, Surgeon) "
-                  u"VALUES (?, ?, ?, ?)"_s,
-                  {idNum, admitted.addDays(1).toString(Qt::ISODate), orNull(k.operation), u"Dr. Paolo Lacson"_s});
+        c.execute(
+            u"INSERT INTO Medicare..tbOperationsDone (IDNum, OperationDate, Operation, Surgeon) "
+            u"VALUES (?, ?, ?, ?)"_s,
+            {idNum, admitted.addDays(1).toString(Qt::ISODate), orNull(k.operation), u"Dr. Paolo Lacson"_s});
     if (complete) {
-        c.execute(u"INSERT INTO Medicare..tbDischargeInstruction (IDNum, Instructions, FollowUp) VALUES (?, ?, ?)"_s,
-                  {idNum, u"Take medications as prescribed. Return for fever, bleeding or pain."_s,
-                   u"Follow-up at the OPD after one week."_s});
+        c.execute(
+            u"INSERT INTO Medicare..tbDischargeInstruction (IDNum, Instructions, FollowUp) VALUES (?, ?, ?)"_s,
+            {idNum, u"Take medications as prescribed. Return for fever, bleeding or pain."_s,
+             u"Follow-up at the OPD after one week."_s});
         c.execute(u"INSERT INTO Medicare..tbDischargeMedication (IDNum, Medicine, Dosage, Frequency) "
                   u"VALUES (?, ?, ?, ?)"_s,
                   {idNum, u"Paracetamol"_s, u"500 mg tablet"_s, u"every 4 hours as needed for fever"_s});
@@ -162,7 +150,8 @@ void seedNurseRecord(db::Connection& c, int i, const QString& nurse)
                     u"full and equal pulses"_s, u"no cervical lymphadenopathies"_s, QString(), QString(),
                     u"conscious coherent"_s, u"Received patient on bed, awake and responsive."_s,
                     orNull(k.complaint), orNull(k.diagnosis), orNull(k.impression), nurse,
-                    u"For CBC and chest x-ray."_s, u"Conscious, coherent, not in cardiorespiratory distress"_s});
+                    u"For CBC and chest x-ray."_s,
+                    u"Conscious, coherent, not in cardiorespiratory distress"_s});
     const QString takings[][5] = {{u"130/90"_s, u"37.8"_s, u"92"_s, u"22"_s, u"97"_s},
                                   {u"120/80"_s, u"37.2"_s, u"84"_s, u"20"_s, u"98"_s},
                                   {u"110/70"_s, u"36.8"_s, u"78"_s, u"18"_s, u"99"_s}};
@@ -173,7 +162,10 @@ void seedNurseRecord(db::Connection& c, int i, const QString& nurse)
 
 } // namespace
 
-QString DemoData::nursingDepartment() { return u"14"_s; }
+QString DemoData::nursingDepartment()
+{
+    return u"14"_s;
+}
 
 QList<DemoLogin> DemoData::logins()
 {
@@ -188,11 +180,13 @@ QList<DemoLogin> DemoData::logins()
 void DemoData::seed(db::Connection& c)
 {
     if (!c.query(u"SELECT EmployeeCode FROM Build_File..tbEmployee"_s).isEmpty())
-        throw platform::AppError(u"The database already holds employees; demo data is only added to an empty one."_s);
+        throw platform::AppError(
+            u"The database already holds employees; demo data is only added to an empty one."_s);
     for (const DemoLogin& login : logins()) {
         const QStringList name = login.name.section(u',', 0, 0).split(u' ');
-        Employees::add(c, {login.employeeCode, login.userName, name.value(1), name.value(0),
-                           login.name.section(u", "_s, 1), login.departments.split(u',')},
+        Employees::add(c,
+                       {login.employeeCode, login.userName, name.value(1), name.value(0),
+                        login.name.section(u", "_s, 1), login.departments.split(u',')},
                        login.password);
     }
     db::Transaction transaction(c);

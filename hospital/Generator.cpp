@@ -1,6 +1,7 @@
 #include "hospital/Generator.h"
 
 #include "db/Connection.h"
+#include "hospital/Vocabulary.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -18,20 +19,14 @@ const QStringList syllables = {u"ba"_s, u"ca"_s, u"da"_s, u"ga"_s, u"la"_s, u"ma
                                u"ra"_s, u"sa"_s, u"ta"_s, u"ya"_s, u"bi"_s, u"di"_s, u"li"_s, u"mi"_s,
                                u"ni"_s, u"ri"_s, u"si"_s, u"ti"_s, u"bo"_s, u"co"_s, u"lo"_s, u"mo"_s,
                                u"no"_s, u"ro"_s, u"to"_s, u"bu"_s, u"lu"_s, u"nu"_s};
-const QStringList firstNames = {u"Juan"_s,    u"Maria"_s,   u"Jose"_s,    u"Ana"_s,      u"Pedro"_s,
-                                u"Rosa"_s,    u"Antonio"_s, u"Carmen"_s,  u"Ramon"_s,    u"Teresita"_s,
-                                u"Eduardo"_s, u"Luz"_s,     u"Roberto"_s, u"Josefina"_s, u"Danilo"_s,
-                                u"Erlinda"_s, u"Rogelio"_s, u"Marites"_s, u"Arnel"_s,    u"Cristina"_s};
-const QStringList middleNames = {u"Lopez"_s,   u"Cruz"_s,   u"Gomez"_s, u"Rivera"_s,  u"Flores"_s,
-                                 u"Morales"_s, u"Ocampo"_s, u"Tan"_s,   u"Alvarez"_s, u"Padilla"_s};
-const QStringList streets = {u"Rizal St."_s,  u"Mabini St."_s,       u"Bonifacio Ave."_s, u"Luna St."_s,
-                             u"Burgos St."_s, u"National Highway"_s, u"Quezon Blvd."_s,   u"Del Pilar St."_s};
-const QStringList barangays = {u"Poblacion"_s, u"San Roque"_s, u"Bagong Silang"_s, u"Santo Nino"_s,
-                               u"Maligaya"_s,  u"San Jose"_s,  u"Mabuhay"_s,       u"Kalayaan"_s};
-// The demo hospital's zip codes and rooms, so generated rows join to its code tables.
-const QStringList zipCodes = {u"6100"_s, u"6101"_s, u"6102"_s, u"6210"_s, u"6211"_s, u"6305"_s};
-const QStringList rooms = {u"201-A"_s, u"201-B"_s, u"202"_s, u"305"_s,
-                           u"306-A"_s, u"410"_s,   u"411"_s, u"ICU-2"_s};
+// The names, streets, zip codes and rooms are the demo hospital's, so generated rows
+// join to its code tables.
+const QStringList& firstNames = Vocabulary::firstNames();
+const QStringList& middleNames = Vocabulary::middleNames();
+const QStringList& streets = Vocabulary::streets();
+const QStringList& barangays = Vocabulary::barangays();
+const QStringList zipCodes = Vocabulary::zipCodes();
+const QStringList rooms = Vocabulary::roomIds();
 const QStringList diagnoses = {
     u"Community-acquired pneumonia"_s, u"Acute appendicitis"_s,        u"Dengue fever"_s,
     u"Hypertensive urgency"_s,         u"Acute gastroenteritis"_s,     u"Closed fracture, left radius"_s,
