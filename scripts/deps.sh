@@ -3,7 +3,7 @@
 # something is missing (re-running is fast).
 set -euo pipefail
 packages=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config ccache
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
     libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
     libsodium-dev libkainjow-mustache-dev libbenchmark-dev
