@@ -274,7 +274,7 @@ template <class Handler> void guarded(Handler&& handler)
     try {
         handler();
     } catch (const platform::AppError& error) {
-        platform::showError(error.description(), error.number());
+        platform::showError(error);
     }
 }
 
@@ -616,6 +616,10 @@ void frmAdmissionRecord::LoadPatientRecord()
     if (!search.ValidateAdmission(txtID->text()))
         return;
     search.Admission().Refresh();
+    const QString idNum = RecordText::trimBlanks(search.Admission().IDNumber());
+    Changes changes = loadNurseProfile(idNum);
+    for (auto& change : loadVitalSigns(idNum))
+        changes.push_back(std::move(change));
 
     const components::PatientData patient = search.Admission().Patient();
     const auto blankThen = [](const QString& value) { return u' ' + value; };
@@ -633,23 +637,20 @@ void frmAdmissionRecord::LoadPatientRecord()
     lblPatient[13]->setText(blankThen(search.Admission().HospitalNumber()));
     txtID->setText(search.Admission().IDNumber());
     txtID->setReadOnly(true);
-
-    const QString idNum = RecordText::trimBlanks(txtID->text());
-    loadNurseProfile(idNum);
-    loadVitalSigns(idNum);
+    for (const auto& change : changes)
+        change();
 
     cmdOption[0]->setEnabled(true);
     SSTab1->setEnabled(true);
     cmdPrint->setEnabled(true);
-    LoadCourseWard();
 }
 
-void frmAdmissionRecord::loadNurseProfile(const QString& idNum)
+frmAdmissionRecord::Changes frmAdmissionRecord::loadNurseProfile(const QString& idNum)
 {
     const db::RecordSet profile = currentUser().sqlconnection().query(
         u"Select * from Station..tbNurseProfile where IDNum = ?"_s, {idNum});
     if (profile.isEmpty())
-        return;
+        return {};
     const std::pair<QPlainTextEdit*, QStringView> columns[] = {
         {txtBriefHistory, u"briefhistory"},
         {txtSkin, u"PEskin"},
@@ -663,23 +664,26 @@ void frmAdmissionRecord::loadNurseProfile(const QString& idNum)
         {txtNeurological, u"PEneurological"},
         {txtRemarks, u"Others"},
         {txtGeneralSurvey, u"GeneralSurvey"},
+        {txtCourseNurse, u"CourseWard"}, // the course in the ward is the same row's: no second read
     };
+    Changes changes;
     for (const auto& [box, column] : columns)
-        box->setPlainText(profile.text(0, column));
+        changes.push_back([box, text = profile.text(0, column)] { box->setPlainText(text); });
+    return changes;
 }
 
-void frmAdmissionRecord::loadVitalSigns(const QString& idNum)
+frmAdmissionRecord::Changes frmAdmissionRecord::loadVitalSigns(const QString& idNum)
 {
     const db::RecordSet vitals = currentUser().sqlconnection().query(
         u"Select * from Station..tbNurseVitalSigns where IDNum = ? Order By Cast(Marker as Int) Desc"_s,
         {idNum});
     if (vitals.isEmpty())
-        return;
-    showBloodPressure(vitals.text(0, u"BP"));
-    txtTemperature->setText(vitals.text(0, u"Temperature"));
-    txtRespiratoryrate->setText(vitals.text(0, u"RespRate"));
-    txtPulserate->setText(vitals.text(0, u"PulseRate"));
-    txtO2Sat->setText(vitals.text(0, u"O2Sat"));
+        return {};
+    return {[this, bp = vitals.text(0, u"BP")] { showBloodPressure(bp); },
+            [this, text = vitals.text(0, u"Temperature")] { txtTemperature->setText(text); },
+            [this, text = vitals.text(0, u"RespRate")] { txtRespiratoryrate->setText(text); },
+            [this, text = vitals.text(0, u"PulseRate")] { txtPulserate->setText(text); },
+            [this, text = vitals.text(0, u"O2Sat")] { txtO2Sat->setText(text); }};
 }
 
 void frmAdmissionRecord::showBloodPressure(const QString& bp)
@@ -691,14 +695,6 @@ void frmAdmissionRecord::showBloodPressure(const QString& bp)
     TypingLimit::set(systolic, split.twoBoxes ? 3 : TypingLimit::None);
     systolic->setText(split.systolic);
     txtBloodPressure[1]->setText(split.diastolic);
-}
-
-void frmAdmissionRecord::LoadCourseWard()
-{
-    const db::RecordSet profile = currentUser().sqlconnection().query(
-        u"Select * from station..tbNurseProfile where IDNum = ?"_s, {RecordText::trimBlanks(txtID->text())});
-    if (!profile.isEmpty())
-        txtCourseNurse->setPlainText(profile.text(0, u"CourseWard"));
 }
 
 void frmAdmissionRecord::cmdOption_Click(int Index)
@@ -762,12 +758,16 @@ void frmAdmissionRecord::saveRecord()
         return;
 
     db::Connection& connection = currentUser().sqlconnection();
-    {
+    try {
         // Both procedures or neither: a failure rolls back and leaves every entry on screen.
         db::Transaction transaction(connection);
         connection.executeNamed(u"UpdateVitalSigns", vitalSignValues());
         connection.executeNamed(u"SaveAdmissionRecord", admissionRecordValues());
         transaction.commit();
+    } catch (const platform::AppError& error) {
+        platform::showError(
+            error, platform::notSaved(error, u"admission record", u"Your entries are still on the screen"));
+        return;
     }
     if (chkWithPrint->isChecked()) {
         reports::PrintAdmissionRecord(this, txtID->text());

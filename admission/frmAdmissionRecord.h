@@ -4,6 +4,8 @@
 #include <QVariantList>
 
 #include <array>
+#include <functional>
+#include <vector>
 
 class QCheckBox;
 class QGroupBox;
@@ -117,11 +119,13 @@ private:
 
     void txtID_KeyDown(int keyCode);
     void cmdSearch_Click();
+    // A lookup reads everything first and changes the window only when every read
+    // succeeded: what each read found, as changes still to be made.
+    using Changes = std::vector<std::function<void()>>;
     void LoadPatientRecord();
-    void loadNurseProfile(const QString& idNum);
-    void loadVitalSigns(const QString& idNum);
+    Changes loadNurseProfile(const QString& idNum);
+    Changes loadVitalSigns(const QString& idNum);
     void showBloodPressure(const QString& bp);
-    void LoadCourseWard();
     void saveRecord();
     bool requiredFieldMissing(QPlainTextEdit* box, const QString& message);
     void cmdUpdatePatientHistory_Click();

@@ -1,7 +1,9 @@
 #include "components/Authenticator.h"
 
 #include "db/Connection.h"
+#include "platform/AppError.h"
 #include "platform/Clock.h"
+#include "platform/FailureLog.h"
 #include "platform/PasswordHash.h"
 
 #include <QLocale>
@@ -47,8 +49,16 @@ QString fullName(const db::RecordSet& rs)
 
 } // namespace
 
-Authenticator::Authenticator(db::Connection& connection, QString departmentCode)
-    : m_connection(connection), m_departmentCode(std::move(departmentCode))
+// The count and the lock of one kind of name: the statements differ, the rule does not.
+struct Authenticator::Ledger
+{
+    std::function<void(db::Connection&, const QVariant& key)> count;
+    QString lockStatement; // binds the lock's end, the key and the limit
+};
+
+Authenticator::Authenticator(db::Connection& connection, QString departmentCode, Verifier verify)
+    : m_connection(connection), m_departmentCode(std::move(departmentCode)),
+      m_verify(verify ? std::move(verify) : Verifier(&platform::PasswordHash::verify))
 {}
 
 Authenticator::Result Authenticator::logIn(const QString& user, const QString& password)
@@ -58,37 +68,71 @@ Authenticator::Result Authenticator::logIn(const QString& user, const QString& p
         u"SELECT EmployeeCode, LastName, FirstName, MiddleName, Position, PasswordHash, LockedUntil "
         u"FROM Build_File..tbEmployee WHERE (UPPER(UserName) = UPPER(?) OR EmployeeCode = ?) AND Active <> 0"_s,
         {typed, typed.toUpper()});
-    if (rs.recordCount() != 1) {
-        platform::PasswordHash::verify(decoyHash(), password);
-        return {};
-    }
+    if (rs.recordCount() != 1)
+        return refuseUnknown(typed, password);
     const QString code = rs.text(0, u"EmployeeCode");
     const QDateTime lockedUntil = readUtc(rs.text(0, u"LockedUntil"));
+    // A locked account takes as long to answer as any other.
+    const bool right = m_verify(rs.text(0, u"PasswordHash"), password);
     if (lockedUntil.isValid() && nowUtc() < lockedUntil)
         return {Outcome::Locked, code, {}, lockedUntil};
-    if (!platform::PasswordHash::verify(rs.text(0, u"PasswordHash"), password))
-        return refuse(code);
+    static const Ledger employees{
+        [](db::Connection& c, const QVariant& key) {
+            c.execute(
+                u"UPDATE Build_File..tbEmployee SET FailedLogins = FailedLogins + 1 WHERE EmployeeCode = ?"_s,
+                {key});
+        },
+        u"UPDATE Build_File..tbEmployee SET FailedLogins = 0, LockedUntil = ? "
+        u"WHERE EmployeeCode = ? AND FailedLogins >= ?"_s};
+    if (!right) {
+        Result result = refuse(employees, code);
+        result.employeeCode = code;
+        return result;
+    }
     clearFailures(code);
     if (!hasDepartment(code))
         return {Outcome::NoAccess, code, {}, {}};
     return {Outcome::Accepted, code, fullName(rs), {}};
 }
 
-Authenticator::Result Authenticator::refuse(const QString& code)
+Authenticator::Result Authenticator::refuseUnknown(const QString& typed, const QString& password)
+{
+    m_verify(decoyHash(), password);
+    static const Ledger unknownNames{
+        [](db::Connection& c, const QVariant& key) { c.executeNamed(u"CountLoginFailure", {key}); },
+        u"UPDATE Build_File..tbLoginFailure SET FailedLogins = 0, LockedUntil = ? "
+        u"WHERE UserName = ? AND FailedLogins >= ?"_s};
+    const QString key = typed.toUpper();
+    try {
+        const db::RecordSet rs = m_connection.query(
+            u"SELECT LockedUntil FROM Build_File..tbLoginFailure WHERE UserName = ?"_s, {key});
+        const QDateTime lockedUntil = rs.isEmpty() ? QDateTime() : readUtc(rs.text(0, u"LockedUntil"));
+        if (lockedUntil.isValid() && nowUtc() < lockedUntil)
+            return {Outcome::Locked, {}, {}, lockedUntil};
+        return refuse(unknownNames, key);
+    } catch (const platform::AppError& error) {
+        // A hospital database from before the table: refuse as before, and say why in the log.
+        if (error.kind() != platform::AppError::Kind::Database)
+            throw;
+        static bool told = false;
+        if (!std::exchange(told, true))
+            platform::FailureLog::write(u"Wrong log-ins under unknown names cannot be counted."_s,
+                                        error.details());
+        return {};
+    }
+}
+
+Authenticator::Result Authenticator::refuse(const Ledger& ledger, const QVariant& key)
 {
     // Counting and locking are single statements, so two workstations cannot both miss
     // the fifth wrong password.
-    m_connection.execute(
-        u"UPDATE Build_File..tbEmployee SET FailedLogins = FailedLogins + 1 WHERE EmployeeCode = ?"_s,
-        {code});
+    ledger.count(m_connection, key);
     const QDateTime until = nowUtc().addSecs(LockMinutes * 60);
     const int locked =
-        m_connection.execute(u"UPDATE Build_File..tbEmployee SET FailedLogins = 0, LockedUntil = ? "
-                             u"WHERE EmployeeCode = ? AND FailedLogins >= ?"_s,
-                             {until.toString(Qt::ISODate), code, MaxFailedLogins});
+        m_connection.execute(ledger.lockStatement, {until.toString(Qt::ISODate), key, MaxFailedLogins});
     if (locked > 0)
-        return {Outcome::Locked, code, {}, until};
-    return {Outcome::Refused, code, {}, {}};
+        return {Outcome::Locked, {}, {}, until};
+    return {};
 }
 
 void Authenticator::clearFailures(const QString& code)

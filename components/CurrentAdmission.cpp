@@ -42,25 +42,26 @@ db::Connection& CurrentAdmission::connection() const
 
 void CurrentAdmission::select(const QString& idNum)
 {
-    const QString previous = m_idNumber;
-    m_idNumber = idNum;
-    try {
-        Refresh();
-    } catch (const platform::AppError&) {
-        m_idNumber = previous;
-        throw;
-    }
+    m_data = read(idNum);
 }
 
 void CurrentAdmission::Refresh()
 {
-    if (m_idNumber.isEmpty())
+    if (m_data.idNumber.isEmpty())
         throw platform::AppError(u"No admission has been chosen."_s, 91);
-    readAdmission();
-    readHistory();
+    m_data = read(m_data.idNumber);
 }
 
-void CurrentAdmission::readAdmission()
+CurrentAdmission::Data CurrentAdmission::read(const QString& idNum) const
+{
+    Data data;
+    data.idNumber = idNum;
+    readAdmission(data);
+    readHistory(data);
+    return data;
+}
+
+void CurrentAdmission::readAdmission(Data& data) const
 {
     const db::RecordSet rs = connection().query(
         u"SELECT p.IDNum, p.HospNum, p.RoomID, m.LastName, m.FirstName, m.MiddleName, m.BirthDate, "
@@ -73,36 +74,36 @@ void CurrentAdmission::readAdmission()
         u"LEFT JOIN Build_File..tbCoReligion r ON r.ReligionID = m.ReligionID "
         u"LEFT JOIN Build_File..tbCoNationality n ON n.NationalityID = m.NationalityID "
         u"WHERE p.IDNum = ?"_s,
-        {m_idNumber});
+        {data.idNumber});
     if (rs.isEmpty())
-        throw platform::AppError(u"Admission %1 does not exist."_s.arg(m_idNumber), 3021);
-    m_hospitalNumber = rs.text(0, u"HospNum");
-    m_room.RoomID = rs.text(0, u"RoomID");
-    m_age = ageText(parseBirthDate(rs.text(0, u"BirthDate")), platform::Clock::now().date());
-    m_patient.LastName = rs.text(0, u"LastName");
-    m_patient.FirstName = rs.text(0, u"FirstName");
-    m_patient.MiddleName = rs.text(0, u"MiddleName");
-    m_patient.CivilStatus.Description = rs.text(0, u"CivilStatus");
-    m_patient.Religion.Description = rs.text(0, u"Religion");
-    m_patient.Nationality.Description = rs.text(0, u"Nationality");
-    m_patient.Address.CompleteAddress = completeAddress(
+        throw platform::AppError(u"Admission %1 does not exist."_s.arg(data.idNumber), 3021);
+    data.hospitalNumber = rs.text(0, u"HospNum");
+    data.room.RoomID = rs.text(0, u"RoomID");
+    data.age = ageText(parseBirthDate(rs.text(0, u"BirthDate")), platform::Clock::now().date());
+    PatientData& patient = data.patient;
+    patient.LastName = rs.text(0, u"LastName");
+    patient.FirstName = rs.text(0, u"FirstName");
+    patient.MiddleName = rs.text(0, u"MiddleName");
+    patient.CivilStatus.Description = rs.text(0, u"CivilStatus");
+    patient.Religion.Description = rs.text(0, u"Religion");
+    patient.Nationality.Description = rs.text(0, u"Nationality");
+    patient.Address.CompleteAddress = completeAddress(
         {rs.text(0, u"HouseStreet"), rs.text(0, u"Barangay"), rs.text(0, u"Town"), rs.text(0, u"Province")});
 }
 
-void CurrentAdmission::readHistory()
+void CurrentAdmission::readHistory(Data& data) const
 {
     // The first history row is the admitting one; later rows are transfers.
     const db::RecordSet rs = connection().query(
         u"SELECT AdmDiagnosis, ChiefComplaint, AdmImpression, CourseWard FROM Patient_Data..tbpatienthistory "
         u"WHERE IDNum = ? ORDER BY HistoryID"_s,
-        {m_idNumber});
-    m_history = {};
+        {data.idNumber});
     if (rs.isEmpty())
         return;
-    m_history.AdmittingDiagnosis = rs.text(0, u"AdmDiagnosis");
-    m_history.ChiefComplaint = rs.text(0, u"ChiefComplaint");
-    m_history.AdmittingImpression = rs.text(0, u"AdmImpression");
-    m_history.CourseWard = rs.text(0, u"CourseWard");
+    data.history.AdmittingDiagnosis = rs.text(0, u"AdmDiagnosis");
+    data.history.ChiefComplaint = rs.text(0, u"ChiefComplaint");
+    data.history.AdmittingImpression = rs.text(0, u"AdmImpression");
+    data.history.CourseWard = rs.text(0, u"CourseWard");
 }
 
 QString CurrentAdmission::ageText(const QDate& birth, const QDate& today)

@@ -12,7 +12,8 @@ namespace components {
 
 // The admission that the patient search holds as current. It keeps only the admission
 // number between lookups; Refresh reads everything else again, so what the windows
-// show is what the database holds now.
+// show is what the database holds now. A read is whole or nothing: every query runs
+// into a fresh value, which replaces the current one only when all of them succeeded.
 class CurrentAdmission final : public IAdmission
 {
 public:
@@ -21,15 +22,15 @@ public:
     void setConnection(db::Connection* connection) { m_connection = connection; }
     // Makes idNum current and reads its data; throws AppError when it does not exist.
     void select(const QString& idNum);
-    bool isSelected() const { return !m_idNumber.isEmpty(); }
+    bool isSelected() const { return !m_data.idNumber.isEmpty(); }
 
     void Refresh() override;
-    QString IDNumber() const override { return m_idNumber; }
-    QString HospitalNumber() const override { return m_hospitalNumber; }
-    QString Age() const override { return m_age; }
-    RoomData Room() const override { return m_room; }
-    HistoryData History() const override { return m_history; }
-    PatientData Patient() const override { return m_patient; }
+    QString IDNumber() const override { return m_data.idNumber; }
+    QString HospitalNumber() const override { return m_data.hospitalNumber; }
+    QString Age() const override { return m_data.age; }
+    RoomData Room() const override { return m_data.room; }
+    HistoryData History() const override { return m_data.history; }
+    PatientData Patient() const override { return m_data.patient; }
 
     // "34 Y" from one year on, "5 M" under a year, "12 D" under a month; empty when the
     // birth date is unknown or lies after `today`.
@@ -38,17 +39,22 @@ public:
     static QString completeAddress(const QStringList& parts);
 
 private:
+    struct Data
+    {
+        QString idNumber;
+        QString hospitalNumber;
+        QString age;
+        RoomData room;
+        HistoryData history;
+        PatientData patient;
+    };
     db::Connection& connection() const;
-    void readAdmission();
-    void readHistory();
+    Data read(const QString& idNum) const;
+    void readAdmission(Data& data) const;
+    void readHistory(Data& data) const;
 
     db::Connection* m_connection;
-    QString m_idNumber;
-    QString m_hospitalNumber;
-    QString m_age;
-    RoomData m_room;
-    HistoryData m_history;
-    PatientData m_patient;
+    Data m_data;
 };
 
 } // namespace components

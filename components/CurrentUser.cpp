@@ -33,8 +33,11 @@ bool CurrentUser::openConnection()
         m_connection = std::move(connection);
         return true;
     } catch (const platform::AppError& error) {
-        platform::MsgBox::show(u"The database cannot be reached.\n\n%1"_s.arg(error.description()), {},
-                               platform::Icon::Critical);
+        // A profile that cannot be used says so itself; an engine's failure says it could not reach the
+        // server.
+        platform::showError(error, error.kind() == platform::AppError::Kind::General
+                                       ? u"The database cannot be reached."_s
+                                       : QString());
         return false;
     }
 }

@@ -105,7 +105,7 @@ void LoginDialog::cmdOK_Click()
         accepted = m_attempt(txtUserName->text(), txtPassword->text());
     } catch (const platform::AppError& error) {
         // A lost database is told and the nurse may try again; it never leaves the slot.
-        platform::showError(error.description(), error.number());
+        platform::showError(error);
     }
     txtPassword->clear();
     if (accepted) {

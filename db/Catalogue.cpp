@@ -72,6 +72,11 @@ constexpr QStringView printDataStandard =
     u"left outer join Patient_Data.tbPatientImage patimg on patimg.IDNum = pm.idnum "
     u"where pm.IDNum = ? and patimg.FileName = ?";
 
+// One more wrong log-in under a name that is no employee's: the row is made on the first.
+constexpr QStringView countLoginFailureStandard =
+    u"INSERT INTO Build_File.tbLoginFailure (UserName, FailedLogins) VALUES (?, 1) "
+    u"ON CONFLICT (UserName) DO UPDATE SET FailedLogins = tbLoginFailure.FailedLogins + 1";
+
 constexpr Catalogue::Entry entries[] = {
     {u"UpdateVitalSigns", vitalSignsSqlite, u"SELECT Station.sp_Nurse_UpdateVitalSigns(?, ?, ?, ?, ?, ?, ?)",
      u"EXEC STATION..sp_Nurse_UpdateVitalSigns ?, ?, ?, ?, ?, ?, ?"},
@@ -81,6 +86,10 @@ constexpr Catalogue::Entry entries[] = {
     {u"GetForm3Discharge", dischargeCountsSqlite, u"SELECT * FROM Medicare.sp_Medic_GetForm3_Discharge(?)",
      u"EXEC Medicare..sp_Medic_GetForm3_Discharge ?"},
     {u"LoadPrintData", printDataStandard, printDataStandard, printDataSqlServer},
+    {u"CountLoginFailure", countLoginFailureStandard, countLoginFailureStandard,
+     u"MERGE Build_File..tbLoginFailure WITH (HOLDLOCK) AS t USING (SELECT ? AS UserName) AS s "
+     u"ON t.UserName = s.UserName WHEN MATCHED THEN UPDATE SET FailedLogins = t.FailedLogins + 1 "
+     u"WHEN NOT MATCHED THEN INSERT (UserName, FailedLogins) VALUES (s.UserName, 1);"},
 };
 
 } // namespace

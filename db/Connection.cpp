@@ -44,6 +44,46 @@ QString describe(const QSqlError& error)
     return text;
 }
 
+// The engine's text without the statement texts it quotes: PostgreSQL adds the failing
+// query ("QUERY:", "LINE n:" with its caret) and a function's statements to CONTEXT.
+QString withoutStatements(QString text)
+{
+    static const QRegularExpression label(u"^(?:ERROR|FATAL|PANIC|WARNING|DETAIL|HINT|QUERY|CONTEXT|LOCATION|"
+                                          u"STATEMENT|LINE \\d+):"_s);
+    static const QRegularExpression quotedStatement(u"SQL statement \"[^\"]*\""_s);
+    text.replace(quotedStatement, u"SQL statement"_s);
+    QStringList kept;
+    bool skipping = false;
+    for (const QString& line : text.split(u'\n')) {
+        if (label.match(line).hasMatch())
+            skipping = line.startsWith(u"QUERY:"_s) || line.startsWith(u"LINE "_s) ||
+                       line.startsWith(u"STATEMENT:"_s);
+        if (!skipping)
+            kept << line;
+    }
+    return kept.join(u'\n').trimmed();
+}
+
+// A short name for a statement in the details: the catalogue's name, or its verb and
+// first table, never the statement's text.
+QString statementLabel(const QString& sql, QStringView name)
+{
+    if (!name.isEmpty())
+        return name.toString();
+    static const QRegularExpression table(u"\\b(?:FROM|INTO|UPDATE|TABLE)\\s+([\\w.]+)"_s,
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QString verb = sql.trimmed().section(u' ', 0, 0).toUpper();
+    const QRegularExpressionMatch match = table.match(sql);
+    return match.hasMatch() ? u"%1 on %2"_s.arg(verb, match.captured(1)) : verb;
+}
+
+// SQLSTATE classes of a connection that is gone: 08 (connection exception) and 57P0x
+// (the server shut down or crashed, or is starting).
+bool isConnectionCode(const QString& code)
+{
+    return code.startsWith(u"08"_s) || code.startsWith(u"57P0"_s);
+}
+
 } // namespace
 
 QStringList Connection::sqliteSchemas()
@@ -92,17 +132,16 @@ void Connection::open(Missing missing)
         m_db.setPassword(m_profile.password);
         m_db.setConnectOptions(QString(m_profile.pgOptions).replace(u' ', u';'));
         if (!m_db.open())
-            fail(u"Cannot connect to the PostgreSQL server"_s, m_db.lastError());
+            fail(u"connect"_s, m_db.lastError(), true);
         break;
     case Engine::SqlServer:
         m_db.setDatabaseName(m_profile.odbcDsn);
         m_db.setUserName(m_profile.user);
         m_db.setPassword(m_profile.password);
         if (!m_db.open())
-            fail(u"Cannot connect to the database server"_s, m_db.lastError());
+            fail(u"connect"_s, m_db.lastError(), true);
         break;
     }
-    m_suspectLost = false;
     m_inTransaction = false;
     applyTimeout();
 }
@@ -125,13 +164,13 @@ void Connection::openSqlite(Missing missing)
     // their database names, so Station.tbNurseProfile means what Station..tbNurseProfile does.
     m_db.setDatabaseName(u":memory:"_s);
     if (!m_db.open())
-        fail(u"Cannot open SQLite"_s, m_db.lastError());
+        fail(u"open"_s, m_db.lastError(), false);
     for (const QString& schema : schemas) {
-        run(u"ATTACH DATABASE ? AS "_s + schema, {dir.filePath(sqliteFileName(schema))});
-        run(u"PRAGMA %1.journal_mode = WAL"_s.arg(schema), {});
-        run(u"PRAGMA %1.synchronous = FULL"_s.arg(schema), {});
+        run(u"ATTACH DATABASE ? AS "_s + schema, {dir.filePath(sqliteFileName(schema))}, {}, Retry::Never);
+        run(u"PRAGMA %1.journal_mode = WAL"_s.arg(schema), {}, {}, Retry::Never);
+        run(u"PRAGMA %1.synchronous = FULL"_s.arg(schema), {}, {}, Retry::Never);
     }
-    run(u"PRAGMA foreign_keys = ON"_s, {});
+    run(u"PRAGMA foreign_keys = ON"_s, {}, {}, Retry::Never);
 }
 
 void Connection::close()
@@ -160,42 +199,71 @@ void Connection::applyTimeout()
     // SQL Server's ODBC driver takes its time-out from the DSN; the two others are told here.
     const int ms = m_commandTimeout * 1000;
     if (m_profile.engine == Engine::PostgreSQL)
-        run(u"SET statement_timeout = %1"_s.arg(ms), {});
+        run(u"SET statement_timeout = %1"_s.arg(ms), {}, {}, Retry::Never);
     else if (m_profile.engine == Engine::SQLite)
-        run(u"PRAGMA busy_timeout = %1"_s.arg(m_commandTimeout > 0 ? ms : 5000), {});
+        run(u"PRAGMA busy_timeout = %1"_s.arg(m_commandTimeout > 0 ? ms : 5000), {}, {}, Retry::Never);
 }
 
-void Connection::reopenIfLost()
+bool Connection::connectionLost(const QSqlError& error)
 {
-    if (!m_suspectLost || m_inTransaction)
-        return;
-    m_suspectLost = false;
+    if (m_profile.engine == Engine::SQLite)
+        return false;
+    if (isConnectionCode(error.nativeErrorCode()))
+        return true;
+    // libpq gives no code once the socket is closed; a ping tells. Inside a failed
+    // transaction PostgreSQL refuses the ping with a code of its own: still connected.
     QSqlQuery ping(m_db);
     if (m_db.isOpen() && ping.exec(u"SELECT 1"_s))
-        return;
-    open(); // one attempt; a failure here is reported like any other
+        return false;
+    const QString code = ping.lastError().nativeErrorCode();
+    return code.isEmpty() || isConnectionCode(code);
 }
 
-Connection::Outcome Connection::run(const QString& sql, const QVariantList& params)
+void Connection::attempt(const Attempt& once, const QString& text, QStringView name, Retry retry)
+{
+    QSqlError error;
+    if (once(error))
+        return;
+    bool lost = connectionLost(error);
+    // Inside a transaction the work so far went with the connection: never run again.
+    if (lost && retry == Retry::IfLost && !m_inTransaction) {
+        open();
+        if (once(error))
+            return;
+        lost = connectionLost(error);
+    }
+    fail(statementLabel(text, name), error, lost);
+}
+
+Connection::Outcome Connection::run(const QString& sql, const QVariantList& params, QStringView name,
+                                    Retry retry)
 {
     const QString text = Dialect::rewrite(sql, m_profile.engine);
     if (m_hook)
         m_hook(text);
+    Outcome outcome;
+    attempt([&](QSqlError& error) { return runOnce(text, params, outcome, error); }, text, name, retry);
+    return outcome;
+}
+
+bool Connection::runOnce(const QString& text, const QVariantList& params, Outcome& outcome, QSqlError& error)
+{
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     // Without values there is nothing to bind; PostgreSQL cannot prepare SET or DDL.
+    bool done = false;
     if (params.isEmpty()) {
-        if (!q.exec(text))
-            fail(u"The statement failed"_s, q.lastError());
-    } else {
-        if (!q.prepare(text))
-            fail(u"The statement could not be prepared"_s, q.lastError());
+        done = q.exec(text);
+    } else if (q.prepare(text)) {
         for (const QVariant& value : params)
             q.addBindValue(value);
-        if (!q.exec())
-            fail(u"The statement failed"_s, q.lastError());
+        done = q.exec();
     }
-    Outcome outcome;
+    if (!done) {
+        error = q.lastError();
+        return false;
+    }
+    outcome = {};
     if (q.isSelect()) {
         const QSqlRecord record = q.record();
         QStringList columns;
@@ -209,40 +277,45 @@ Connection::Outcome Connection::run(const QString& sql, const QVariantList& para
                 row << q.value(i);
             rows << row;
         }
-        if (q.lastError().isValid())
-            fail(u"Reading the result failed"_s, q.lastError());
+        if (q.lastError().isValid()) {
+            error = q.lastError();
+            return false;
+        }
         outcome.rows = RecordSet(columns, rows);
     } else {
         outcome.affected = q.numRowsAffected();
     }
-    return outcome;
+    return true;
 }
 
 RecordSet Connection::query(const QString& sql, const QVariantList& params)
 {
-    reopenIfLost();
     return run(sql, params).rows;
 }
 
 int Connection::execute(const QString& sql, const QVariantList& params)
 {
-    reopenIfLost();
     return run(sql, params).affected;
 }
 
 void Connection::executeBatch(const QString& sql, const QList<QVariantList>& columns)
 {
-    reopenIfLost();
     const QString text = Dialect::rewrite(sql, m_profile.engine);
     if (m_hook)
         m_hook(text);
-    QSqlQuery q(m_db);
-    if (!q.prepare(text))
-        fail(u"The statement could not be prepared"_s, q.lastError());
-    for (const QVariantList& column : columns)
-        q.addBindValue(column);
-    if (!q.execBatch())
-        fail(u"The statement failed"_s, q.lastError());
+    attempt(
+        [&](QSqlError& error) {
+            QSqlQuery q(m_db);
+            if (q.prepare(text)) {
+                for (const QVariantList& column : columns)
+                    q.addBindValue(column);
+                if (q.execBatch())
+                    return true;
+            }
+            error = q.lastError();
+            return false;
+        },
+        text, {}, Retry::IfLost);
 }
 
 QStringList Connection::scriptStatements(const QString& script, Engine engine)
@@ -269,14 +342,19 @@ QStringList Connection::scriptStatements(const QString& script, Engine engine)
 
 void Connection::executeScript(const QString& script)
 {
-    reopenIfLost();
     if (m_profile.engine == Engine::PostgreSQL) {
         // The whole text at once: PL/pgSQL bodies hold semicolons of their own.
-        QSqlQuery q(m_db);
         if (m_hook)
             m_hook(script);
-        if (!q.exec(script))
-            fail(u"The script failed"_s, q.lastError());
+        attempt(
+            [&](QSqlError& error) {
+                QSqlQuery q(m_db);
+                if (q.exec(script))
+                    return true;
+                error = q.lastError();
+                return false;
+            },
+            {}, u"schema script", Retry::IfLost);
         return;
     }
     for (const QString& statement : scriptStatements(script, m_profile.engine))
@@ -285,19 +363,25 @@ void Connection::executeScript(const QString& script)
 
 RecordSet Connection::queryNamed(QStringView name, const QVariantList& params)
 {
-    return query(Catalogue::text(name, m_profile.engine), params);
+    return run(Catalogue::text(name, m_profile.engine), params, name).rows;
 }
 
 int Connection::executeNamed(QStringView name, const QVariantList& params)
 {
-    return execute(Catalogue::text(name, m_profile.engine), params);
+    return run(Catalogue::text(name, m_profile.engine), params, name).affected;
 }
 
 void Connection::beginTrans()
 {
-    reopenIfLost();
-    if (!m_db.transaction())
-        fail(u"The transaction could not be started"_s, m_db.lastError());
+    // Nothing has been done yet: a connection lost before BEGIN is reopened first.
+    attempt(
+        [this](QSqlError& error) {
+            if (m_db.transaction())
+                return true;
+            error = m_db.lastError();
+            return false;
+        },
+        {}, u"BEGIN", Retry::IfLost);
     m_inTransaction = true;
 }
 
@@ -305,8 +389,9 @@ void Connection::commitTrans()
 {
     if (!m_db.commit()) {
         const QSqlError error = m_db.lastError();
+        const bool lost = connectionLost(error);
         rollbackTrans();
-        fail(u"The transaction could not be committed"_s, error);
+        fail(u"COMMIT"_s, error, lost);
     }
     m_inTransaction = false;
 }
@@ -318,14 +403,20 @@ void Connection::rollbackTrans() noexcept
     m_inTransaction = false;
 }
 
-void Connection::fail(const QString& what, const QSqlError& error)
+void Connection::fail(const QString& statement, const QSqlError& error, bool lost)
 {
-    // A failure may mean the server went away; the next statement checks first.
-    m_suspectLost = m_profile.engine != Engine::SQLite;
+    const QString engineText = withoutStatements(describe(error));
     const QString native = error.nativeErrorCode();
     bool numeric = false;
     const int number = native.toInt(&numeric);
-    throw platform::AppError(u"%1: %2"_s.arg(what, describe(error)), numeric ? number : 0, native);
+    // The main text: plain words and the engine's first line; the rest is for the details.
+    const QString summary =
+        lost ? u"Could not reach the database server."_s : u"The database could not carry out the request."_s;
+    const QString details = u"Statement: %1\nEngine: %2\nEngine code: %3\n%4"_s.arg(
+        statement, engineName(m_profile.engine), native.isEmpty() ? u"none"_s : native, engineText);
+    throw platform::AppError(lost ? platform::AppError::Kind::ServerLost : platform::AppError::Kind::Database,
+                             summary + u'\n' + engineText.section(u'\n', 0, 0).left(200), details,
+                             numeric ? number : 0, native);
 }
 
 Transaction::Transaction(Connection& connection) : m_connection(connection)

@@ -4,6 +4,7 @@
 #include "db/RecordSet.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QVariantList>
 #include <functional>
 
@@ -14,9 +15,12 @@ namespace db {
 // - every value reaches the engine as a bound parameter; statement texts pass through
 //   the dialect rewrite, so the hospital's Database..Table names work on every engine;
 // - a result is read completely when the statement runs (RecordSet);
-// - every failure throws platform::AppError with the engine's description and code;
-// - after a failure that lost the server, the next statement outside a transaction
-//   reopens the connection once before it runs; nothing is retried silently.
+// - every failure throws platform::AppError: plain words and the engine's first line as
+//   its description, the statement's name, the engine's code and whole text (never a
+//   statement's text) as its details, Kind::ServerLost when the connection is gone;
+// - a statement outside a transaction whose failure is a lost connection reopens the
+//   connection and runs once more; inside a transaction nothing is run again (the
+//   caller's Transaction rolls back), and the next statement after it reopens.
 class Connection final
 {
 public:
@@ -84,11 +88,23 @@ private:
         RecordSet rows;
         int affected = 0;
     };
-    Outcome run(const QString& sql, const QVariantList& params);
+    enum class Retry
+    {
+        IfLost,
+        Never // while opening: a reopen would start over
+    };
+    // One try of a statement: true when it ran, otherwise the failure in `error`.
+    using Attempt = std::function<bool(QSqlError& error)>;
+    // Runs `once`; outside a transaction a failure that lost the connection reopens it and
+    // runs `once` again. A failure throws, naming the statement by `name` or from `text`.
+    void attempt(const Attempt& once, const QString& text, QStringView name, Retry retry);
+    Outcome run(const QString& sql, const QVariantList& params, QStringView name = {},
+                Retry retry = Retry::IfLost);
+    bool runOnce(const QString& text, const QVariantList& params, Outcome& outcome, QSqlError& error);
+    bool connectionLost(const QSqlError& error);
     void openSqlite(Missing missing);
     void applyTimeout();
-    void reopenIfLost();
-    [[noreturn]] void fail(const QString& what, const class QSqlError& error);
+    [[noreturn]] void fail(const QString& statement, const QSqlError& error, bool lost);
 
     Profile m_profile;
     QString m_name;
@@ -96,7 +112,6 @@ private:
     int m_commandTimeout = 0;
     int m_cursorLocation = 2;
     bool m_inTransaction = false;
-    bool m_suspectLost = false;
     StatementHook m_hook;
 };
 

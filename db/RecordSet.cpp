@@ -1,5 +1,9 @@
 #include "db/RecordSet.h"
 
+#include "platform/AppError.h"
+
+using namespace Qt::Literals::StringLiterals;
+
 namespace db {
 
 RecordSet::RecordSet(QStringList columns, QList<QVariantList> rows)
@@ -19,7 +23,12 @@ int RecordSet::columnIndex(QStringView name) const
 QVariant RecordSet::value(int row, QStringView column) const
 {
     const int col = columnIndex(column);
-    if (row < 0 || row >= m_rows.size() || col < 0)
+    if (col < 0)
+        throw platform::AppError(
+            platform::AppError::Kind::Database,
+            u"The database has no column %1 where the program reads it."_s.arg(column),
+            u"Missing column: %1\nColumns of the result: %2"_s.arg(column, m_columns.join(u", "_s)));
+    if (row < 0 || row >= m_rows.size())
         return {};
     return m_rows.at(row).at(col);
 }

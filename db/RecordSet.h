@@ -22,10 +22,14 @@ public:
 
     // -1 when the result has no such column.
     int columnIndex(QStringView name) const;
+    bool hasColumn(QStringView name) const { return columnIndex(name) >= 0; }
 
+    // A column the result lacks throws platform::AppError naming it: a box must not load
+    // empty (and be saved blank) because a database spells a column differently.
+    // A row outside the result reads as NULL.
     QVariant value(int row, QStringView column) const;
     bool isNull(int row, QStringView column) const;
-    // The value as the program shows it: NULL (or a missing column) as an empty text.
+    // The value as the program shows it: NULL as an empty text.
     QString text(int row, QStringView column) const;
     QByteArray bytes(int row, QStringView column) const;
 

@@ -71,7 +71,7 @@ void showMissing(DiagramView view)
 
 void showFailure(const platform::AppError& error)
 {
-    platform::showError(error.description(), error.number());
+    platform::showError(error);
 }
 
 } // namespace

@@ -45,7 +45,7 @@ void DiagramSaving::cmdSave_Click()
         saveViews();
     } catch (const platform::AppError& error) {
         m_views.setWaitCursor(false);
-        platform::showError(error.description(), error.number());
+        platform::showError(error);
     }
 }
 
@@ -67,7 +67,7 @@ void DiagramSaving::cmdExit_Click()
                 m_views.closeWindow();
         } catch (const platform::AppError& error) {
             m_views.setWaitCursor(false);
-            platform::showError(error.description(), error.number());
+            platform::showError(error);
         }
         break;
     case platform::Answer::No:

@@ -90,7 +90,7 @@ bool DiagramStore::SaveDiagramImage(DiagramView view)
     try {
         storeBytes(fileName(view), *bmp);
     } catch (const platform::AppError& error) {
-        platform::MsgBox::show(error.description(), {}, platform::Icon::None, platform::Buttons::Ok);
+        platform::showError(error, platform::notSaved(error, u"drawing", u"It is still on the screen"));
         return false;
     }
     // Drawing on the other view that is still not stored keeps the window unsaved.

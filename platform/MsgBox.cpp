@@ -1,8 +1,13 @@
 #include "platform/MsgBox.h"
 
+#include "platform/AppError.h"
+#include "platform/FailureLog.h"
+
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QQueue>
+#include <QStyle>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -81,6 +86,21 @@ Answer toAnswer(int button)
     }
 }
 
+// A short message would make the box narrower than its title with the title bar's
+// buttons beside it; a spacer row keeps it wide enough for both.
+void keepTitleWhole(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int button = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + 4 * button;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 } // namespace
 
 const QString& MsgBox::applicationTitle()
@@ -89,17 +109,20 @@ const QString& MsgBox::applicationTitle()
     return title;
 }
 
-Answer MsgBox::show(const QString& text, const QString& title, Icon icon, Buttons buttons)
+Answer MsgBox::show(const QString& text, const QString& title, Icon icon, Buttons buttons,
+                    const QString& details)
 {
     const QString shownTitle = title.isEmpty() ? applicationTitle() : title;
     Script& s = script();
     if (s.scripted) {
-        s.shown.append({text, shownTitle, icon, buttons});
+        s.shown.append({text, shownTitle, icon, buttons, details});
         return s.answers.isEmpty() ? firstButton(buttons) : s.answers.dequeue();
     }
     QMessageBox box(standardIcon(icon), shownTitle, text, standardButtons(buttons),
                     QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
+    box.setDetailedText(details);
+    keepTitleWhole(box);
     return toAnswer(box.exec());
 }
 
@@ -125,6 +148,23 @@ void showError(const QString& description, int number)
     const QString text =
         number != 0 ? u"Error %1: %2"_s.arg(number).arg(description) : description;
     MsgBox::show(text, {}, Icon::Critical, Buttons::Ok);
+}
+
+void showError(const AppError& error, const QString& whatHappened)
+{
+    if (error.kind() == AppError::Kind::General && whatHappened.isEmpty())
+        return showError(error.description(), error.number());
+    const QString text =
+        whatHappened.isEmpty() ? error.description() : whatHappened + u"\n\n"_s + error.description();
+    FailureLog::write(text, error.details());
+    MsgBox::show(text, {}, Icon::Critical, Buttons::Ok, error.details());
+}
+
+QString notSaved(const AppError& error, QStringView record, QStringView kept)
+{
+    const bool lost = error.kind() == AppError::Kind::ServerLost;
+    return u"The %1 was not saved. %2%3"_s.arg(record, kept,
+                                               lost ? u"; save again when the server is back."_s : u"."_s);
 }
 
 } // namespace platform

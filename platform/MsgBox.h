@@ -17,6 +17,7 @@ struct ShownMessage
     QString title;
     Icon icon = Icon::None;
     Buttons buttons = Buttons::Ok;
+    QString details; // behind the box's details button
 };
 
 // Every message box of the program goes through here, so tests can answer them.
@@ -29,7 +30,7 @@ class MsgBox final
 {
 public:
     static Answer show(const QString& text, const QString& title = {}, Icon icon = Icon::None,
-                       Buttons buttons = Buttons::Ok);
+                       Buttons buttons = Buttons::Ok, const QString& details = {});
 
     static const QString& applicationTitle();
 
@@ -40,7 +41,14 @@ public:
     static void reset();
 };
 
-// Shows an AppError (or any failure text) with its number, for handler boundaries.
+// Shows a failure text with its number, for handler boundaries.
 void showError(const QString& description, int number = 0);
+// Shows a failure at a handler boundary: `whatHappened` (such as "The admission record
+// was not saved.") in plain words first, then the error's own description; its technical
+// details go behind the details button and, with the text, into the FailureLog.
+void showError(const class AppError& error, const QString& whatHappened = {});
+// "The <record> was not saved. <kept>." for a failed save; when the server was lost, the
+// nurse is told to save again once it is back.
+QString notSaved(const class AppError& error, QStringView record, QStringView kept);
 
 } // namespace platform

@@ -36,7 +36,7 @@ template <class F> void guarded(F&& work)
     try {
         work();
     } catch (const platform::AppError& e) {
-        platform::showError(e.description(), e.number());
+        platform::showError(e);
     }
 }
 

@@ -146,7 +146,7 @@ void frmCheckList::cmdOk_Click()
         try {
             PrintDischargeSummary(this, m_txtID);
         } catch (const platform::AppError& e) {
-            platform::showError(e.description(), e.number());
+            platform::showError(e);
             return;
         }
     }

@@ -82,7 +82,7 @@ int Main(const std::function<void()>& showAdmissionWindow, const QString& instan
     try {
         return startSession(showAdmissionWindow) ? 0 : 1;
     } catch (const platform::AppError& error) {
-        platform::showError(error.description(), error.number());
+        platform::showError(error);
     } catch (const std::exception& error) {
         platform::showError(QString::fromLocal8Bit(error.what()));
     }

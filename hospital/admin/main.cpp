@@ -155,6 +155,8 @@ int main(int argc, char** argv)
         return usage();
     } catch (const platform::AppError& e) {
         QTextStream(stderr) << "hospital-admin: " << e.description() << "\n";
+        if (!e.details().isEmpty()) // an administrator reads the engine's whole text
+            QTextStream(stderr) << e.details() << "\n";
         return 1;
     }
 }

@@ -7,11 +7,15 @@
 #include "components/Session.h"
 #include "db/Connection.h"
 #include "diagram/frmAnatomicalDiagram.h"
+#include "hospital/DemoData.h"
+#include "hospital/Schema.h"
 #include "platform/AppError.h"
+#include "platform/FailureLog.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
 #include "reports/ReportAccess.h"
 #include "tests/support/FakeCurrentUser.h"
+#include "tests/support/PrivateServer.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>
@@ -44,12 +48,16 @@ const QString WithoutProfile = u"2612002"_s; // no nurse profile, no vital signs
 class Ward final
 {
 public:
-    explicit Ward(db::Engine engine)
+    explicit Ward(db::Engine engine) : Ward(testsupport::freshDatabase(engine)) {}
+    explicit Ward(std::unique_ptr<db::Connection> fresh) : Ward(std::move(fresh), testsupport::lastProfile())
+    {}
+    // A ward over a database that is already there.
+    Ward(std::unique_ptr<db::Connection> connection, const db::Profile& profile)
     {
-        auto connection = testsupport::freshDatabase(engine);
-        auto searchConnection = std::make_unique<db::Connection>(testsupport::lastProfile());
+        auto searchConnection = std::make_unique<db::Connection>(profile);
         searchConnection->open();
-        reader = std::make_unique<db::Connection>(testsupport::lastProfile());
+        search = searchConnection.get();
+        reader = std::make_unique<db::Connection>(profile);
         reader->open();
         components::objCurrentUser = std::make_unique<testsupport::FakeCurrentUser>(std::move(connection));
         components::objPatientSearch =
@@ -69,6 +77,13 @@ public:
     Ward& operator=(const Ward&) = delete;
 
     db::Connection& shared() { return components::objCurrentUser->sqlconnection(); }
+
+    // Ends a connection's server process from the reader's, and waits until it is gone.
+    void terminate(db::Connection& victim)
+    {
+        const QVariant pid = victim.query(u"SELECT pg_backend_pid() AS pid"_s).value(0, u"pid");
+        reader->query(u"SELECT pg_terminate_backend(CAST(? AS integer), 5000)"_s, {pid});
+    }
 
     void lookUp(const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
@@ -138,6 +153,7 @@ public:
 
     std::unique_ptr<frmAdmissionRecord> form;
     std::unique_ptr<db::Connection> reader;
+    db::Connection* search = nullptr; // the patient search's own connection
 };
 
 // Closes each modal window that opens while it runs, noting it with `describe`.
@@ -176,7 +192,11 @@ class TestAdmissionRecord final : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { MsgBox::setScripted(true); }
+    void initTestCase()
+    {
+        MsgBox::setScripted(true);
+        qputenv("XDG_STATE_HOME", m_state.path().toUtf8()); // the failure log goes here
+    }
     void init() { MsgBox::reset(); }
     void cleanup() { components::ReleaseComponents(); }
 
@@ -206,6 +226,16 @@ private slots:
     void diagramOpensForTheLoadedPatient();
     void printButtonPreviewsTheRecord();
     void exitReleasesTheComponents();
+    void bothConnectionsRecoverFromALostServer();
+    void serverLostDuringSaveSavesNothing();
+    void serverRestartThroughTheWindow();
+    void failedSaveTellsWhatToDo_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
+    void failedSaveTellsWhatToDo();
+    void failedLookupLeavesTheWindow_data();
+    void failedLookupLeavesTheWindow();
+
+private:
+    QTemporaryDir m_state;
 };
 
 void TestAdmissionRecord::emptyWindowAtStart()
@@ -821,6 +851,196 @@ void TestAdmissionRecord::exitReleasesTheComponents()
     QVERIFY(!components::objPatientSearch);
     QCOMPARE(MsgBox::takeShown().size(), 0);
     QCOMPARE(ward.vitalSigns(WithProfile).recordCount(), takingsBefore);
+}
+
+namespace {
+
+QString logText()
+{
+    QFile log(platform::FailureLog::path());
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+
+} // namespace
+
+// After the server ended both connections (the nurse's and the patient search's), the
+// next lookup and the next save work on the first try, without a message.
+void TestAdmissionRecord::bothConnectionsRecoverFromALostServer()
+{
+    AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
+    Ward ward(db::Engine::PostgreSQL);
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(WithProfile);
+    const auto loaded = ward.snapshot();
+    f.cmdOption[2]->click();
+
+    ward.terminate(ward.shared());
+    ward.terminate(*ward.search);
+    ward.lookUp(WithProfile);
+    QCOMPARE(MsgBox::takeShown().size(), 0);
+    QCOMPARE(ward.snapshot(), loaded);
+
+    ward.fillRecord();
+    const int takingsBefore = ward.vitalSigns(WithProfile).recordCount();
+    ward.terminate(ward.shared());
+    ward.terminate(*ward.search);
+    ward.click(f.cmdOption[0]);
+    QCOMPARE(MsgBox::takeShown().size(), 0);
+    QCOMPARE(ward.vitalSigns(WithProfile).recordCount(), takingsBefore + 1);
+    ward.lookUp(WithProfile);
+    QCOMPARE(MsgBox::takeShown().size(), 0);
+    QVERIFY(f.isLoaded());
+}
+
+// A server lost in the middle of a save: nothing is run again, nothing is saved, the
+// nurse is told so and what to do, and the next Save starts afresh.
+void TestAdmissionRecord::serverLostDuringSaveSavesNothing()
+{
+    AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
+    Ward ward(db::Engine::PostgreSQL);
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(WithProfile);
+    ward.fillRecord();
+    const auto entered = ward.snapshot();
+    const int takingsBefore = ward.vitalSigns(WithProfile).recordCount();
+    const QString skinBefore = ward.profile(WithProfile).text(0, u"PEskin");
+    const QVariant pid = ward.shared().query(u"SELECT pg_backend_pid() AS pid"_s).value(0, u"pid");
+    ward.shared().setStatementHook([&](const QString& sql) {
+        if (sql.contains(u"Save_AdmissionRecord"_s, Qt::CaseInsensitive))
+            ward.reader->query(u"SELECT pg_terminate_backend(CAST(? AS integer), 5000)"_s, {pid});
+    });
+
+    ward.click(f.cmdOption[0]);
+
+    ward.shared().setStatementHook({});
+    const auto shown = MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(
+        shown.first().text.startsWith(u"The admission record was not saved. Your entries are still on the "
+                                      u"screen; save again when the server is back.\n\nCould not reach the "
+                                      u"database server."_s),
+        qPrintable(shown.first().text));
+    QVERIFY(shown.first().text.count(u'\n') <= 3);
+    QVERIFY(shown.first().details.contains(u"Statement: SaveAdmissionRecord"_s));
+    QCOMPARE(ward.snapshot(), entered);
+    QCOMPARE(ward.vitalSigns(WithProfile).recordCount(), takingsBefore);
+    QCOMPARE(ward.profile(WithProfile).text(0, u"PEskin"), skinBefore);
+
+    ward.click(f.cmdOption[0]);
+    QCOMPARE(MsgBox::takeShown().size(), 0);
+    QCOMPARE(ward.vitalSigns(WithProfile).recordCount(), takingsBefore + 1);
+    QCOMPARE(ward.profile(WithProfile).text(0, u"PEskin"), entered.value(u"txtSkin"_s));
+}
+
+// A real restart of a server of the test's own: the lookup after it works at once; while
+// the server is down the lookup says so and leaves the window as it was.
+void TestAdmissionRecord::serverRestartThroughTheWindow()
+{
+    AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
+    testsupport::PrivateServer server;
+    QVERIFY(server.isRunning());
+    auto connection = std::make_unique<db::Connection>(server.profile());
+    connection->open();
+    hospital::Schema::create(*connection);
+    hospital::DemoData::seed(*connection);
+    Ward ward(std::move(connection), server.profile());
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(WithProfile);
+    const auto loaded = ward.snapshot();
+    f.cmdOption[2]->click();
+
+    server.restart();
+    ward.lookUp(WithProfile);
+    QCOMPARE(MsgBox::takeShown().size(), 0);
+    QCOMPARE(ward.snapshot(), loaded);
+
+    f.cmdOption[2]->click();
+    server.halt();
+    f.txtID->setFocus();
+    QTest::keyClicks(f.txtID, WithProfile);
+    const auto typed = ward.snapshot();
+    QTest::keyClick(f.txtID, Qt::Key_Return);
+    const auto shown = MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().text.startsWith(u"Could not reach the database server."_s),
+             qPrintable(shown.first().text));
+    QVERIFY(!shown.first().details.isEmpty());
+    QCOMPARE(ward.snapshot(), typed);
+
+    server.restart();
+    QTest::keyClick(f.txtID, Qt::Key_Return);
+    QCOMPARE(MsgBox::takeShown().size(), 0);
+    QCOMPARE(ward.snapshot(), loaded);
+}
+
+// A save the database refuses says in plain words that nothing was saved and that the
+// entries are still there; the engine's details go behind the box and into the log.
+void TestAdmissionRecord::failedSaveTellsWhatToDo()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine);
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(WithProfile);
+    ward.fillRecord();
+    const auto entered = ward.snapshot();
+    ward.reader->execute(u"ALTER TABLE Station.tbNurseProfile RENAME TO tbNurseProfileGone"_s);
+
+    ward.click(f.cmdOption[0]);
+
+    const auto shown = MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    const QString text = shown.first().text;
+    QVERIFY2(
+        text.startsWith(u"The admission record was not saved. Your entries are still on the screen.\n\n"_s),
+        qPrintable(text));
+    QVERIFY2(text.count(u'\n') <= 3, qPrintable(text));
+    for (const QString& word : {u"INSERT"_s, u"SELECT"_s, u"VALUES"_s, u"?"_s, u"CONTEXT"_s})
+        QVERIFY2(!text.contains(word), qPrintable(text));
+    const QString details = shown.first().details;
+    QVERIFY2(details.contains(u"Statement: SaveAdmissionRecord"_s), qPrintable(details));
+    QVERIFY2(logText().contains(details), qPrintable(logText()));
+    QCOMPARE(ward.snapshot(), entered);
+
+    ward.reader->execute(u"ALTER TABLE Station.tbNurseProfileGone RENAME TO tbNurseProfile"_s);
+    ward.click(f.cmdOption[0]);
+    QCOMPARE(MsgBox::takeShown().size(), 0);
+    QCOMPARE(ward.profile(WithProfile).text(0, u"PEskin"), entered.value(u"txtSkin"_s));
+}
+
+void TestAdmissionRecord::failedLookupLeavesTheWindow_data()
+{
+    QTest::addColumn<db::Engine>("engine");
+    QTest::addColumn<QString>("change"); // what goes wrong on the database's side
+    QTest::addColumn<QString>("named");  // what the message names
+    addRows("renamed column", u"ALTER TABLE Station.tbNurseProfile RENAME COLUMN PEskin TO PE_skin"_s,
+            u"PEskin"_s);
+    addRows("vital signs unreadable", u"ALTER TABLE Station.tbNurseVitalSigns RENAME TO tbVitalsGone"_s,
+            u"tbNurseVitalSigns"_s);
+}
+
+// A lookup whose reads fail part-way changes nothing: no half-filled window, no Save.
+void TestAdmissionRecord::failedLookupLeavesTheWindow()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(QString, change);
+    QFETCH(QString, named);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine);
+    frmAdmissionRecord& f = *ward.form;
+    ward.reader->execute(change);
+    f.txtID->setFocus();
+    QTest::keyClicks(f.txtID, WithProfile);
+    const auto before = ward.snapshot();
+
+    QTest::keyClick(f.txtID, Qt::Key_Return);
+
+    const auto shown = MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().text.contains(named, Qt::CaseInsensitive), qPrintable(shown.first().text));
+    QCOMPARE(ward.snapshot(), before);
+    QVERIFY(!f.cmdOption[0]->isEnabled());
+    QVERIFY(!f.isLoaded());
 }
 
 QTEST_MAIN(TestAdmissionRecord)

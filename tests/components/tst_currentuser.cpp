@@ -8,11 +8,13 @@
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
+#include "platform/PasswordHash.h"
 #include "tests/components/ModalDriver.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -79,6 +81,8 @@ private slots:
     void fiveWrongPasswordsLockTheAccount();
     void rightPasswordStartsTheCountAgain_data() { engines(); }
     void rightPasswordStartsTheCountAgain();
+    void answersDoNotTellWhichNamesExist_data() { engines(); }
+    void answersDoNotTellWhichNamesExist();
 
     void connectedOnlyAfterTheRightPassword();
     void givingUpLeavesItUnconnected_data();
@@ -227,8 +231,58 @@ void TestCurrentUser::rightPasswordStartsTheCountAgain()
     QCOMPARE(authenticator.logIn(nurse.userName, nurse.password).outcome, Outcome::Accepted);
     wrong(Authenticator::MaxFailedLogins - 1);
     // Unknown users are never counted against anyone.
-    for (int i = 0; i < Authenticator::MaxFailedLogins; ++i)
+    for (int i = 0; i < Authenticator::MaxFailedLogins - 1; ++i)
         QCOMPARE(authenticator.logIn(u"nobody"_s, u"guess"_s).outcome, Outcome::Refused);
+    QCOMPARE(authenticator.logIn(nurse.userName, nurse.password).outcome, Outcome::Accepted);
+}
+
+// A known name and a name that is no employee's get the same answers, in the same
+// order, each after one password verification; both lock, on every workstation.
+void TestCurrentUser::answersDoNotTellWhichNamesExist()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    auto c = testsupport::freshDatabase(engine);
+    const hospital::DemoLogin nurse = demoLogin(u"jcruz"_s);
+    int verified = 0;
+    Authenticator authenticator(*c, station(), [&verified](const QString& hash, const QString& password) {
+        ++verified;
+        return platform::PasswordHash::verify(hash, password);
+    });
+    // The unknown name typed in other letter cases is one name.
+    const QStringList unknown{u"nobody"_s, u"NoBody"_s, u" NOBODY "_s};
+    Authenticator::Result known;
+    const auto both = [&](int attempt, const QString& knownPassword) {
+        const int before = verified;
+        known = authenticator.logIn(nurse.userName, knownPassword);
+        QCOMPARE(verified, before + 1);
+        const Authenticator::Result other =
+            authenticator.logIn(unknown.at(attempt % unknown.size()), u"guess"_s);
+        QCOMPARE(verified, before + 2);
+        QCOMPARE(other.outcome, known.outcome);
+        QCOMPARE(other.lockedUntil, known.lockedUntil);
+        QCOMPARE(authenticator.message(other), authenticator.message(known));
+    };
+    for (int attempt = 1; attempt < Authenticator::MaxFailedLogins; ++attempt) {
+        both(attempt, u"guess"_s);
+        QCOMPARE(known.outcome, Outcome::Refused);
+    }
+    both(0, u"guess"_s);
+    QCOMPARE(known.outcome, Outcome::Locked);
+    const QDateTime until = platform::Clock::now().toUTC().addSecs(Authenticator::LockMinutes * 60);
+    QCOMPARE(known.lockedUntil, until);
+    QVERIFY(authenticator.message(known).contains(
+        QLocale().toString(until.toLocalTime().time(), QLocale::ShortFormat)));
+    // Locked, even with the right password, and still after one verification each.
+    both(1, nurse.password);
+    QCOMPARE(known.outcome, Outcome::Locked);
+    db::Connection otherWorkstation(testsupport::lastProfile());
+    otherWorkstation.open();
+    Authenticator elsewhere(otherWorkstation, station());
+    QCOMPARE(elsewhere.logIn(u"nobody"_s, u"guess"_s).outcome, Outcome::Locked);
+
+    platform::Clock::setFixed(platform::Clock::now().addSecs(Authenticator::LockMinutes * 60 + 1));
+    QCOMPARE(authenticator.logIn(u"nobody"_s, u"guess"_s).outcome, Outcome::Refused);
     QCOMPARE(authenticator.logIn(nurse.userName, nurse.password).outcome, Outcome::Accepted);
 }
 

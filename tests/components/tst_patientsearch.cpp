@@ -3,6 +3,7 @@
 #include "components/CurrentAdmission.h"
 #include "components/PatientSearch.h"
 #include "db/Connection.h"
+#include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
 #include "tests/components/ModalDriver.h"
@@ -125,6 +126,8 @@ private slots:
     void emptyTextOffersEveryAdmittedPatient();
     void noMatchSaysSoAndKeepsTheCurrent_data();
     void noMatchSaysSoAndKeepsTheCurrent();
+    void failedReadKeepsTheWholeCurrent_data();
+    void failedReadKeepsTheWholeCurrent();
     void choiceWindowFiltersAndTakesEnter();
     void choiceWindowEscapeGivesUp();
     void initConnectionFromTheConnectionString();
@@ -353,6 +356,60 @@ void TestPatientSearch::noMatchSaysSoAndKeepsTheCurrent()
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().text, u"No admitted patient matches \"%1\"."_s.arg(typed));
     QCOMPARE(shown.first().title, u"Message"_s);
+}
+
+void TestPatientSearch::failedReadKeepsTheWholeCurrent_data()
+{
+    testsupport::addEngineColumn();
+    QTest::addColumn<QString>("failing"); // a table the failing statement reads
+    for (const char* table : {"tbpatienthistory", "tbCoAddress"}) {
+        QTest::newRow(qPrintable(u"%1/sqlite"_s.arg(QLatin1StringView(table))))
+            << db::Engine::SQLite << QString::fromLatin1(table);
+        QTest::newRow(qPrintable(u"%1/postgres"_s.arg(QLatin1StringView(table))))
+            << db::Engine::PostgreSQL << QString::fromLatin1(table);
+    }
+}
+
+// A read that fails part-way leaves the current admission whole: never one patient's
+// name with another's number.
+void TestPatientSearch::failedReadKeepsTheWholeCurrent()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(QString, failing);
+    AR_REQUIRE_ENGINE(engine);
+    auto c = testsupport::freshDatabase(engine);
+    const Fixture f;
+    f.insert(*c);
+    db::Connection* connection = c.get();
+    PatientSearch search(std::move(c));
+    QVERIFY(search.ValidateAdmission(f.currentId));
+    const components::IAdmission& a = search.Admission();
+    const auto state = [&a] {
+        return QStringList{a.IDNumber(),
+                           a.HospitalNumber(),
+                           a.Age(),
+                           a.Room().RoomID,
+                           a.Patient().LastName,
+                           a.Patient().FirstName,
+                           a.History().AdmittingDiagnosis,
+                           a.Patient().Address.CompleteAddress};
+    };
+    const QStringList before = state();
+
+    connection->setStatementHook([&failing](const QString& sql) {
+        if (sql.contains(failing, Qt::CaseInsensitive))
+            throw platform::AppError(u"injected failure"_s);
+    });
+    QVERIFY_THROWS_EXCEPTION(platform::AppError, search.ValidateAdmission(u"2612001"_s));
+    QCOMPARE(state(), before);
+    QVERIFY_THROWS_EXCEPTION(platform::AppError, search.Admission().Refresh());
+    QCOMPARE(state(), before);
+
+    connection->setStatementHook({});
+    QVERIFY(search.ValidateAdmission(u"2612001"_s));
+    QCOMPARE(a.IDNumber(), u"2612001"_s);
+    QVERIFY(a.HospitalNumber() != f.hospNum);
+    QVERIFY(a.Patient().LastName != f.lastName);
 }
 
 void TestPatientSearch::choiceWindowFiltersAndTakesEnter()

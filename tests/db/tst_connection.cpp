@@ -1,10 +1,14 @@
 #include "db/Connection.h"
+#include "hospital/Schema.h"
 #include "platform/AppError.h"
+#include "tests/support/PrivateServer.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -29,6 +33,11 @@ private slots:
     void passwordFileOnlyForItsOwner();
     void lostServerReopenedOnce();
     void noReopenInsideATransaction();
+    void serverRestartCostsNoFailure();
+    void failureTextsKeepStatementsOut_data() { engines(); }
+    void failureTextsKeepStatementsOut();
+    void missingColumnIsAnError_data() { engines(); }
+    void missingColumnIsAnError();
 
 private:
     static void engines()
@@ -302,7 +311,8 @@ void TestConnection::passwordFileOnlyForItsOwner()
     QVERIFY(!p.connectionString().contains(u"s3cret"_s));
 }
 
-// A lost server shows as one failed statement; the next one reopens the connection.
+// A statement outside a transaction whose connection was lost reopens it and runs again:
+// the caller never sees the loss.
 void TestConnection::lostServerReopenedOnce()
 {
     AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
@@ -311,12 +321,32 @@ void TestConnection::lostServerReopenedOnce()
     const int first = backendPid(*c);
     terminate(first);
 
-    QVERIFY_THROWS_EXCEPTION(platform::AppError, profile(*c, u"2612001"_s));
     QCOMPARE(profile(*c, u"2612001"_s).recordCount(), 1);
     QVERIFY(c->isOpen());
-    QVERIFY(backendPid(*c) != first);
+    const int second = backendPid(*c);
+    QVERIFY(second != first);
     // The reopened connection keeps the command time-out.
     QCOMPARE(c->query(u"SHOW statement_timeout"_s).text(0, u"statement_timeout"), u"2min"_s);
+    // A write outside a transaction runs once more too, and only once.
+    terminate(second);
+    c->execute(
+        u"UPDATE Patient_Data..tbpatienthistory SET CourseWard = COALESCE(CourseWard, '') || 'x' WHERE IDNum = ?"_s,
+        {u"2612002"_s});
+    QVERIFY(
+        c->query(u"SELECT CourseWard FROM Patient_Data..tbpatienthistory WHERE IDNum = ?"_s, {u"2612002"_s})
+            .text(0, u"CourseWard")
+            .endsWith(u"x"_s));
+    QVERIFY(
+        !c->query(u"SELECT CourseWard FROM Patient_Data..tbpatienthistory WHERE IDNum = ?"_s, {u"2612002"_s})
+             .text(0, u"CourseWard")
+             .endsWith(u"xx"_s));
+    // A transaction started after a loss begins on a reopened connection.
+    terminate(backendPid(*c));
+    db::Transaction t(*c);
+    c->executeNamed(u"UpdateVitalSigns",
+                    {u"2612002"_s, u"1/1"_s, QString(), QString(), QString(), u"N1"_s, QString()});
+    t.commit();
+    QCOMPARE(takings(*c, u"2612002"_s).recordCount(), 1);
 }
 
 // Inside a transaction the work so far is gone with the server: no silent reopen that
@@ -342,6 +372,92 @@ void TestConnection::noReopenInsideATransaction()
     QVERIFY(!c->inTransaction());
     QCOMPARE(takings(*c, id).recordCount(), before);
     QVERIFY(profile(*c, id).isEmpty());
+}
+
+// A real restart, on a server of the test's own: the first statement afterwards works;
+// while the server is down, the failure says so in plain words.
+void TestConnection::serverRestartCostsNoFailure()
+{
+    AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
+    testsupport::PrivateServer server;
+    QVERIFY(server.isRunning());
+    db::Connection c(server.profile());
+    c.open();
+    hospital::Schema::create(c);
+    const int first = backendPid(c);
+
+    server.restart();
+    QCOMPARE(c.query(u"SELECT COUNT(*) AS n FROM Build_File..tbEmployee"_s).value(0, u"n").toInt(), 0);
+    QVERIFY(backendPid(c) != first);
+
+    server.halt();
+    try {
+        c.query(u"SELECT COUNT(*) AS n FROM Build_File..tbEmployee"_s);
+        QFAIL("a statement ran without a server");
+    } catch (const platform::AppError& e) {
+        QCOMPARE(e.kind(), platform::AppError::Kind::ServerLost);
+        QVERIFY2(e.description().startsWith(u"Could not reach the database server."_s),
+                 qPrintable(e.description()));
+        QVERIFY(e.description().count(u'\n') <= 1);
+    }
+    server.restart();
+    QCOMPARE(c.query(u"SELECT COUNT(*) AS n FROM Build_File..tbEmployee"_s).value(0, u"n").toInt(), 0);
+}
+
+// The main text is plain words and the engine's first line; the statement's name, the
+// engine's code and the rest go to the details; no statement text in either.
+void TestConnection::failureTextsKeepStatementsOut()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    auto c = testsupport::freshDatabase(engine);
+    db::Connection other(testsupport::lastProfile());
+    other.open();
+    other.execute(u"ALTER TABLE Station.tbNurseProfile RENAME TO tbNurseProfileGone"_s);
+    try {
+        db::Transaction t(*c);
+        c->executeNamed(u"SaveAdmissionRecord", admissionRecord(u"2612002"_s, u"x"_s));
+        t.commit();
+        QFAIL("the save ran without its table");
+    } catch (const platform::AppError& e) {
+        QCOMPARE(e.kind(), platform::AppError::Kind::Database);
+        QVERIFY2(e.description().startsWith(u"The database could not carry out the request.\n"_s),
+                 qPrintable(e.description()));
+        QCOMPARE(e.description().count(u'\n'), 1);
+        QVERIFY2(e.description().contains(u"tbnurseprofile"_s, Qt::CaseInsensitive),
+                 qPrintable(e.description()));
+        QVERIFY2(e.details().contains(u"Statement: SaveAdmissionRecord"_s), qPrintable(e.details()));
+        QVERIFY2(e.details().contains(u"Engine code: "_s + e.nativeCode()), qPrintable(e.details()));
+        QVERIFY(!e.nativeCode().isEmpty());
+        // Neither text quotes a statement (the procedure's own included).
+        for (const QString& text : {e.description(), e.details()})
+            for (const QString& word : {u"INSERT"_s, u"SELECT"_s, u"VALUES"_s, u"excluded"_s, u"?"_s})
+                QVERIFY2(!text.contains(word), qPrintable(text));
+    }
+}
+
+// A result asked for a column it lacks is an error naming the column; NULL reads empty.
+void TestConnection::missingColumnIsAnError()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    auto c = testsupport::freshDatabase(engine);
+    const db::RecordSet rs = c->query(u"SELECT IDNum, CAST(NULL AS varchar(10)) AS Blank FROM "
+                                      u"Patient_Data..tbpatient WHERE IDNum = ?"_s,
+                                      {u"2612001"_s});
+    QCOMPARE(rs.text(0, u"idnum"), u"2612001"_s);
+    QVERIFY(rs.isNull(0, u"Blank"));
+    QCOMPARE(rs.text(0, u"Blank"), QString());
+    for (const auto& read : std::initializer_list<std::function<void()>>{
+             [&] { rs.text(0, u"PEskin"); }, [&] { rs.value(0, u"PEskin"); },
+             [&] { rs.isNull(0, u"PEskin"); }, [&] { rs.bytes(0, u"PEskin"); }}) {
+        try {
+            read();
+            QFAIL("a missing column was read");
+        } catch (const platform::AppError& e) {
+            QVERIFY2(e.description().contains(u"PEskin"_s), qPrintable(e.description()));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestConnection)
