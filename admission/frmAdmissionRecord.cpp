@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -795,8 +796,13 @@ void frmAdmissionRecord::cmdPrint_Click()
 
 void frmAdmissionRecord::cmdAnatomicalDiagram_Click()
 {
+    // A second press (a double click, or a click queued while this one runs) opens no
+    // second diagram. Nothing here runs the event loop before the modal diagram is up,
+    // so no queued click, Exit included, acts in between.
+    if (m_openingDiagram)
+        return;
+    const QScopedValueRollback opening(m_openingDiagram, true);
     const WaitCursor wait(this);
-    QApplication::processEvents();
     // A typed but unconfirmed text names no admission yet; the diagram needs a loaded one.
     if (txtID->text().isEmpty() || !isLoaded()) {
         platform::MsgBox::show(u"Choose a patient first!"_s, {}, platform::Icon::None, platform::Buttons::Ok);

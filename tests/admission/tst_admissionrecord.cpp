@@ -204,6 +204,7 @@ private slots:
     void historyUpdate();
     void diagramNeedsALoadedPatient();
     void diagramOpensForTheLoadedPatient();
+    void diagramButtonOpensOneDiagram();
     void printButtonPreviewsTheRecord();
     void exitReleasesTheComponents();
 };
@@ -594,6 +595,10 @@ void TestAdmissionRecord::textValues_data()
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("stored");
     addRows("line breaks only", u"txtSkin"_s, u"\n\n"_s, u"PEskin"_s, QString());
+    addRows("empty", u"txtBriefHistory"_s, QString(), u"briefhistory"_s, QString());
+    addRows("empty course", u"txtCourseNurse"_s, QString(), u"CourseWard"_s, QString());
+    addRows("empty remarks", u"txtRemarks"_s, QString(), u"Others"_s, QString());
+    addRows("remarks blanks only", u"txtRemarks"_s, u"  "_s, u"Others"_s, QString());
     addRows("blanks kept", u"txtBriefHistory"_s, u"  well  "_s, u"briefhistory"_s, u"  well  "_s);
     addRows("blanks only kept", u"txtRectal"_s, u"   "_s, u"PErectal"_s, u"   "_s);
     addRows("apostrophe", u"txtThorax"_s, u"patient's chest\nclear"_s, u"PEthorax"_s,
@@ -625,7 +630,9 @@ void TestAdmissionRecord::textValues()
 
     QCOMPARE(MsgBox::takeShown().size(), 0);
     const db::RecordSet profile = ward.profile(WithProfile);
-    QCOMPARE(profile.text(0, column), stored);
+    // The stored value itself: an empty text is '', never NULL.
+    QVERIFY2(!profile.isNull(0, column), qPrintable(column + u" is NULL"_s));
+    QCOMPARE(profile.value(0, column).toString(), stored);
     // The hospital number goes without the blank its label shows.
     QCOMPARE(profile.text(0, u"HospNum"), components::objPatientSearch->Admission().HospitalNumber());
     QVERIFY(!profile.text(0, u"HospNum").startsWith(u' '));
@@ -789,6 +796,31 @@ void TestAdmissionRecord::diagramOpensForTheLoadedPatient()
     // An access key presses its button after the short press animation.
     QTRY_COMPARE(closer.seen, QStringList{WithProfile + u'/' +
                                           components::objPatientSearch->Admission().HospitalNumber()});
+    QVERIFY(f.isLoaded());
+}
+
+void TestAdmissionRecord::diagramButtonOpensOneDiagram()
+{
+    Ward ward(db::Engine::SQLite);
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(WithProfile);
+    const auto className = [](const QWidget* window) {
+        return window ? QString::fromLatin1(window->metaObject()->className()) : u"no window"_s;
+    };
+    ModalCloser closer(&f, className);
+    // Queued before the press, as a second click or an Exit would be: it must run only
+    // once the diagram is up, and a second press then must open nothing more.
+    QString queuedSaw;
+    QTimer::singleShot(0, &f, [&] {
+        queuedSaw = className(QApplication::activeModalWidget());
+        f.cmdAnatomicalDiagram->click();
+    });
+
+    ward.click(f.cmdAnatomicalDiagram);
+
+    QCOMPARE(queuedSaw, u"frmAnatomicalDiagram"_s);
+    QCOMPARE(closer.seen, QStringList{u"frmAnatomicalDiagram"_s});
+    QCOMPARE(MsgBox::takeShown().size(), 0);
     QVERIFY(f.isLoaded());
 }
 

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -159,7 +160,7 @@ QString caption(const QLabel* label)
 
 void verifyFlagsMarked(frmAnatomicalDiagram& w, DiagramView view)
 {
-    QVERIFY(w.state.blnUnsaved);
+    QVERIFY(w.state.unsaved());
     QVERIFY(w.state.changed(view));
     QVERIFY(!w.state.cleared(view));
 }
@@ -197,6 +198,7 @@ private slots:
     void colourChoiceKeepsTheTool();
     void clearRestoresTheVisibleViewOnly();
     void savedDrawingIsShownAtTheNextOpening();
+    void exitAsksOnlyAboutUnsavedDrawing_data();
     void exitAsksOnlyAboutUnsavedDrawing();
     void textBeingTypedIsSavedWithTheDrawing();
 };
@@ -655,7 +657,7 @@ void TestAnatomicalDiagram::clearRestoresTheVisibleViewOnly()
     click(*w, u"cmdClear"_s);
     QCOMPARE(front.image(), blankFront);
     QCOMPARE(side.image(), drawnSide);
-    QVERIFY(w->state.blnUnsaved);
+    QVERIFY(w->state.unsaved());
     QVERIFY(!w->state.blnFrontBackChanged && w->state.blnFrontBackCleared);
     QVERIFY(w->state.blnSideChanged && !w->state.blnSideCleared);
 
@@ -682,7 +684,7 @@ void TestAnatomicalDiagram::savedDrawingIsShownAtTheNextOpening()
         click(*w, u"cmdSave"_s);
         QCOMPARE(platform::MsgBox::takeShown().size(), 0);
         QVERIFY(!w->state.blnFrontBackChanged);
-        QVERIFY(!w->state.blnUnsaved);
+        QVERIFY(!w->state.unsaved());
     }
     auto again = openWindow(idNum);
     QCOMPARE(again->Picture1().image(), drawn);
@@ -693,10 +695,25 @@ void TestAnatomicalDiagram::savedDrawingIsShownAtTheNextOpening()
     QVERIFY(other->Picture1().image() != drawn);
 }
 
+void TestAnatomicalDiagram::exitAsksOnlyAboutUnsavedDrawing_data()
+{
+    QTest::addColumn<bool>("titleBar");
+    QTest::newRow("Exit button") << false;
+    QTest::newRow("title bar close box") << true;
+}
+
 void TestAnatomicalDiagram::exitAsksOnlyAboutUnsavedDrawing()
 {
+    QFETCH(bool, titleBar);
+    // The close box reaches the window as the window system's close of its window.
+    const auto exit = [titleBar](frmAnatomicalDiagram& w) {
+        if (titleBar)
+            w.windowHandle()->close();
+        else
+            click(w, u"cmdExit"_s);
+    };
     auto w = openWindow();
-    click(*w, u"cmdExit"_s);
+    exit(*w);
     QVERIFY(platform::MsgBox::takeShown().isEmpty());
     QVERIFY(!w->isVisible());
 
@@ -706,18 +723,19 @@ void TestAnatomicalDiagram::exitAsksOnlyAboutUnsavedDrawing()
     QTest::keyClick(w.get(), Qt::Key_Escape); // no Cancel button: Escape closes nothing
     QVERIFY(w->isVisible());
     platform::MsgBox::queueAnswer(platform::Answer::Cancel);
-    click(*w, u"cmdExit"_s);
+    exit(*w);
     const auto shown = platform::MsgBox::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].text, u"Do you want to save the changes before closing the application?"_s);
     QCOMPARE(shown[0].buttons, platform::Buttons::YesNoCancel);
     QVERIFY(w->isVisible());
-    QVERIFY(w->state.blnUnsaved && w->state.blnFrontBackChanged);
+    QVERIFY(w->state.unsaved() && w->state.blnFrontBackChanged);
     QCOMPARE(w->Picture1().image(), drawn);
 
     platform::MsgBox::queueAnswer(platform::Answer::No);
-    click(*w, u"cmdExit"_s);
+    exit(*w);
     QVERIFY(!w->isVisible());
+    QCOMPARE(platform::MsgBox::takeShown().size(), 1);
 }
 
 void TestAnatomicalDiagram::textBeingTypedIsSavedWithTheDrawing()
@@ -737,7 +755,7 @@ void TestAnatomicalDiagram::textBeingTypedIsSavedWithTheDrawing()
 
     QVERIFY(!w->lblText);
     QVERIFY(view.image() != blank);
-    QVERIFY(!w->state.blnUnsaved);
+    QVERIFY(!w->state.unsaved());
     click(*w, u"cmdExit"_s); // nothing is left unsaved, so no question
     QVERIFY(platform::MsgBox::takeShown().isEmpty());
     QCOMPARE(openWindow(idNum)->Picture1().image(), view.image());
