@@ -338,7 +338,10 @@ void frmAdmissionRecord::buildControls()
     tabFont.setPointSizeF(9);
     SSTab1->tabBar()->setFont(tabFont);
     SSTab1->tabBar()->setExpanding(true);
-    SSTab1->setStyleSheet(u"QTabBar::tab { height: %1px; }"_s.arg(platform::twips::toPixels(TabRowHeight)));
+    // On the tab bar alone: a style sheet on the tab control would give the pages' controls
+    // the application's font instead of the window's.
+    SSTab1->tabBar()->setStyleSheet(
+        u"QTabBar::tab { height: %1px; }"_s.arg(platform::twips::toPixels(TabRowHeight)));
 
     platform::FormTable::Controls containers;
     const std::array<QString, 3> captions{u"Other Info"_s, u"Physical Examination"_s,

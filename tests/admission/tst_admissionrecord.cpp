@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -181,6 +182,7 @@ private slots:
     void cleanup() { components::ReleaseComponents(); }
 
     void emptyWindowAtStart();
+    void everyControlUsesTheWindowFont();
     void lookupFillsTheWindow_data();
     void lookupFillsTheWindow();
     void refusedLookupChangesNothing_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
@@ -243,6 +245,28 @@ void TestAdmissionRecord::emptyWindowAtStart()
     QTest::keyClick(&f, Qt::Key_Escape);
     QVERIFY(f.isVisible());
     QVERIFY(components::objPatientSearch);
+}
+
+void TestAdmissionRecord::everyControlUsesTheWindowFont()
+{
+    Ward ward(db::Engine::SQLite);
+    frmAdmissionRecord& f = *ward.form;
+    // The layout was drawn for Arial's metrics; Liberation Sans is the font with them.
+    QCOMPARE(QFontInfo(f.font()).family(), u"Liberation Sans"_s);
+    QStringList otherFonts;
+    for (const QWidget* control : f.findChildren<QWidget*>()) {
+        // The caption-less patient frame keeps the font its layout row names.
+        if (control == f.Frame1)
+            continue;
+        QFont shown = control->font();
+        if (const auto* box = qobject_cast<const QPlainTextEdit*>(control))
+            shown = box->document()->defaultFont();
+        if (QFontInfo(shown).family() != QFontInfo(f.font()).family())
+            otherFonts << control->objectName() + u' ' +
+                              QString::fromLatin1(control->metaObject()->className()) + u": "_s +
+                              QFontInfo(shown).family();
+    }
+    QCOMPARE(otherFonts, QStringList());
 }
 
 void TestAdmissionRecord::lookupFillsTheWindow_data()

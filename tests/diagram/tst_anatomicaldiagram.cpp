@@ -8,6 +8,7 @@
 #include "tests/support/FakeCurrentUser.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineF>
 #include <QPainter>
@@ -176,6 +177,7 @@ private slots:
     void init();
 
     void opensWithFreshState();
+    void everyControlUsesTheWindowFont();
     void viewsKeepTheirSizeOnASmallScreen();
     void pencilAndEraserDrawAlongThePath_data();
     void pencilAndEraserDrawAlongThePath();
@@ -245,6 +247,21 @@ void TestAnatomicalDiagram::opensWithFreshState()
     QCOMPARE(lblDot->pos(), platform::twips::rect(390, 180, 0, 0).topLeft());
     QCOMPARE(w->findChild<diagram::DotShape*>(u"shpDot(1)"_s)->fillColor(), QColor(Qt::white));
     QCOMPARE(w->findChild<diagram::DotShape*>(u"shpDot(0)"_s)->fillColor(), QColor(Qt::black));
+}
+
+void TestAnatomicalDiagram::everyControlUsesTheWindowFont()
+{
+    auto w = openWindow();
+    QCOMPARE(QFontInfo(w->font()).family(), u"Liberation Sans"_s);
+    QStringList otherFonts;
+    for (const QWidget* control : w->findChildren<QWidget*>())
+        // Notes typed on a view are marks of the drawing, in the drawing's own text font.
+        if (!qobject_cast<const DrawingView*>(control->parentWidget()) &&
+            QFontInfo(control->font()).family() != QFontInfo(w->font()).family())
+            otherFonts << control->objectName() + u' ' +
+                              QString::fromLatin1(control->metaObject()->className()) + u": "_s +
+                              QFontInfo(control->font()).family();
+    QCOMPARE(otherFonts, QStringList());
 }
 
 void TestAnatomicalDiagram::viewsKeepTheirSizeOnASmallScreen()
