@@ -13,6 +13,9 @@ QString RecordText::trimBlanks(QStringView text)
 
 QString RecordText::withBackticks(QString text)
 {
+    // An empty box binds as the empty text, never as NULL.
+    if (text.isNull())
+        return u""_s;
     return text.replace(u'\'', u'`');
 }
 
@@ -20,7 +23,7 @@ QString RecordText::freeText(const QString& text)
 {
     const bool onlyLineBreaks =
         std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u'\r' || c == u'\n'; });
-    return onlyLineBreaks ? QString() : withBackticks(text);
+    return onlyLineBreaks ? u""_s : withBackticks(text);
 }
 
 QString RecordText::bloodPressure(bool twoBoxes, QStringView systolic, QStringView diastolic)

@@ -19,9 +19,10 @@ public:
 
     // Removes leading and trailing blanks (the space character) and nothing else.
     static QString trimBlanks(QStringView text);
+    // Never a null text: the stored free texts are '' where the box is empty.
     static QString withBackticks(QString text);
-    // A box holding only line breaks is stored empty; otherwise its whole text with
-    // backticks, line breaks and surrounding blanks kept.
+    // A box holding only line breaks is stored as the empty text (not NULL); otherwise
+    // its whole text with backticks, line breaks and surrounding blanks kept.
     static QString freeText(const QString& text);
     // Two boxes give "systolic/diastolic" (trimmed), one box its trimmed text alone.
     static QString bloodPressure(bool twoBoxes, QStringView systolic, QStringView diastolic);

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -337,7 +338,10 @@ void frmAdmissionRecord::buildControls()
     tabFont.setPointSizeF(9);
     SSTab1->tabBar()->setFont(tabFont);
     SSTab1->tabBar()->setExpanding(true);
-    SSTab1->setStyleSheet(u"QTabBar::tab { height: %1px; }"_s.arg(platform::twips::toPixels(TabRowHeight)));
+    // On the tab bar alone: a style sheet on the tab control would give the pages' controls
+    // the application's font instead of the window's.
+    SSTab1->tabBar()->setStyleSheet(
+        u"QTabBar::tab { height: %1px; }"_s.arg(platform::twips::toPixels(TabRowHeight)));
 
     platform::FormTable::Controls containers;
     const std::array<QString, 3> captions{u"Other Info"_s, u"Physical Examination"_s,
@@ -795,8 +799,13 @@ void frmAdmissionRecord::cmdPrint_Click()
 
 void frmAdmissionRecord::cmdAnatomicalDiagram_Click()
 {
+    // A second press (a double click, or a click queued while this one runs) opens no
+    // second diagram. Nothing here runs the event loop before the modal diagram is up,
+    // so no queued click, Exit included, acts in between.
+    if (m_openingDiagram)
+        return;
+    const QScopedValueRollback opening(m_openingDiagram, true);
     const WaitCursor wait(this);
-    QApplication::processEvents();
     // A typed but unconfirmed text names no admission yet; the diagram needs a loaded one.
     if (txtID->text().isEmpty() || !isLoaded()) {
         platform::MsgBox::show(u"Choose a patient first!"_s, {}, platform::Icon::None, platform::Buttons::Ok);

@@ -134,5 +134,6 @@ private:
     void Form_Unload();
 
     std::array<QWidget*, 3> m_tabCanvas{};
+    bool m_openingDiagram = false; // the diagram button's handler is running
     int m_currentTab = 0;
 };

@@ -46,18 +46,25 @@ constexpr QStringView dischargeCountsSqlite =
     u"FROM (SELECT ? AS id) a";
 
 // Header data of a printed diagram page: admission number, then the view's file name.
+// One row wherever the view is stored; the vital signs are those of the latest taking
+// (the highest Marker as a number), empty where none is taken yet.
 constexpr QStringView printDataSqlServer =
-    u"Select pm.idnum,  isnull(m.lastname,'') + ', ' + isnull(m.firstname,'') + ' ' + isnull(m.middlename,'') "
+    u"Select pm.idnum,  isnull(m.lastname,'') + ', ' + isnull(m.firstname,'') + ' ' + "
+    u"isnull(m.middlename,'') "
     u"as patientname, RTrim(IsNull(M.HouseStreet,'')) + ' ' + RTrim(IsNull(M.Barangay,'')) + ', ' + "
     u"RTrim(isNull(Zip.Town,'')) + ', ' + RTrim(IsNull(Zip.Province,'')) AS Address, isnull(n.TransDate ,'')"
     u"TransDate , isnull(ph.AdmDiagnosis ,'')AdmDiagnosis , isnull(n.BP,'')  BP, isnull(n.PulseRate,'')"
-    u"PulseRate, isnull(n.RespRate,'')  RespRate from station..tbNurseVitalSigns n left outer join "
-    u"Patient_Data..tbpatient pm on pm.idnum = n.idnum left outer join Patient_Data..tbmaster m on m.hospnum = "
-    u"pm.hospnum Left Outer Join Build_File..tbCoAddress Zip ON M.ZipCode = Zip.ZipCode Left Outer Join "
-    u"Patient_Data..tbpatienthistory ph ON ph.idnum = pm.idnum left outer join Patient_Data..tbPatientImage "
-    u"patimg on patimg.IDNum = pm.idnum where pm.IDNum =  ? and patimg.FileName = ?";
+    u"PulseRate, isnull(n.RespRate,'')  RespRate from Patient_Data..tbpatient pm inner join "
+    u"Patient_Data..tbPatientImage patimg on patimg.IDNum = pm.idnum left outer join "
+    u"station..tbNurseVitalSigns n on n.idnum = pm.idnum and Cast(n.Marker as Int) = (select "
+    u"max(Cast(x.Marker as Int)) from station..tbNurseVitalSigns x where x.idnum = pm.idnum) "
+    u"left outer join Patient_Data..tbmaster m on m.hospnum = pm.hospnum Left Outer Join "
+    u"Build_File..tbCoAddress Zip ON M.ZipCode = Zip.ZipCode Left Outer Join Patient_Data..tbpatienthistory "
+    u"ph "
+    u"ON ph.idnum = pm.idnum where pm.IDNum =  ? and patimg.FileName = ?";
 
-// The same joins with the standard || and COALESCE of the two other engines.
+// The same joins with the standard || and COALESCE of the two other engines. The cast
+// is written as the Marker index is, so SQLite uses it.
 constexpr QStringView printDataStandard =
     u"Select pm.idnum, COALESCE(m.lastname,'') || ', ' || COALESCE(m.firstname,'') || ' ' || "
     u"COALESCE(m.middlename,'') as patientname, RTRIM(COALESCE(m.HouseStreet,'')) || ' ' || "
@@ -65,11 +72,13 @@ constexpr QStringView printDataStandard =
     u"RTRIM(COALESCE(Zip.Province,'')) AS Address, n.TransDate AS TransDate, "
     u"COALESCE(ph.AdmDiagnosis,'') AS AdmDiagnosis, COALESCE(n.BP,'') AS BP, "
     u"COALESCE(n.PulseRate,'') AS PulseRate, COALESCE(n.RespRate,'') AS RespRate "
-    u"from Station.tbNurseVitalSigns n left outer join Patient_Data.tbpatient pm on pm.idnum = n.idnum "
+    u"from Patient_Data.tbpatient pm "
+    u"inner join Patient_Data.tbPatientImage patimg on patimg.IDNum = pm.idnum "
+    u"left outer join Station.tbNurseVitalSigns n on n.idnum = pm.idnum and CAST(n.Marker AS Int) = "
+    u"(select MAX(CAST(x.Marker AS Int)) from Station.tbNurseVitalSigns x where x.IDNum = pm.idnum) "
     u"left outer join Patient_Data.tbmaster m on m.hospnum = pm.hospnum "
     u"Left Outer Join Build_File.tbCoAddress Zip ON m.ZipCode = Zip.ZipCode "
     u"Left Outer Join Patient_Data.tbpatienthistory ph ON ph.idnum = pm.idnum "
-    u"left outer join Patient_Data.tbPatientImage patimg on patimg.IDNum = pm.idnum "
     u"where pm.IDNum = ? and patimg.FileName = ?";
 
 // One more wrong log-in under a name that is no employee's: the row is made on the first.

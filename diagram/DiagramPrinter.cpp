@@ -128,7 +128,6 @@ bool DiagramPrinter::printView(DiagramView view)
         // image nor printed as it: the store's message is the answer.
         if (!m_store.SaveDiagramImage(view))
             return false;
-        flags.changed(view) = false;
     }
     if (!m_store.LoadPrintData(name)) {
         showMissing(view);

@@ -22,20 +22,19 @@ void DiagramSaving::LoadStoredViews()
 bool DiagramSaving::saveViews()
 {
     DiagramFlags& flags = m_views.flags();
-    for (DiagramView view : bothViews)
-        if (flags.cleared(view))
-            m_store.DeleteDiagramImage(DiagramStore::fileName(view));
+    for (DiagramView view : bothViews) {
+        if (!flags.cleared(view))
+            continue;
+        m_store.DeleteDiagramImage(DiagramStore::fileName(view));
+        // Deleted once: a later save must not delete what another workstation stored since.
+        flags.cleared(view) = false;
+    }
     // Each view keeps its own result: a view that failed stays changed, so its
     // drawing is neither forgotten nor closed away without a question.
     bool allStored = true;
-    for (DiagramView view : bothViews) {
-        if (!flags.changed(view))
-            continue;
-        if (m_store.SaveDiagramImage(view))
-            flags.changed(view) = false;
-        else
+    for (DiagramView view : bothViews)
+        if (flags.changed(view) && !m_store.SaveDiagramImage(view))
             allStored = false;
-    }
     return allStored;
 }
 
@@ -52,7 +51,7 @@ void DiagramSaving::cmdSave_Click()
 void DiagramSaving::cmdExit_Click()
 {
     DiagramFlags& flags = m_views.flags();
-    if (!flags.blnUnsaved) {
+    if (!flags.unsaved()) {
         m_views.closeWindow();
         return;
     }
@@ -71,9 +70,9 @@ void DiagramSaving::cmdExit_Click()
         }
         break;
     case platform::Answer::No:
-        flags.blnFrontBackCleared = false;
-        flags.blnSideCleared = false;
-        flags.blnUnsaved = false;
+        // The drawing is given up: nothing is pending any more.
+        for (DiagramView view : bothViews)
+            flags.changed(view) = flags.cleared(view) = false;
         m_views.closeWindow();
         break;
     default:

@@ -17,7 +17,7 @@ public:
     void cmdExit_Click();
 
     // Deletes the cleared views and stores the changed ones. A view that failed to
-    // store keeps its changed flag (and blnUnsaved stays true). Returns false when
+    // store keeps its changed flag (so the window stays unsaved). Returns false when
     // any store failed. Throws AppError when a deletion fails.
     bool saveViews();
 

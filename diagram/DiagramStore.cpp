@@ -25,11 +25,6 @@ db::Connection& connection()
     return components::objCurrentUser->sqlconnection();
 }
 
-DiagramView otherView(DiagramView view)
-{
-    return view == DiagramView::FrontBack ? DiagramView::Side : DiagramView::FrontBack;
-}
-
 // The vital signs' time is kept as text on some engines and as a date on others;
 // either way the page shows it in the workstation's own form.
 QString dateTimeText(const QVariant& value)
@@ -93,8 +88,7 @@ bool DiagramStore::SaveDiagramImage(DiagramView view)
         platform::showError(error, platform::notSaved(error, u"drawing", u"It is still on the screen"));
         return false;
     }
-    // Drawing on the other view that is still not stored keeps the window unsaved.
-    flags.blnUnsaved = flags.changed(otherView(view));
+    flags.changed(view) = false;
     flags.blnLastSaveOK = true;
     return true;
 }

@@ -33,8 +33,7 @@ public:
     static QString invalidPictureText();
 
     // Stores the view's whole image as a BMP. Shows its own messages; the outcome is
-    // the result and flags().blnLastSaveOK. A success clears blnUnsaved unless the
-    // other view still holds drawing that is not stored.
+    // the result and flags().blnLastSaveOK. A success clears the view's changed flag.
     bool SaveDiagramImage(DiagramView view);
 
     // Loads the stored image of the file name into the view; false when none is stored
@@ -48,8 +47,9 @@ public:
     // Deletes the stored row of the file name. Throws AppError on a database error.
     void DeleteDiagramImage(const QString& strFileName);
 
-    // Fills printData for the file name's page; false when the admission has no
-    // vital-signs row or no stored image for that view. Throws AppError on a database error.
+    // Fills printData for the file name's page from the latest taking of vital signs
+    // (left empty when there is none); false when no image is stored for that view.
+    // Throws AppError on a database error.
     bool LoadPrintData(const QString& strFileName);
 
     DiagramPrintData printData;

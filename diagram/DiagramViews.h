@@ -11,10 +11,11 @@ enum class DiagramView
 };
 
 // The window's flags that storing and printing read and change. The window owns one
-// set, fresh at every opening; drawing sets the changed flags, Clear the cleared ones.
+// set, fresh at every opening; drawing sets the changed flags, Clear the cleared ones
+// (a deletion still to be made). Storing a view clears its changed flag, deleting it
+// its cleared flag.
 struct DiagramFlags
 {
-    bool blnUnsaved = false;
     bool blnFrontBackChanged = false;
     bool blnSideChanged = false;
     bool blnFrontBackCleared = false;
@@ -22,6 +23,12 @@ struct DiagramFlags
     bool blnLastSaveOK = false;
     bool blnPrintFrontBackOnly = false;
     bool blnPrintSideOnly = false;
+
+    // Something drawn or cleared on either view is not yet in the database.
+    bool unsaved() const
+    {
+        return blnFrontBackChanged || blnSideChanged || blnFrontBackCleared || blnSideCleared;
+    }
 
     bool& changed(DiagramView view)
     {

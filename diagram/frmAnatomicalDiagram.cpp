@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
@@ -495,7 +496,6 @@ void frmAnatomicalDiagram::cmdSide_Click()
 
 void frmAnatomicalDiagram::cmdClear_Click()
 {
-    state.blnUnsaved = true;
     const DiagramView visible = m_picture1->isHidden() ? DiagramView::Side : DiagramView::FrontBack;
     state.changed(visible) = false;
     state.cleared(visible) = true;
@@ -611,7 +611,6 @@ void frmAnatomicalDiagram::endTextEntryOnItsView()
 void frmAnatomicalDiagram::markDrawn(const diagram::DrawingView& v)
 {
     const DiagramView which = viewOf(v);
-    state.blnUnsaved = true;
     state.changed(which) = true;
     state.cleared(which) = false;
 }
@@ -644,20 +643,34 @@ void frmAnatomicalDiagram::showBlankDrawing(DiagramView which)
 }
 
 // The hourglass shows over the views too, whose tool pointers would hide a window pointer.
+// The pointer changes at once; no events run meanwhile, so no click can act while a view
+// is stored or printed.
 void frmAnatomicalDiagram::setWaitCursor(bool on)
 {
     if (on == m_waiting)
         return;
     m_waiting = on;
-    if (on) {
+    if (on)
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    } else {
+    else
         QApplication::restoreOverrideCursor();
-    }
 }
 
 void frmAnatomicalDiagram::closeWindow()
 {
+    const QScopedValueRollback closing(m_closing, true);
     done(QDialog::Accepted);
+}
+
+// The title bar's close box (or the window menu's Close) asks what Exit asks; only
+// Exit's answer closes the window.
+void frmAnatomicalDiagram::closeEvent(QCloseEvent* event)
+{
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    endTextEntryOnItsView();
+    m_saving.cmdExit_Click();
 }

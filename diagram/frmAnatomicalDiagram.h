@@ -66,6 +66,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -129,6 +130,7 @@ private:
     QImage m_blankSide;
     bool m_loaded = false;
     bool m_waiting = false;
+    bool m_closing = false; // closeWindow() is closing the window
 
     DiagramStore m_store;
     DiagramSaving m_saving;

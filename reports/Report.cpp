@@ -68,10 +68,18 @@ std::string escapeHtml(const std::string& value)
         .toStdString();
 }
 
-QString render(const QString& text, const mustache::data& data, const QString& fileName)
+// The footer is drawn as plain text, so its values go in as they are.
+std::string asPlainText(const std::string& value)
+{
+    return value;
+}
+
+using Escape = std::string (*)(const std::string&);
+
+QString render(const QString& text, const mustache::data& data, const QString& fileName, Escape escape)
 {
     mustache::mustache tmpl(text.toStdString());
-    tmpl.set_custom_escape(escapeHtml);
+    tmpl.set_custom_escape(escape);
     const std::string out = tmpl.render(data);
     if (!tmpl.is_valid())
         throw platform::AppError(u"The report %1 cannot be filled: %2."_s.arg(
@@ -125,8 +133,8 @@ void Report::fill()
     root.set("title", textData(documentTitle()));
     root.set("printed",
              textData(QLocale(QLocale::English).toString(platform::Clock::now(), u"MMMM d, yyyy h:mm AP"_s)));
-    const QString html = render(m_definition.layout, root, m_definition.fileName);
-    m_footer = render(m_definition.footer, root, m_definition.fileName);
+    const QString html = render(m_definition.layout, root, m_definition.fileName, escapeHtml);
+    m_footer = render(m_definition.footer, root, m_definition.fileName, asPlainText);
     m_html = html;
 }
 

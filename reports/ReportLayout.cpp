@@ -5,11 +5,15 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextCursor>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace reports {
 namespace {
+
+// Device pixels left off the foot of a page's clip when its lines are drawn.
+constexpr qreal NextPageEdge = 1;
 
 QFont bodyFont()
 {
@@ -18,6 +22,12 @@ QFont bodyFont()
 QFont footerFont()
 {
     return QFont(u"Liberation Sans"_s, 7);
+}
+
+bool isHeading(const QTextBlock& block)
+{
+    const int level = block.blockFormat().headingLevel();
+    return level >= 1 && level <= 3 && !block.text().trimmed().isEmpty();
 }
 
 } // namespace
@@ -35,7 +45,68 @@ ReportLayout::ReportLayout(const QString& html, const QString& footer, QPagedPai
     m_footerHeight = QFontMetricsF(footerFont(), &device).height() * 2.5;
     m_body = QSizeF(area.width(), area.height() - m_footerHeight);
     m_document.setPageSize(m_body);
+    keepHeadingsWithNext();
+    splitParagraphsAtPageBreaks();
     m_pages = std::max(1, m_document.pageCount());
+}
+
+int ReportLayout::pageAt(qreal y) const
+{
+    return static_cast<int>(y / m_body.height());
+}
+
+// A heading left alone at the foot of a page starts the next page instead. Moving one
+// heading moves everything after it, so the pages are looked at again after each move;
+// every heading moves at most once.
+void ReportLayout::keepHeadingsWithNext()
+{
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (QTextBlock block = m_document.begin(); block.isValid() && !moved; block = block.next()) {
+            QTextBlockFormat format = block.blockFormat();
+            const QTextBlock next = block.next();
+            if (!isHeading(block) || !next.isValid() ||
+                (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) ||
+                pageOfLine(block, block.layout()->lineCount() - 1) == pageOfLine(next, 0))
+                continue;
+            format.setPageBreakPolicy(format.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+            QTextCursor(block).setBlockFormat(format);
+            moved = true;
+        }
+    }
+}
+
+// The page a line of the block starts on (the block's own page for a block without lines).
+int ReportLayout::pageOfLine(const QTextBlock& block, int line) const
+{
+    const QTextLayout* lines = block.layout();
+    // The block's rectangle begins at its first line, which may stand below the block's
+    // own position when the layout moved it to a new page.
+    const qreal origin =
+        m_document.documentLayout()->blockBoundingRect(block).top() - lines->boundingRect().top();
+    return pageAt(origin + (line >= 0 && line < lines->lineCount() ? lines->lineAt(line).y() : 0) + 1);
+}
+
+// Of a paragraph that runs over a page break, Qt draws on the later page also the line
+// just above it: clipped away, but still in a PDF, where a search finds it twice. Split
+// at the break, each page holds whole paragraphs and draws only its own lines. The
+// second part starts where its first line already stood, so nothing moves.
+void ReportLayout::splitParagraphsAtPageBreaks()
+{
+    for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* lines = block.layout();
+        for (int i = 1; i < lines->lineCount(); ++i) {
+            if (pageOfLine(block, i) == pageOfLine(block, i - 1))
+                continue;
+            QTextCursor cursor(block);
+            cursor.setPosition(block.position() + lines->lineAt(i).textStart());
+            // A typed line break becomes the paragraph break; a wrapped line breaks as it is.
+            if (m_document.characterAt(cursor.position() - 1) == QChar::LineSeparator)
+                cursor.deletePreviousChar();
+            cursor.insertBlock();
+            break;
+        }
+    }
 }
 
 void ReportLayout::paint(QPainter& painter, const std::function<void(int, int)>& progress) const
@@ -50,7 +121,8 @@ void ReportLayout::paint(QPainter& painter, const std::function<void(int, int)>&
         painter.translate(0, -clip.top());
         painter.setClipRect(clip);
         QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = clip;
+        // A line that starts exactly at the foot of the page is the next page's first.
+        context.clip = clip.adjusted(0, 0, 0, -NextPageEdge);
         m_document.documentLayout()->draw(&painter, context);
         painter.restore();
         paintFooter(painter, page);
@@ -64,10 +136,9 @@ QList<ReportLayout::Heading> ReportLayout::headings() const
     QList<Heading> found;
     const auto* layout = m_document.documentLayout();
     for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
-        const int level = block.blockFormat().headingLevel();
-        if (level < 1 || level > 3 || block.text().trimmed().isEmpty())
+        if (!isHeading(block))
             continue;
-        const int page = static_cast<int>(layout->blockBoundingRect(block).top() / m_body.height());
+        const int page = pageAt(layout->blockBoundingRect(block).top());
         found.append({block.text().simplified(), std::clamp(page, 0, m_pages - 1)});
     }
     return found;
@@ -83,8 +154,12 @@ void ReportLayout::paintFooter(QPainter& painter, int page) const
     painter.drawLine(QPointF(0, top - metrics.height() * 0.3),
                      QPointF(m_body.width(), top - metrics.height() * 0.3));
     const QRectF line(0, top, m_body.width(), metrics.height());
-    painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, m_footer);
-    painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, u"Page %1 of %2"_s.arg(page + 1).arg(m_pages));
+    const QString pageText = u"Page %1 of %2"_s.arg(page + 1).arg(m_pages);
+    painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, pageText);
+    // A long left text ends in an ellipsis, well clear of the page number.
+    const qreal room = line.width() - metrics.horizontalAdvance(pageText) - metrics.height() * 2;
+    painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                     metrics.elidedText(m_footer, Qt::ElideRight, room));
     painter.restore();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <functional>
 
@@ -10,7 +11,8 @@ class QPainter;
 namespace reports {
 
 // A filled report laid out on one device's printable area: the body flows over as
-// many pages as it needs, and every page carries the footer and "Page n of m".
+// many pages as it needs, a heading never ends a page, and every page carries the
+// footer and "Page n of m".
 class ReportLayout final
 {
 public:
@@ -32,6 +34,10 @@ public:
 
 private:
     void paintFooter(QPainter& painter, int page) const;
+    void keepHeadingsWithNext();
+    void splitParagraphsAtPageBreaks();
+    int pageAt(qreal y) const; // 0-based page of a document position
+    int pageOfLine(const QTextBlock& block, int line) const;
 
     QPagedPaintDevice& m_device;
     QTextDocument m_document;

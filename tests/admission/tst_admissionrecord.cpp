@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -201,6 +202,7 @@ private slots:
     void cleanup() { components::ReleaseComponents(); }
 
     void emptyWindowAtStart();
+    void everyControlUsesTheWindowFont();
     void lookupFillsTheWindow_data();
     void lookupFillsTheWindow();
     void refusedLookupChangesNothing_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
@@ -224,6 +226,7 @@ private slots:
     void historyUpdate();
     void diagramNeedsALoadedPatient();
     void diagramOpensForTheLoadedPatient();
+    void diagramButtonOpensOneDiagram();
     void printButtonPreviewsTheRecord();
     void exitReleasesTheComponents();
     void bothConnectionsRecoverFromALostServer();
@@ -272,6 +275,28 @@ void TestAdmissionRecord::emptyWindowAtStart()
     QTest::keyClick(&f, Qt::Key_Escape);
     QVERIFY(f.isVisible());
     QVERIFY(components::objPatientSearch);
+}
+
+void TestAdmissionRecord::everyControlUsesTheWindowFont()
+{
+    Ward ward(db::Engine::SQLite);
+    frmAdmissionRecord& f = *ward.form;
+    // The layout was drawn for Arial's metrics; Liberation Sans is the font with them.
+    QCOMPARE(QFontInfo(f.font()).family(), u"Liberation Sans"_s);
+    QStringList otherFonts;
+    for (const QWidget* control : f.findChildren<QWidget*>()) {
+        // The caption-less patient frame keeps the font its layout row names.
+        if (control == f.Frame1)
+            continue;
+        QFont shown = control->font();
+        if (const auto* box = qobject_cast<const QPlainTextEdit*>(control))
+            shown = box->document()->defaultFont();
+        if (QFontInfo(shown).family() != QFontInfo(f.font()).family())
+            otherFonts << control->objectName() + u' ' +
+                              QString::fromLatin1(control->metaObject()->className()) + u": "_s +
+                              QFontInfo(shown).family();
+    }
+    QCOMPARE(otherFonts, QStringList());
 }
 
 void TestAdmissionRecord::lookupFillsTheWindow_data()
@@ -624,6 +649,10 @@ void TestAdmissionRecord::textValues_data()
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("stored");
     addRows("line breaks only", u"txtSkin"_s, u"\n\n"_s, u"PEskin"_s, QString());
+    addRows("empty", u"txtBriefHistory"_s, QString(), u"briefhistory"_s, QString());
+    addRows("empty course", u"txtCourseNurse"_s, QString(), u"CourseWard"_s, QString());
+    addRows("empty remarks", u"txtRemarks"_s, QString(), u"Others"_s, QString());
+    addRows("remarks blanks only", u"txtRemarks"_s, u"  "_s, u"Others"_s, QString());
     addRows("blanks kept", u"txtBriefHistory"_s, u"  well  "_s, u"briefhistory"_s, u"  well  "_s);
     addRows("blanks only kept", u"txtRectal"_s, u"   "_s, u"PErectal"_s, u"   "_s);
     addRows("apostrophe", u"txtThorax"_s, u"patient's chest\nclear"_s, u"PEthorax"_s,
@@ -655,7 +684,9 @@ void TestAdmissionRecord::textValues()
 
     QCOMPARE(MsgBox::takeShown().size(), 0);
     const db::RecordSet profile = ward.profile(WithProfile);
-    QCOMPARE(profile.text(0, column), stored);
+    // The stored value itself: an empty text is '', never NULL.
+    QVERIFY2(!profile.isNull(0, column), qPrintable(column + u" is NULL"_s));
+    QCOMPARE(profile.value(0, column).toString(), stored);
     // The hospital number goes without the blank its label shows.
     QCOMPARE(profile.text(0, u"HospNum"), components::objPatientSearch->Admission().HospitalNumber());
     QVERIFY(!profile.text(0, u"HospNum").startsWith(u' '));
@@ -819,6 +850,31 @@ void TestAdmissionRecord::diagramOpensForTheLoadedPatient()
     // An access key presses its button after the short press animation.
     QTRY_COMPARE(closer.seen, QStringList{WithProfile + u'/' +
                                           components::objPatientSearch->Admission().HospitalNumber()});
+    QVERIFY(f.isLoaded());
+}
+
+void TestAdmissionRecord::diagramButtonOpensOneDiagram()
+{
+    Ward ward(db::Engine::SQLite);
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(WithProfile);
+    const auto className = [](const QWidget* window) {
+        return window ? QString::fromLatin1(window->metaObject()->className()) : u"no window"_s;
+    };
+    ModalCloser closer(&f, className);
+    // Queued before the press, as a second click or an Exit would be: it must run only
+    // once the diagram is up, and a second press then must open nothing more.
+    QString queuedSaw;
+    QTimer::singleShot(0, &f, [&] {
+        queuedSaw = className(QApplication::activeModalWidget());
+        f.cmdAnatomicalDiagram->click();
+    });
+
+    ward.click(f.cmdAnatomicalDiagram);
+
+    QCOMPARE(queuedSaw, u"frmAnatomicalDiagram"_s);
+    QCOMPARE(closer.seen, QStringList{u"frmAnatomicalDiagram"_s});
+    QCOMPARE(MsgBox::takeShown().size(), 0);
     QVERIFY(f.isLoaded());
 }
 

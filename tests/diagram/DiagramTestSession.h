@@ -43,11 +43,9 @@ public:
         p.fillRect(QRect(20 + 30 * strokes++, 20, 25, 25), colour);
         state.changed(view) = true;
         state.cleared(view) = false;
-        state.blnUnsaved = true;
     }
     void clear(DiagramView view)
     {
-        state.blnUnsaved = true;
         state.changed(view) = false;
         state.cleared(view) = true;
         showBlankDrawing(view);

@@ -8,12 +8,14 @@
 #include "tests/support/FakeCurrentUser.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineF>
 #include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -159,7 +161,7 @@ QString caption(const QLabel* label)
 
 void verifyFlagsMarked(frmAnatomicalDiagram& w, DiagramView view)
 {
-    QVERIFY(w.state.blnUnsaved);
+    QVERIFY(w.state.unsaved());
     QVERIFY(w.state.changed(view));
     QVERIFY(!w.state.cleared(view));
 }
@@ -175,6 +177,7 @@ private slots:
     void init();
 
     void opensWithFreshState();
+    void everyControlUsesTheWindowFont();
     void viewsKeepTheirSizeOnASmallScreen();
     void pencilAndEraserDrawAlongThePath_data();
     void pencilAndEraserDrawAlongThePath();
@@ -197,6 +200,7 @@ private slots:
     void colourChoiceKeepsTheTool();
     void clearRestoresTheVisibleViewOnly();
     void savedDrawingIsShownAtTheNextOpening();
+    void exitAsksOnlyAboutUnsavedDrawing_data();
     void exitAsksOnlyAboutUnsavedDrawing();
     void textBeingTypedIsSavedWithTheDrawing();
 };
@@ -243,6 +247,21 @@ void TestAnatomicalDiagram::opensWithFreshState()
     QCOMPARE(lblDot->pos(), platform::twips::rect(390, 180, 0, 0).topLeft());
     QCOMPARE(w->findChild<diagram::DotShape*>(u"shpDot(1)"_s)->fillColor(), QColor(Qt::white));
     QCOMPARE(w->findChild<diagram::DotShape*>(u"shpDot(0)"_s)->fillColor(), QColor(Qt::black));
+}
+
+void TestAnatomicalDiagram::everyControlUsesTheWindowFont()
+{
+    auto w = openWindow();
+    QCOMPARE(QFontInfo(w->font()).family(), u"Liberation Sans"_s);
+    QStringList otherFonts;
+    for (const QWidget* control : w->findChildren<QWidget*>())
+        // Notes typed on a view are marks of the drawing, in the drawing's own text font.
+        if (!qobject_cast<const DrawingView*>(control->parentWidget()) &&
+            QFontInfo(control->font()).family() != QFontInfo(w->font()).family())
+            otherFonts << control->objectName() + u' ' +
+                              QString::fromLatin1(control->metaObject()->className()) + u": "_s +
+                              QFontInfo(control->font()).family();
+    QCOMPARE(otherFonts, QStringList());
 }
 
 void TestAnatomicalDiagram::viewsKeepTheirSizeOnASmallScreen()
@@ -655,7 +674,7 @@ void TestAnatomicalDiagram::clearRestoresTheVisibleViewOnly()
     click(*w, u"cmdClear"_s);
     QCOMPARE(front.image(), blankFront);
     QCOMPARE(side.image(), drawnSide);
-    QVERIFY(w->state.blnUnsaved);
+    QVERIFY(w->state.unsaved());
     QVERIFY(!w->state.blnFrontBackChanged && w->state.blnFrontBackCleared);
     QVERIFY(w->state.blnSideChanged && !w->state.blnSideCleared);
 
@@ -682,7 +701,7 @@ void TestAnatomicalDiagram::savedDrawingIsShownAtTheNextOpening()
         click(*w, u"cmdSave"_s);
         QCOMPARE(platform::MsgBox::takeShown().size(), 0);
         QVERIFY(!w->state.blnFrontBackChanged);
-        QVERIFY(!w->state.blnUnsaved);
+        QVERIFY(!w->state.unsaved());
     }
     auto again = openWindow(idNum);
     QCOMPARE(again->Picture1().image(), drawn);
@@ -693,10 +712,25 @@ void TestAnatomicalDiagram::savedDrawingIsShownAtTheNextOpening()
     QVERIFY(other->Picture1().image() != drawn);
 }
 
+void TestAnatomicalDiagram::exitAsksOnlyAboutUnsavedDrawing_data()
+{
+    QTest::addColumn<bool>("titleBar");
+    QTest::newRow("Exit button") << false;
+    QTest::newRow("title bar close box") << true;
+}
+
 void TestAnatomicalDiagram::exitAsksOnlyAboutUnsavedDrawing()
 {
+    QFETCH(bool, titleBar);
+    // The close box reaches the window as the window system's close of its window.
+    const auto exit = [titleBar](frmAnatomicalDiagram& w) {
+        if (titleBar)
+            w.windowHandle()->close();
+        else
+            click(w, u"cmdExit"_s);
+    };
     auto w = openWindow();
-    click(*w, u"cmdExit"_s);
+    exit(*w);
     QVERIFY(platform::MsgBox::takeShown().isEmpty());
     QVERIFY(!w->isVisible());
 
@@ -706,18 +740,19 @@ void TestAnatomicalDiagram::exitAsksOnlyAboutUnsavedDrawing()
     QTest::keyClick(w.get(), Qt::Key_Escape); // no Cancel button: Escape closes nothing
     QVERIFY(w->isVisible());
     platform::MsgBox::queueAnswer(platform::Answer::Cancel);
-    click(*w, u"cmdExit"_s);
+    exit(*w);
     const auto shown = platform::MsgBox::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].text, u"Do you want to save the changes before closing the application?"_s);
     QCOMPARE(shown[0].buttons, platform::Buttons::YesNoCancel);
     QVERIFY(w->isVisible());
-    QVERIFY(w->state.blnUnsaved && w->state.blnFrontBackChanged);
+    QVERIFY(w->state.unsaved() && w->state.blnFrontBackChanged);
     QCOMPARE(w->Picture1().image(), drawn);
 
     platform::MsgBox::queueAnswer(platform::Answer::No);
-    click(*w, u"cmdExit"_s);
+    exit(*w);
     QVERIFY(!w->isVisible());
+    QCOMPARE(platform::MsgBox::takeShown().size(), 1);
 }
 
 void TestAnatomicalDiagram::textBeingTypedIsSavedWithTheDrawing()
@@ -737,7 +772,7 @@ void TestAnatomicalDiagram::textBeingTypedIsSavedWithTheDrawing()
 
     QVERIFY(!w->lblText);
     QVERIFY(view.image() != blank);
-    QVERIFY(!w->state.blnUnsaved);
+    QVERIFY(!w->state.unsaved());
     click(*w, u"cmdExit"_s); // nothing is left unsaved, so no question
     QVERIFY(platform::MsgBox::takeShown().isEmpty());
     QCOMPARE(openWindow(idNum)->Picture1().image(), view.image());

@@ -3,10 +3,10 @@
 #include "diagram/DiagramStore.h"
 #include "platform/PagePrinter.h"
 #include "tests/diagram/DiagramTestSession.h"
+#include "tests/support/PdfWords.h"
 
 #include <QPrinterInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -22,11 +22,7 @@ namespace {
 
 constexpr double pointsPerTwip = 72.0 / 1440.0;
 
-struct Word
-{
-    QString text;
-    QRectF box; // points, from the top left corner of the page
-};
+using Word = testsupport::PdfWord;
 
 // A printed PDF read back: its page width and every word with its position.
 struct PrintedPage
@@ -70,23 +66,12 @@ struct PrintedPage
 
 PrintedPage readPdf(const QString& path)
 {
-    QProcess p;
-    p.start(u"pdftotext"_s, {u"-bbox"_s, path, u"-"_s});
-    p.waitForFinished(30000);
-    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    const testsupport::PdfWords read = testsupport::readPdfWords(path);
     PrintedPage page;
-    static const QRegularExpression pageRe(uR"re(<page width="([\d.]+)")re"_s);
-    page.width = pageRe.match(html).captured(1).toDouble();
-    page.pages = static_cast<int>(html.count(u"<page "_s));
-    static const QRegularExpression wordRe(
-        uR"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"_s);
-    for (auto it = wordRe.globalMatch(html); it.hasNext();) {
-        const auto m = it.next();
-        QString t = m.captured(5);
-        t.replace(u"&amp;"_s, u"&"_s).replace(u"&lt;"_s, u"<"_s).replace(u"&gt;"_s, u">"_s);
-        page.words.append({t, QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
-                                     QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))});
-    }
+    page.width = read.width;
+    page.pages = static_cast<int>(read.pages.size());
+    for (const QList<Word>& words : read.pages)
+        page.words.append(words);
     return page;
 }
 
@@ -169,6 +154,8 @@ private slots:
     void printOneViewStoresItFirst();
     void nothingToPrint_data();
     void nothingToPrint();
+    void pageWithoutVitalSigns_data();
+    void pageWithoutVitalSigns();
     void failedStoreNeitherReloadsNorPrints_data();
     void failedStoreNeitherReloadsNorPrints();
     void savePrintClose_data();
@@ -246,25 +233,33 @@ void tst_DiagramPrint::printOneViewStoresItFirst_data()
 {
     QTest::addColumn<db::Engine>("engine");
     QTest::addColumn<DiagramView>("view");
+    QTest::addColumn<bool>("otherCleared");
     for (db::Engine engine : {db::Engine::SQLite, db::Engine::PostgreSQL})
         for (DiagramView view : {DiagramView::FrontBack, DiagramView::Side})
-            QTest::newRow(QByteArray(engine == db::Engine::SQLite ? "sqlite" : "postgres")
-                              .append(view == DiagramView::FrontBack ? " front-back" : " side")
-                              .constData())
-                << engine << view;
+            for (bool otherCleared : {false, true})
+                QTest::newRow(QByteArray(engine == db::Engine::SQLite ? "sqlite" : "postgres")
+                                  .append(view == DiagramView::FrontBack ? " front-back" : " side")
+                                  .append(otherCleared ? ", other cleared" : ", other drawn")
+                                  .constData())
+                    << engine << view << otherCleared;
 }
 
 void tst_DiagramPrint::printOneViewStoresItFirst()
 {
     QFETCH(db::Engine, engine);
     QFETCH(DiagramView, view);
+    QFETCH(bool, otherCleared);
     AR_REQUIRE_ENGINE(engine);
     DiagramTestSession session(engine);
     const QString idNum = session.admissionWithVitalSigns();
     Window w(session, idNum);
     const DiagramView other = view == DiagramView::FrontBack ? DiagramView::Side : DiagramView::FrontBack;
-    paintWhole(w.views, view, Qt::blue);
     paintWhole(w.views, other, Qt::green);
+    if (otherCleared) {
+        w.saving.cmdSave_Click();
+        w.views.clear(other);
+    }
+    paintWhole(w.views, view, Qt::blue);
 
     if (view == DiagramView::FrontBack)
         w.printer.cmdPrintFrontBack_Click();
@@ -273,33 +268,37 @@ void tst_DiagramPrint::printOneViewStoresItFirst()
 
     QCOMPARE(w.documents.size(), 1);
     QVERIFY(pictureInItsRectangle(renderPdf(w.documents[0]), Qt::blue));
+    const QString otherName = DiagramStore::fileName(other);
     QCOMPARE(session.imageRows(idNum, DiagramStore::fileName(view)).recordCount(), 1);
-    QCOMPARE(session.imageRows(idNum, DiagramStore::fileName(other)).recordCount(), 0);
+    // The other view is left as it was stored: its drawing, or its deletion, is still pending.
+    QCOMPARE(session.imageRows(idNum, otherName).recordCount(), otherCleared ? 1 : 0);
     QVERIFY(!w.views.state.changed(view));
-    // The other view's drawing is still not stored, and Exit must still ask.
-    QVERIFY(w.views.state.changed(other));
-    QVERIFY(w.views.state.blnUnsaved);
+    QCOMPARE(w.views.state.changed(other), !otherCleared);
+    QVERIFY(w.views.state.unsaved());
     QVERIFY(w.views.state.printOnly(view));
     QVERIFY(!w.views.waiting);
     QVERIFY(MsgBox::takeShown().isEmpty());
+
+    // So Exit asks, and Yes stores the other view's drawing or deletes the cleared one.
+    MsgBox::queueAnswer(Answer::Yes);
+    w.saving.cmdExit_Click();
+    const QList<platform::ShownMessage> shown = MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, u"Do you want to save the changes before closing the application?"_s);
+    QCOMPARE(w.views.closeCount, 1);
+    QCOMPARE(session.imageRows(idNum, otherName).recordCount(), otherCleared ? 0 : 1);
 }
 
 void tst_DiagramPrint::nothingToPrint_data()
 {
     QTest::addColumn<db::Engine>("engine");
     QTest::addColumn<DiagramView>("view");
-    QTest::addColumn<bool>("cleared");
     QTest::addColumn<QString>("message");
     for (db::Engine engine : {db::Engine::SQLite, db::Engine::PostgreSQL}) {
         const QByteArray e = engine == db::Engine::SQLite ? "sqlite" : "postgres";
         QTest::newRow((e + " front-back cleared").constData())
-            << engine << DiagramView::FrontBack << true << frontBackMissing;
-        QTest::newRow((e + " side cleared").constData())
-            << engine << DiagramView::Side << true << sideMissing;
-        QTest::newRow((e + " front-back, no vital signs").constData())
-            << engine << DiagramView::FrontBack << false << frontBackMissing;
-        QTest::newRow((e + " side, no vital signs").constData())
-            << engine << DiagramView::Side << false << sideMissing;
+            << engine << DiagramView::FrontBack << frontBackMissing;
+        QTest::newRow((e + " side cleared").constData()) << engine << DiagramView::Side << sideMissing;
     }
 }
 
@@ -307,11 +306,10 @@ void tst_DiagramPrint::nothingToPrint()
 {
     QFETCH(db::Engine, engine);
     QFETCH(DiagramView, view);
-    QFETCH(bool, cleared);
     QFETCH(QString, message);
     AR_REQUIRE_ENGINE(engine);
     DiagramTestSession session(engine);
-    const QString idNum = cleared ? session.admissionWithVitalSigns() : session.admissionWithoutVitalSigns();
+    const QString idNum = session.admissionWithVitalSigns();
     {
         Window before(session, idNum);
         before.views.draw(view, Qt::red);
@@ -320,10 +318,8 @@ void tst_DiagramPrint::nothingToPrint()
     const QByteArray stored = session.imageRows(idNum, DiagramStore::fileName(view)).bytes(0, u"PatImage");
     Window w(session, idNum);
     w.saving.LoadStoredViews();
-    if (cleared) {
-        w.views.clear(view);
-        w.views.draw(view == DiagramView::FrontBack ? DiagramView::Side : DiagramView::FrontBack, Qt::blue);
-    }
+    w.views.clear(view);
+    w.views.draw(view == DiagramView::FrontBack ? DiagramView::Side : DiagramView::FrontBack, Qt::blue);
 
     if (view == DiagramView::FrontBack)
         w.printer.cmdPrintFrontBack_Click();
@@ -337,8 +333,46 @@ void tst_DiagramPrint::nothingToPrint()
     QCOMPARE(shown[0].icon, platform::Icon::Information);
     QVERIFY(w.documents.isEmpty());
     QCOMPARE(session.imageRows(idNum, DiagramStore::fileName(view)).bytes(0, u"PatImage"), stored);
-    QCOMPARE(w.views.state.cleared(view), cleared);
+    QVERIFY(w.views.state.cleared(view));
     QVERIFY(!w.views.waiting);
+}
+
+void tst_DiagramPrint::pageWithoutVitalSigns_data()
+{
+    QTest::addColumn<db::Engine>("engine");
+    QTest::addColumn<DiagramView>("view");
+    for (db::Engine engine : {db::Engine::SQLite, db::Engine::PostgreSQL})
+        for (DiagramView view : {DiagramView::FrontBack, DiagramView::Side})
+            QTest::newRow(QByteArray(engine == db::Engine::SQLite ? "sqlite" : "postgres")
+                              .append(view == DiagramView::FrontBack ? " front-back" : " side")
+                              .constData())
+                << engine << view;
+}
+
+// An admission whose vital signs are not taken yet prints its stored view with the
+// vital-sign lines empty.
+void tst_DiagramPrint::pageWithoutVitalSigns()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(DiagramView, view);
+    AR_REQUIRE_ENGINE(engine);
+    DiagramTestSession session(engine);
+    Window w(session, session.admissionWithoutVitalSigns());
+    paintWhole(w.views, view, Qt::blue);
+
+    if (view == DiagramView::FrontBack)
+        w.printer.cmdPrintFrontBack_Click();
+    else
+        w.printer.cmdPrintSide_Click();
+
+    QVERIFY(MsgBox::takeShown().isEmpty());
+    QCOMPARE(w.documents.size(), 1);
+    const PrintedPage page = readPdf(w.documents[0]);
+    for (const QString& label : {u"BP:"_s, u"HR:"_s, u"RR:"_s})
+        QCOMPARE(PrintedPage::text(page.lineStartingWith(label)), label);
+    QCOMPARE(PrintedPage::text(page.lineStartingWith(u"DATE"_s)), u"DATE & TIME OF EXAMINATION:"_s);
+    QVERIFY(PrintedPage::text(page.lineStartingWith(u"NAME:"_s)).size() > u"NAME:"_s.size());
+    QVERIFY(pictureInItsRectangle(renderPdf(w.documents[0]), Qt::blue));
 }
 
 void tst_DiagramPrint::failedStoreNeitherReloadsNorPrints_data()
@@ -372,7 +406,7 @@ void tst_DiagramPrint::failedStoreNeitherReloadsNorPrints()
     QVERIFY(w.documents.isEmpty());
     QVERIFY(sameImage(w.views.images[0], drawing));
     QVERIFY(w.views.state.blnFrontBackChanged);
-    QVERIFY(w.views.state.blnUnsaved);
+    QVERIFY(w.views.state.unsaved());
     QVERIFY(!w.views.waiting);
 }
 
@@ -449,7 +483,7 @@ void tst_DiagramPrint::savePrintClose()
     if (failStore) {
         QVERIFY(questions[0].text.contains(u"Injected"_s));
         QVERIFY(sameImage(w.views.images[0], drawing));
-        QVERIFY(w.views.state.blnUnsaved);
+        QVERIFY(w.views.state.unsaved());
     }
     QCOMPARE(w.views.closeCount, closes ? 1 : 0);
     QVERIFY(!w.views.waiting);

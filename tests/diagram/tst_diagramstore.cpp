@@ -61,8 +61,8 @@ private slots:
     void exitQuestion();
     void failedStoreKeepsThatViewUnsaved_data();
     void failedStoreKeepsThatViewUnsaved();
-    void printDataNeedsVitalSigns_data();
-    void printDataNeedsVitalSigns();
+    void printDataOfTheLatestTaking_data();
+    void printDataOfTheLatestTaking();
     void saveTouchesOnlyWhatChanged_data();
     void saveTouchesOnlyWhatChanged();
     void drawingThatIsNoPictureIsNotStored();
@@ -103,7 +103,7 @@ void tst_DiagramStore::firstSaveAddsRowNextSaveChangesIt()
                       w.views.images[FakeDiagramViews::index(view)]));
     QCOMPARE(session.imageRows(idNum, DiagramStore::fileName(other(view))).recordCount(), 0);
     QVERIFY(!w.views.state.changed(view));
-    QVERIFY(!w.views.state.blnUnsaved);
+    QVERIFY(!w.views.state.unsaved());
     QVERIFY(w.views.state.blnLastSaveOK);
     QVERIFY(!w.views.waiting);
     QVERIFY(MsgBox::takeShown().isEmpty());
@@ -303,13 +303,13 @@ void tst_DiagramStore::exitQuestion()
     else if (storedAfter)
         QCOMPARE(rows.bytes(0, u"PatImage"), firstStored);
     if (answer == Answer::Cancel) {
-        QCOMPARE(w.views.state.blnUnsaved, flagsBefore.blnUnsaved);
+        QCOMPARE(w.views.state.unsaved(), flagsBefore.unsaved());
         QCOMPARE(w.views.state.blnFrontBackChanged, flagsBefore.blnFrontBackChanged);
         QCOMPARE(w.views.state.blnFrontBackCleared, flagsBefore.blnFrontBackCleared);
         QVERIFY(sameImage(w.views.images[0], imageBefore));
     }
     if (answer == Answer::No) {
-        QVERIFY(!w.views.state.blnUnsaved);
+        QVERIFY(!w.views.state.unsaved());
         QVERIFY(!w.views.state.blnFrontBackCleared);
     }
 }
@@ -342,7 +342,7 @@ void tst_DiagramStore::failedStoreKeepsThatViewUnsaved()
     QCOMPARE(shown[0].title, MsgBox::applicationTitle());
     QVERIFY(w.views.state.changed(failing));
     QVERIFY(!w.views.state.changed(other(failing)));
-    QVERIFY(w.views.state.blnUnsaved);
+    QVERIFY(w.views.state.unsaved());
     QVERIFY(!w.views.waiting);
     QCOMPARE(session.imageRows(idNum, DiagramStore::fileName(failing)).recordCount(), 0);
     QCOMPARE(session.imageRows(idNum, DiagramStore::fileName(other(failing))).recordCount(), 1);
@@ -354,17 +354,17 @@ void tst_DiagramStore::failedStoreKeepsThatViewUnsaved()
     w.saving.cmdExit_Click();
     QCOMPARE(MsgBox::takeShown().size(), 2); // the question, then the store's failure
     QCOMPARE(w.views.closeCount, 0);
-    QVERIFY(w.views.state.blnUnsaved);
+    QVERIFY(w.views.state.unsaved());
     QVERIFY(sameImage(w.views.images[FakeDiagramViews::index(failing)], drawing));
 
     // Once the server answers again, Save stores the view that failed.
     session.connection().setStatementHook({});
     w.saving.cmdSave_Click();
     QCOMPARE(session.imageRows(idNum, DiagramStore::fileName(failing)).recordCount(), 1);
-    QVERIFY(!w.views.state.blnUnsaved);
+    QVERIFY(!w.views.state.unsaved());
 }
 
-void tst_DiagramStore::printDataNeedsVitalSigns_data()
+void tst_DiagramStore::printDataOfTheLatestTaking_data()
 {
     QTest::addColumn<db::Engine>("engine");
     QTest::addColumn<bool>("withVitalSigns");
@@ -375,25 +375,33 @@ void tst_DiagramStore::printDataNeedsVitalSigns_data()
     }
 }
 
-void tst_DiagramStore::printDataNeedsVitalSigns()
+void tst_DiagramStore::printDataOfTheLatestTaking()
 {
     QFETCH(db::Engine, engine);
     QFETCH(bool, withVitalSigns);
     AR_REQUIRE_ENGINE(engine);
     DiagramTestSession session(engine);
-    const QString idNum =
-        withVitalSigns ? session.admissionWithVitalSigns() : session.admissionWithoutVitalSigns();
+    const QString idNum = session.admissionWithoutVitalSigns();
     QVERIFY(!idNum.isEmpty());
+    // Markers 2, 10 and 9, the oldest first in the table: "10" is the latest taking
+    // although it sorts before "9" as a text.
+    if (withVitalSigns)
+        for (const auto& [marker, bp, time] : {std::tuple{u"2"_s, u"130/90"_s, u"2026-12-01T08:00:00"_s},
+                                               std::tuple{u"10"_s, u"120/80"_s, u"2026-12-03T16:30:00"_s},
+                                               std::tuple{u"9"_s, u"125/85"_s, u"2026-12-03T08:00:00"_s}})
+            session.connection().execute(
+                u"insert into Station..tbNurseVitalSigns (IDNum, Marker, BP, Temperature, PulseRate, "
+                u"RespRate, "
+                u"O2Sat, EmployeeCode, TransDate) values (?, ?, ?, '37.0', ?, ?, '98', 'N1002', ?)"_s,
+                {idNum, marker, bp, u"7"_s + marker, u"1"_s + marker, time});
     Window w(session, idNum);
     const QString name = DiagramStore::fileName(DiagramView::FrontBack);
     QVERIFY(!w.store.LoadPrintData(name)); // nothing stored yet
 
     w.views.draw(DiagramView::FrontBack, Qt::red);
     w.saving.cmdSave_Click();
-    QCOMPARE(w.store.LoadPrintData(name), withVitalSigns);
+    QVERIFY(w.store.LoadPrintData(name));
     QVERIFY(!w.store.LoadPrintData(DiagramStore::fileName(DiagramView::Side)));
-    if (!withVitalSigns)
-        return;
 
     const db::RecordSet patient = session.connection().query(
         u"select m.lastname, m.firstname, m.middlename from Patient_Data..tbpatient p "
@@ -402,17 +410,18 @@ void tst_DiagramStore::printDataNeedsVitalSigns()
     QCOMPARE(w.store.printData.strPatientName,
              u"%1, %2 %3"_s.arg(patient.text(0, u"lastname"), patient.text(0, u"firstname"),
                                 patient.text(0, u"middlename")));
-    const db::RecordSet takings = session.connection().query(
-        u"select BP, PulseRate, RespRate from Station..tbNurseVitalSigns where IDNum = ?"_s, {idNum});
-    bool matched = false;
-    for (int row = 0; row < takings.recordCount(); ++row)
-        matched = matched || (takings.text(row, u"BP") == w.store.printData.strBP &&
-                              takings.text(row, u"PulseRate") == w.store.printData.strPulseRate &&
-                              takings.text(row, u"RespRate") == w.store.printData.strRespRate);
-    QVERIFY2(matched, "BP, HR and RR come from one of the admission's takings");
-    QVERIFY(!w.store.printData.strExamDateTime.isEmpty());
     QVERIFY(!w.store.printData.strAddress.isEmpty());
     QCOMPARE(w.store.printData.strPreparedBy, components::objCurrentUser->employeename());
+    const QStringList vitalSigns{w.store.printData.strBP, w.store.printData.strPulseRate,
+                                 w.store.printData.strRespRate};
+    if (!withVitalSigns) {
+        QCOMPARE(vitalSigns, (QStringList{QString(), QString(), QString()}));
+        QVERIFY(w.store.printData.strExamDateTime.isEmpty());
+        return;
+    }
+    QCOMPARE(vitalSigns, (QStringList{u"120/80"_s, u"710"_s, u"110"_s}));
+    QCOMPARE(w.store.printData.strExamDateTime,
+             QLocale::system().toString(QDateTime(QDate(2026, 12, 3), QTime(16, 30)), QLocale::ShortFormat));
 }
 
 void tst_DiagramStore::saveTouchesOnlyWhatChanged_data()
@@ -433,15 +442,17 @@ void tst_DiagramStore::saveTouchesOnlyWhatChanged()
     w.saving.cmdSave_Click();
     QVERIFY2(statements.isEmpty(), qPrintable(statements.join(u'\n')));
 
-    // A cleared view is deleted at this save and at every later one, as nothing resets it.
+    // A cleared view is deleted once: the deletion was what was unsaved, and a later
+    // save must not delete a view stored since from another workstation.
     w.views.clear(DiagramView::Side);
-    for (int save = 1; save <= 2; ++save) {
-        statements.clear();
-        w.saving.cmdSave_Click();
-        QCOMPARE(statements.size(), 1);
-        QVERIFY(statements[0].trimmed().startsWith(u"delete"_s, Qt::CaseInsensitive));
-        QVERIFY(w.views.state.blnUnsaved); // only a store makes the window saved
-    }
+    QVERIFY(w.views.state.unsaved());
+    w.saving.cmdSave_Click();
+    QCOMPARE(statements.size(), 1);
+    QVERIFY(statements[0].trimmed().startsWith(u"delete"_s, Qt::CaseInsensitive));
+    QVERIFY(!w.views.state.unsaved());
+    statements.clear();
+    w.saving.cmdSave_Click();
+    QVERIFY2(statements.isEmpty(), qPrintable(statements.join(u'\n')));
 }
 
 void tst_DiagramStore::drawingThatIsNoPictureIsNotStored()
@@ -460,7 +471,7 @@ void tst_DiagramStore::drawingThatIsNoPictureIsNotStored()
     QCOMPARE(shown[0].title, u"Oops!"_s);
     QCOMPARE(shown[0].buttons, platform::Buttons::Ok);
     QVERIFY(!w.views.state.blnLastSaveOK);
-    QVERIFY(w.views.state.blnUnsaved);
+    QVERIFY(w.views.state.unsaved());
     QVERIFY(!w.views.waiting);
     QCOMPARE(session.imageRows(idNum, DiagramStore::fileName(DiagramView::FrontBack)).recordCount(), 0);
 }

@@ -3,6 +3,7 @@
 #include "reports/AdmissionPrinting.h"
 #include "reports/ReportAccess.h"
 #include "tests/reports/ReportTestSupport.h"
+#include "tests/support/PdfWords.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QTemporaryDir>
@@ -57,6 +58,41 @@ std::pair<int, qsizetype> find(const QStringList& pages, const QString& text)
     return {-1, -1};
 }
 
+// The admission record of one admission saved as an A4 PDF without the preview.
+QString exportAdmissionRecord(const QString& id)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(u"record.pdf"_s);
+    reports::PrepareReport(reports::programFolder() + u"/NewClaimForm3_Front.rpt"_s, {id});
+    reports::objReport->exportPdf(path);
+    reports::objReport.reset();
+    return path;
+}
+
+// The words of a page's footer, left to right: the line of its last "Page" word.
+QList<testsupport::PdfWord> footerLine(const QList<testsupport::PdfWord>& words)
+{
+    const auto page = std::find_if(words.rbegin(), words.rend(),
+                                   [](const testsupport::PdfWord& w) { return w.text == u"Page"; });
+    if (page == words.rend())
+        return {};
+    QList<testsupport::PdfWord> line;
+    for (const testsupport::PdfWord& w : words)
+        if (qAbs(w.box.top() - page->box.top()) < 0.5)
+            line.append(w);
+    std::sort(line.begin(), line.end(),
+              [](const auto& a, const auto& b) { return a.box.left() < b.box.left(); });
+    return line;
+}
+
+QString joined(const QList<testsupport::PdfWord>& words)
+{
+    QStringList texts;
+    for (const testsupport::PdfWord& w : words)
+        texts << w.text;
+    return texts.join(u' ');
+}
+
 void addPaperRows()
 {
     testsupport::addEngineColumn();
@@ -86,6 +122,10 @@ private slots:
     void dischargeSummaryCarriesTheSixValues();
     void initialCapitalForm_data();
     void initialCapitalForm();
+    void footerShowsTheNameAsTyped_data();
+    void footerShowsTheNameAsTyped();
+    void headingStaysWithWhatFollows_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
+    void headingStaysWithWhatFollows();
 
 private:
     db::Connection& start(db::Engine engine);
@@ -195,10 +235,12 @@ void TestDocuments::longCourseFlowsOntoMorePages()
     for (int p = 0; p < pages.size(); ++p)
         QVERIFY(pages[p].contains(u"Page %1 of %2"_s.arg(p + 1).arg(pages.size())));
     // Every line arrives, once, in order, and markup typed by the nurse prints as typed.
+    const QString whole = pages.join(u'\n').simplified();
     int previousPage = 0;
     for (const QString& day : std::as_const(days)) {
         const auto [page, at] = find(pages, day);
         QVERIFY2(page >= previousPage, qPrintable(day));
+        QVERIFY2(whole.count(day) == 1, qPrintable(u"printed %1 times: "_s.arg(whole.count(day)) + day));
         previousPage = page;
     }
     QCOMPARE(find(pages, u"Day 150"_s).first, pages.size() - 1);
@@ -296,6 +338,83 @@ void TestDocuments::initialCapitalForm()
     QCOMPARE(values.size(), 6);
     QCOMPARE(values.at(1), passed);
     QCOMPARE(values.at(2), passed);
+}
+
+void TestDocuments::footerShowsTheNameAsTyped_data()
+{
+    testsupport::addEngineColumn();
+    QTest::addColumn<QString>("lastName");
+    QTest::addColumn<bool>("fits");
+    for (const auto& [engine, suffix] :
+         {std::pair{db::Engine::SQLite, "sqlite"}, std::pair{db::Engine::PostgreSQL, "postgres"}}) {
+        QTest::addRow("%s/markup characters", suffix) << engine << u"Santos & \"Dela Cruz\" <b>"_s << true;
+        QTest::addRow("%s/too long for the line", suffix)
+            << engine << u"Santos-Dela Cruz y Villanueva de los Reyes Montemayor-Lim"_s << false;
+    }
+}
+
+void TestDocuments::footerShowsTheNameAsTyped()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(QString, lastName);
+    QFETCH(bool, fits);
+    AR_REQUIRE_ENGINE(engine);
+    db::Connection& c = start(engine);
+    const QString id = u"2612005"_s;
+    // A long name fills the line also with the first name.
+    c.execute(u"UPDATE Patient_Data..tbmaster SET LastName = ?, FirstName = ? WHERE HospNum = "
+              u"(SELECT HospNum FROM Patient_Data..tbpatient WHERE IDNum = ?)"_s,
+              {lastName, fits ? u"Ana"_s : lastName, id});
+    QStringList days;
+    for (int d = 1; d <= 80; ++d)
+        days << u"Day %1: stable."_s.arg(d);
+    c.execute(u"UPDATE Station..tbNurseProfile SET CourseWard = ? WHERE IDNum = ?"_s, {days.join(u'\n'), id});
+
+    const testsupport::PdfWords pdf = testsupport::readPdfWords(exportAdmissionRecord(id));
+    QVERIFY(pdf.pages.size() >= 2);
+    for (int p = 0; p < pdf.pages.size(); ++p) {
+        const QList<testsupport::PdfWord> line = footerLine(pdf.pages[p]);
+        const QString text = joined(line);
+        QVERIFY2(line.size() > 4, qPrintable(text));
+        QVERIFY2(text.endsWith(u"Page %1 of %2"_s.arg(p + 1).arg(pdf.pages.size())), qPrintable(text));
+        QVERIFY2(text.startsWith(u"Nurse's Admission Record | "_s), qPrintable(text));
+        if (fits)
+            QVERIFY2(text.contains(lastName + u", "_s), qPrintable(text));
+        else
+            QVERIFY2(text.contains(u'…') && !text.contains(u"Printed"_s), qPrintable(text));
+        // The left text ends before "Page" begins.
+        const qreal pageLeft = line[line.size() - 4].box.left();
+        for (qsizetype w = 0; w < line.size() - 4; ++w)
+            QVERIFY2(line[w].box.right() < pageLeft, qPrintable(line[w].text));
+    }
+}
+
+void TestDocuments::headingStaysWithWhatFollows()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    db::Connection& c = start(engine);
+    const QString id = u"2612005"_s;
+    c.execute(u"UPDATE Station..tbNurseProfile SET GeneralSurvey = 'Survey-mark', Others = 'Remarks-mark', "
+              u"CourseWard = 'Course-mark' WHERE IDNum = ?"_s,
+              {id});
+    const std::pair<QString, QString> sections[] = {
+        {u"I. ADMITTING DATA"_s, u"Admitting Diagnosis"_s}, {u"II. BRIEF HISTORY"_s, u"History line 1."_s},
+        {u"III. PHYSICAL EXAMINATION"_s, u"Skin"_s},        {u"IV. VITAL SIGNS"_s, u"BLOOD PRESSURE"_s},
+        {u"V. GENERAL SURVEY"_s, u"Survey-mark"_s},         {u"VI. REMARKS"_s, u"Remarks-mark"_s},
+        {u"VII. COURSE IN THE WARD"_s, u"Course-mark"_s}};
+    // A brief history one line longer each time moves every later section down a line,
+    // so some heading meets the foot of the page at some length.
+    QStringList history;
+    for (int lines = 1; lines <= 70; ++lines) {
+        history << u"History line %1."_s.arg(lines);
+        c.execute(u"UPDATE Station..tbNurseProfile SET briefhistory = ? WHERE IDNum = ?"_s,
+                  {history.join(u'\n'), id});
+        const QStringList pages = pagesOf(reporttest::pdfText(exportAdmissionRecord(id)));
+        for (const auto& [heading, following] : sections)
+            QVERIFY2(find(pages, heading).first == find(pages, following).first,
+                     qPrintable(u"%1 history lines: %2"_s.arg(lines).arg(heading)));
+    }
 }
 
 QTEST_MAIN(TestDocuments)
