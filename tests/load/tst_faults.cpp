@@ -112,13 +112,44 @@ class TestFaults final : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { platform::MsgBox::setScripted(true), platform::MsgBox::reset(); }
+    void init()
+    {
+        platform::MsgBox::setScripted(true);
+        platform::MsgBox::reset();
+    }
 
+    void busyDatabaseWaits();
     void diskFullWhileSaving();
     void unusableFilesAtLogIn_data();
     void unusableFilesAtLogIn();
     void serverGoneDuringLoad();
 };
+
+void TestFaults::busyDatabaseWaits()
+{
+    // Another station (its own connection, as another process would have) is writing;
+    // this station's save waits for it instead of telling the nurse the file is locked.
+    auto writer = testsupport::freshDatabase(db::Engine::SQLite);
+    const db::Profile profile = testsupport::lastProfile();
+    const int before = takings(*writer, demoAdmission);
+    writer->beginTrans();
+    writer->executeNamed(u"UpdateVitalSigns",
+                         {demoAdmission, u"110/70"_s, u"36.5"_s, u"70"_s, u"16"_s, u"N1001"_s, u"first"_s});
+    auto saving = std::async(std::launch::async, [&profile] {
+        db::Connection station(profile);
+        station.open();
+        try {
+            save(station, demoAdmission, u"second"_s);
+        } catch (const platform::AppError& error) {
+            return error.description();
+        }
+        return QString();
+    });
+    QThread::msleep(1500);
+    writer->commitTrans();
+    QCOMPARE(saving.get(), QString());
+    QCOMPARE(takings(*writer, demoAdmission), before + 2);
+}
 
 void TestFaults::diskFullWhileSaving()
 {
@@ -130,7 +161,8 @@ void TestFaults::diskFullWhileSaving()
     for (const QFileInfo& f : QDir(demo).entryInfoList(QDir::Files))
         used += f.size();
     SmallDisk disk(static_cast<int>(used / 1024) + 2048);
-    QVERIFY(disk.mounted());
+    if (!disk.mounted())
+        QSKIP("this machine does not let root mount a tmpfs (a container without the right)");
     const QString data = QDir(disk.path()).filePath(u"data"_s);
     QVERIFY(QDir().mkpath(data));
     copyHospital(demo, data);
@@ -185,7 +217,8 @@ void TestFaults::unusableFilesAtLogIn()
     QTemporaryDir plain;
     if (root) {
         disk = std::make_unique<SmallDisk>(64 * 1024);
-        QVERIFY(disk->mounted());
+        if (!disk->mounted())
+            QSKIP("this machine does not let root mount a tmpfs (a container without the right)");
     }
     const QString data = root ? disk->path() : plain.path();
     copyHospital(demo, data);
