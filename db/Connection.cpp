@@ -166,9 +166,23 @@ void Connection::openSqlite(Missing missing)
     if (!m_db.open())
         fail(u"open"_s, m_db.lastError(), false);
     for (const QString& schema : schemas) {
-        run(u"ATTACH DATABASE ? AS "_s + schema, {dir.filePath(sqliteFileName(schema))}, {}, Retry::Never);
-        run(u"PRAGMA %1.journal_mode = WAL"_s.arg(schema), {}, {}, Retry::Never);
-        run(u"PRAGMA %1.synchronous = FULL"_s.arg(schema), {}, {}, Retry::Never);
+        const QString file = dir.filePath(sqliteFileName(schema));
+        // A file that cannot be written or is damaged is found here, at log-in, and named,
+        // rather than by the first save that touches it.
+        try {
+            run(u"ATTACH DATABASE ? AS "_s + schema, {file}, {}, Retry::Never);
+            run(u"PRAGMA %1.journal_mode = WAL"_s.arg(schema), {}, {}, Retry::Never);
+            run(u"PRAGMA %1.synchronous = FULL"_s.arg(schema), {}, {}, Retry::Never);
+            const QString check = run(u"PRAGMA %1.quick_check(1)"_s.arg(schema), {}, {}, Retry::Never)
+                                      .rows.text(0, u"quick_check");
+            if (check != u"ok"_s)
+                throw platform::AppError(u"The file is damaged (%1)"_s.arg(check), 11, u"11"_s);
+        } catch (const platform::AppError& error) {
+            throw platform::AppError(
+                u"The hospital database file %1 cannot be used: %2\nAsk the administrator to check or "
+                u"restore the file."_s.arg(QDir::toNativeSeparators(file), error.description()),
+                error.number(), error.nativeCode());
+        }
     }
     run(u"PRAGMA foreign_keys = ON"_s, {}, {}, Retry::Never);
 }

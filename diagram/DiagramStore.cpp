@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QImageReader>
 #include <QLocale>
 #include <QScopeGuard>
 
@@ -95,20 +96,22 @@ bool DiagramStore::SaveDiagramImage(DiagramView view)
 
 void DiagramStore::storeBytes(const QString& strFileName, const QByteArray& bmp)
 {
-    db::Connection& c = connection();
-    const QString idNum = m_views.admissionNumber();
+    storeBytes(connection(),
+               {m_views.hospitalNumber(), m_views.admissionNumber(),
+                components::objCurrentUser->EmployeeCode(), strFileName},
+               bmp);
+}
+
+void DiagramStore::storeBytes(db::Connection& c, const ImageKey& image, const QByteArray& bmp)
+{
+    const QString& idNum = image.idNum;
+    const QString& strFileName = image.fileName;
     const QVariantList key{idNum, strFileName};
     const db::RecordSet found =
         c.query(u"select IDNum from Patient_Data..tbpatientimage where IDNum = ? and FileName = ?"_s, key);
-    const QVariantList values{m_views.hospitalNumber(),
-                              idNum,
-                              components::objCurrentUser->EmployeeCode(),
-                              transDateText(),
-                              strFileName,
-                              imageFileType,
-                              imageFileSize,
-                              imageNote,
-                              bmp};
+    const QVariantList values{image.hospNum,   idNum,       image.employeeCode,
+                              transDateText(), strFileName, imageFileType,
+                              imageFileSize,   imageNote,   bmp};
     if (found.isEmpty()) {
         c.execute(u"insert into Patient_Data..tbpatientimage (HospNum, IDNum, DoctorID, TransDate, FileName, "
                   u"FileType, FileSize, imgnote, PatImage) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
@@ -130,10 +133,32 @@ std::optional<QImage> DiagramStore::storedImage(const QString& strFileName)
                            {m_views.admissionNumber(), strFileName});
     if (rows.recordCount() < 1)
         return std::nullopt;
-    // The loader recognises the format from the data, whatever the row's type says.
-    QImage image = QImage::fromData(rows.bytes(0, u"PatImage"));
-    if (image.isNull())
+    std::optional<QImage> image = decodeStored(rows.bytes(0, u"PatImage"));
+    if (!image)
         throw platform::AppError(invalidPictureText(), 481);
+    return image;
+}
+
+std::optional<QImage> DiagramStore::decodeStored(const QByteArray& bytes)
+{
+    // A view is 1000 x 752; anything far beyond that is not one of ours, and its header
+    // alone must not make the program allocate gigabytes.
+    constexpr qsizetype maxBytes = 32 * 1024 * 1024;
+    constexpr int maxSide = 4096;
+    if (bytes.isEmpty() || bytes.size() > maxBytes)
+        return std::nullopt;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    // The loader recognises the format from the data, whatever the row's type says.
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(maxBytes * 2 / (1024 * 1024));
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > maxSide || size.height() > maxSide)
+        return std::nullopt;
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
     return image;
 }
 

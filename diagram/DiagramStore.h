@@ -6,6 +6,10 @@
 #include <QString>
 #include <optional>
 
+namespace db {
+class Connection;
+}
+
 // The data printed above a view's page, read from the stored view's admission.
 struct DiagramPrintData
 {
@@ -44,6 +48,10 @@ public:
     // row holds something that is not a picture, or on a database error.
     std::optional<QImage> storedImage(const QString& strFileName);
 
+    // Decodes stored bytes as a picture within the limits of a view (size of the data and
+    // of the image); nullopt for anything else.
+    static std::optional<QImage> decodeStored(const QByteArray& bytes);
+
     // Deletes the stored row of the file name. Throws AppError on a database error.
     void DeleteDiagramImage(const QString& strFileName);
 
@@ -56,6 +64,18 @@ public:
 
     // The bytes stored for an image: a BMP, checked to decode again.
     static std::optional<QByteArray> encodeBmp(const QImage& image);
+
+    // Whose view a stored image is: the row's key and who stored it.
+    struct ImageKey
+    {
+        QString hospNum;
+        QString idNum;
+        QString employeeCode;
+        QString fileName;
+    };
+    // Inserts or replaces the image's row on the given connection (the load driver's
+    // stations each have their own). Throws AppError on a database error.
+    static void storeBytes(db::Connection& connection, const ImageKey& image, const QByteArray& bmp);
 
 private:
     void storeBytes(const QString& strFileName, const QByteArray& bmp);

@@ -1,0 +1,231 @@
+#include "bench/stations/StationLoad.h"
+
+#include "components/PatientSearch.h"
+#include "db/Connection.h"
+#include "diagram/DiagramStore.h"
+#include "hospital/Generator.h"
+#include "platform/AppError.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QThread>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace stations {
+namespace {
+
+// The patient search's number lookup and the record-load statements of the admission window.
+const QString admissionByNumber = u"SELECT IDNum FROM Patient_Data..tbpatient WHERE IDNum = ?"_s;
+const QString nurseProfile = u"Select * from Station..tbNurseProfile where IDNum = ?"_s;
+const QString latestVitals =
+    u"Select * from Station..tbNurseVitalSigns where IDNum = ? Order By Cast(Marker as Int) Desc"_s;
+const QString employeeCode = u"N1001"_s;
+
+// Generated admissions still admitted are every thousandth one (k % 1000 == 999): the
+// patients a ward actually works on, and the only ones a last-name lookup offers.
+qint64 admittedAdmission(QRandomGenerator& rng, qint64 generated)
+{
+    const qint64 admitted = std::max<qint64>(1, generated / 1000);
+    return rng.bounded(admitted) * 1000 + 999;
+}
+
+QByteArray diagramBytes(int station)
+{
+    QImage image(1000, 752, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setBrush(Qt::red);
+    painter.drawEllipse(100 + station % 700, 200, 40, 40);
+    painter.end();
+    return DiagramStore::encodeBmp(image).value_or(QByteArray());
+}
+
+class Station final
+{
+public:
+    Station(const LoadOptions& options, int index)
+        : m_options(options), m_index(index), m_rng(static_cast<quint32>(qHash(options.runId) + index)),
+          m_session(options.profile), m_admission(&m_session)
+    {
+        m_session.open();
+        auto own = std::make_unique<db::Connection>(options.profile);
+        own->open();
+        m_search = std::make_unique<components::PatientSearch>(std::move(own));
+        m_search->setChooser([this](const QList<components::AdmissionChoice>& choices, const QString&) {
+            for (int i = 0; i < choices.size(); ++i)
+                if (choices.at(i).idNum == m_wanted)
+                    return i;
+            return 0;
+        });
+        m_generated = hospital::Generator::existing(m_session);
+        m_diagram = diagramBytes(index);
+    }
+
+    StationResult run()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 limitMs = qint64(m_options.seconds) * 1000;
+        for (qint64 i = 0; i < m_options.maxIterations && !clock.hasExpired(limitMs); ++i) {
+            ++m_result.iterations;
+            iteration(i);
+        }
+        return std::move(m_result);
+    }
+
+private:
+    void think()
+    {
+        QThread::msleep(
+            static_cast<unsigned long>(m_rng.bounded(m_options.thinkMinMs, m_options.thinkMaxMs + 1)));
+    }
+
+    // Runs one operation, timing it; a failure is counted by its kind, which is returned
+    // (empty on success).
+    template <typename Work> QString attempt(Operation op, Work&& work)
+    {
+        QElapsedTimer t;
+        t.start();
+        try {
+            work();
+        } catch (const platform::AppError& error) {
+            const QString kind = errorKind(error.nativeCode(), error.description());
+            ++m_result.errors[operationName(op) + u": "_s + kind];
+            return kind;
+        }
+        m_result.micros[static_cast<int>(op)].append(t.nsecsElapsed() / 1000);
+        return {};
+    }
+
+    template <typename Work> bool timed(Operation op, Work&& work)
+    {
+        return attempt(op, std::forward<Work>(work)).isEmpty();
+    }
+
+    void iteration(qint64 i)
+    {
+        think();
+        const qint64 k = admittedAdmission(m_rng, m_generated);
+        m_wanted = hospital::Generator::admissionNumber(k);
+        const components::IAdmission* selected = nullptr;
+        if (m_rng.bounded(4) == 0) {
+            const QString lastName = hospital::Generator::lastName(hospital::Generator::patientOf(k));
+            bool found = false;
+            if (!timed(Operation::LookupName, [&] { found = m_search->ValidateAdmission(lastName); }) ||
+                !found)
+                return;
+            selected = &m_search->Admission();
+        } else {
+            // Generated numbers start with a letter, which the search takes for a last name;
+            // so the number lookup runs the search's statement and selection directly.
+            bool found = false;
+            if (!timed(Operation::LookupNumber,
+                       [&] {
+                           found = !m_session.query(admissionByNumber, {m_wanted}).isEmpty();
+                           if (found)
+                               m_admission.select(m_wanted);
+                       }) ||
+                !found)
+                return;
+            selected = &m_admission;
+        }
+        const QString idNum = selected->IDNumber();
+        const QString hospNum = selected->HospitalNumber();
+        if (!timed(Operation::LoadRecord, [&] {
+                m_session.query(nurseProfile, {idNum});
+                m_session.query(latestVitals, {idNum});
+            }))
+            return;
+        think();
+        if (m_rng.bounded(m_options.saveOneIn) == 0)
+            save(idNum, hospNum, i);
+        if (m_rng.bounded(m_options.diagramOneIn) == 0)
+            timed(Operation::DiagramStore, [&] {
+                DiagramStore::storeBytes(m_session, {hospNum, idNum, employeeCode, u"ER_frontback"_s},
+                                         m_diagram);
+            });
+    }
+
+    void save(const QString& idNum, const QString& hospNum, qint64 i)
+    {
+        SaveOutcome outcome{
+            u"%1-%2-%3"_s.arg(m_options.runId).arg(m_index, 3, 10, QChar(u'0')).arg(i, 7, 10, QChar(u'0')),
+            idNum,
+            false,
+            {}};
+        const QVariantList vitals{idNum,   u"120/80"_s,  u"36.8"_s,    u"78"_s,
+                                  u"18"_s, employeeCode, outcome.token};
+        QVariantList record{hospNum, idNum};
+        for (int box = 0; box < 14; ++box)
+            record.append(u"Load run text %1 of %2"_s.arg(box).arg(outcome.token));
+        record << employeeCode << outcome.token << u"Conscious, coherent"_s;
+        outcome.error = attempt(Operation::Save, [&] {
+            db::Transaction transaction(m_session);
+            m_session.executeNamed(u"UpdateVitalSigns", vitals);
+            m_session.executeNamed(u"SaveAdmissionRecord", record);
+            transaction.commit();
+        });
+        outcome.succeeded = outcome.error.isEmpty();
+        m_result.saves.append(outcome);
+    }
+
+    const LoadOptions& m_options;
+    const int m_index;
+    QRandomGenerator m_rng;
+    db::Connection m_session;
+    components::CurrentAdmission m_admission;
+    std::unique_ptr<components::PatientSearch> m_search;
+    qint64 m_generated = 0;
+    QString m_wanted;
+    QByteArray m_diagram;
+    StationResult m_result;
+};
+
+} // namespace
+
+QString operationName(Operation op)
+{
+    switch (op) {
+    case Operation::LookupNumber:
+        return u"lookup_number"_s;
+    case Operation::LookupName:
+        return u"lookup_name"_s;
+    case Operation::LoadRecord:
+        return u"load_record"_s;
+    case Operation::Save:
+        return u"save"_s;
+    case Operation::DiagramStore:
+        break;
+    }
+    return u"diagram_store"_s;
+}
+
+QString errorKind(const QString& nativeCode, const QString& description)
+{
+    static const QRegularExpression digits(u"\\d+"_s);
+    QString first = description.section(u'\n', 0, 0).trimmed();
+    first.replace(digits, u"#"_s);
+    return (nativeCode.isEmpty() ? QString() : nativeCode + u' ') + first.left(90);
+}
+
+void StationResult::merge(const StationResult& other)
+{
+    for (auto it = other.micros.cbegin(); it != other.micros.cend(); ++it)
+        micros[it.key()] += it.value();
+    for (auto it = other.errors.cbegin(); it != other.errors.cend(); ++it)
+        errors[it.key()] += it.value();
+    saves += other.saves;
+    iterations += other.iterations;
+}
+
+StationResult runStation(const LoadOptions& options, int station)
+{
+    Station s(options, station);
+    return s.run();
+}
+
+} // namespace stations

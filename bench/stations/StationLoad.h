@@ -1,0 +1,66 @@
+#pragma once
+
+#include "db/Profile.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <array>
+
+namespace stations {
+
+// What a simulated ward station does, in the program's own statements.
+enum class Operation
+{
+    LookupNumber, // PatientSearch by admission number (its own connection, as in the program)
+    LookupName,   // PatientSearch by last name
+    LoadRecord,   // the nurse profile and the latest vital signs
+    Save,         // both procedures in one transaction
+    DiagramStore, // one 1000 x 752 view stored as the diagram window does
+};
+inline constexpr std::array<Operation, 5> allOperations{Operation::LookupNumber, Operation::LookupName,
+                                                        Operation::LoadRecord, Operation::Save,
+                                                        Operation::DiagramStore};
+QString operationName(Operation op);
+
+struct LoadOptions
+{
+    db::Profile profile;
+    int seconds = 60;
+    qint64 maxIterations = 100000; // per station, so a loop stops even if the clock misbehaves
+    int thinkMinMs = 2;
+    int thinkMaxMs = 10;
+    int saveOneIn = 2;     // a save after every second load, on average
+    int diagramOneIn = 25; // now and then a diagram view
+    QString runId;         // marks this run's saves; at most 5 characters
+};
+
+// One save as the station saw it. The token is written into the vital signs (O2Sat)
+// and the nurse profile (Others), so the integrity check can find both halves.
+struct SaveOutcome
+{
+    QString token;
+    QString idNum;
+    bool succeeded = false;
+    QString error; // the kind of failure when it did not
+};
+
+struct StationResult
+{
+    QMap<int, QList<qint64>> micros; // by Operation: latency of each successful call
+    QMap<QString, int> errors;       // "operation: kind" -> count
+    QList<SaveOutcome> saves;
+    qint64 iterations = 0;
+
+    void merge(const StationResult& other);
+};
+
+// Runs one station until the time or the iteration bound is reached. Opens its own
+// connections; throws AppError only when it cannot connect at all.
+StationResult runStation(const LoadOptions& options, int station);
+
+// A failure's kind for counting: the engine's code and the first line of its text,
+// digits dropped so that one kind is counted once.
+QString errorKind(const QString& nativeCode, const QString& description);
+
+} // namespace stations

@@ -1,0 +1,207 @@
+// Many ward stations at once against one hospital database: each station is a thread
+// with its own connections running the program's statements, optionally spread over
+// several processes (the SQLite case: one program per workstation). Prints the
+// figures per operation, then checks what the database holds. Local servers only.
+#include "bench/stations/LoadIntegrity.h"
+#include "bench/stations/LoadSummary.h"
+#include "bench/stations/StationLoad.h"
+#include "db/Connection.h"
+#include "platform/AppError.h"
+#include "platform/MsgBox.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMutex>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <thread>
+
+using namespace Qt::Literals::StringLiterals;
+using stations::StationResult;
+
+namespace stations {
+
+// How a worker process hands its saves to the parent.
+QDataStream& operator<<(QDataStream& s, const SaveOutcome& o)
+{
+    return s << o.token << o.idNum << o.succeeded << o.error;
+}
+QDataStream& operator>>(QDataStream& s, SaveOutcome& o)
+{
+    return s >> o.token >> o.idNum >> o.succeeded >> o.error;
+}
+
+} // namespace stations
+
+namespace {
+
+void print(const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+}
+
+// The stations of this process, one thread each; a station that cannot connect is an error.
+StationResult runThreads(const stations::LoadOptions& options, int first, int count)
+{
+    StationResult total;
+    QMutex lock;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i)
+        threads.emplace_back([&, station = first + i] {
+            StationResult r;
+            try {
+                r = stations::runStation(options, station);
+            } catch (const platform::AppError& e) {
+                ++r.errors[u"connect: "_s + stations::errorKind(e.nativeCode(), e.description())];
+            }
+            const QMutexLocker locked(&lock);
+            total.merge(r);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    return total;
+}
+
+void writeResult(const QString& file, const StationResult& r)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    QDataStream s(&f);
+    s << r.micros << r.errors << r.saves << r.iterations;
+}
+
+StationResult readResult(const QString& file)
+{
+    StationResult r;
+    QFile f(file);
+    if (f.open(QIODevice::ReadOnly)) {
+        QDataStream s(&f);
+        s >> r.micros >> r.errors >> r.saves >> r.iterations;
+    }
+    return r;
+}
+
+// The same program once per process, each with its share of the stations.
+StationResult runProcesses(const QStringList& connectionArgs, const stations::LoadOptions& options,
+                           int processes, int perProcess)
+{
+    QTemporaryDir dir;
+    QList<QProcess*> children;
+    for (int p = 0; p < processes; ++p) {
+        auto* child = new QProcess;
+        child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child->start(QCoreApplication::applicationFilePath(),
+                     connectionArgs + QStringList{u"--stations"_s, QString::number(perProcess),
+                                                  u"--seconds"_s, QString::number(options.seconds),
+                                                  u"--run-id"_s, options.runId, u"--first-station"_s,
+                                                  QString::number(p * perProcess), u"--worker-output"_s,
+                                                  dir.filePath(QString::number(p))});
+        children << child;
+    }
+    StationResult total;
+    for (int p = 0; p < processes; ++p) {
+        children[p]->waitForFinished(qint64(options.seconds) * 1000 + 120000);
+        total.merge(readResult(dir.filePath(QString::number(p))));
+        delete children[p];
+    }
+    return total;
+}
+
+int verify(const db::Profile& profile, const QString& runId, const StationResult& result)
+{
+    db::Connection c(profile);
+    c.open();
+    const stations::IntegrityReport r = stations::checkIntegrity(c, runId, result.saves);
+    print(u"integrity: %1 saves seen saved, %2 missing, %3 duplicated, %4 reported failed yet committed; "
+          u"%5 admissions, %6 with Marker faults, %7 with profile/vitals mismatch: %8\n"_s.arg(r.savesSeen)
+              .arg(r.missing)
+              .arg(r.duplicated)
+              .arg(r.committedThoughFailed)
+              .arg(r.admissionsChecked)
+              .arg(r.markerFaults)
+              .arg(r.profileVitalsMismatches)
+              .arg(r.clean() ? u"clean"_s : u"FAULTS"_s));
+    for (const QString& example : r.examples)
+        print(u"  "_s + example + u'\n');
+    return r.clean() ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Images are drawn and encoded off-screen; no window is ever shown.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    platform::MsgBox::setScripted(true);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"Simulated ward stations against one hospital database."_s);
+    parser.addHelpOption();
+    const QCommandLineOption stationsOpt(u"stations"_s, u"Stations (threads) per process."_s, u"N"_s,
+                                         u"10"_s);
+    const QCommandLineOption secondsOpt(u"seconds"_s, u"Run time."_s, u"S"_s, u"60"_s);
+    const QCommandLineOption postgresOpt(u"postgres"_s, u"libpq options of a local server."_s, u"OPTIONS"_s);
+    const QCommandLineOption sqliteOpt(u"sqlite"_s, u"Folder of the four SQLite files."_s, u"DIR"_s);
+    const QCommandLineOption processesOpt(u"processes"_s, u"Processes, each with --stations threads."_s,
+                                          u"P"_s, u"1"_s);
+    const QCommandLineOption runIdOpt(u"run-id"_s, u"Mark of this run's saves (internal)."_s, u"ID"_s);
+    const QCommandLineOption firstOpt(u"first-station"_s, u"Number of the first station (internal)."_s,
+                                      u"N"_s, u"0"_s);
+    const QCommandLineOption workerOpt(u"worker-output"_s, u"Result file of a worker process (internal)."_s,
+                                       u"FILE"_s);
+    parser.addOptions(
+        {stationsOpt, secondsOpt, postgresOpt, sqliteOpt, processesOpt, runIdOpt, firstOpt, workerOpt});
+    parser.process(app);
+
+    stations::LoadOptions options;
+    QStringList connectionArgs;
+    if (parser.isSet(postgresOpt)) {
+        options.profile = db::Profile::fromConnectionString(u"postgres:"_s + parser.value(postgresOpt));
+        connectionArgs = {u"--postgres"_s, parser.value(postgresOpt)};
+    } else if (parser.isSet(sqliteOpt)) {
+        options.profile.sqliteDir = parser.value(sqliteOpt);
+        connectionArgs = {u"--sqlite"_s, parser.value(sqliteOpt)};
+    } else {
+        parser.showHelp(2);
+    }
+    try {
+        options.profile.loadPassword();
+    } catch (const platform::AppError& e) {
+        print(e.description() + u'\n');
+        return 2;
+    }
+    const int perProcess = std::clamp(parser.value(stationsOpt).toInt(), 1, 500);
+    const int processes = std::clamp(parser.value(processesOpt).toInt(), 1, 64);
+    options.seconds = std::clamp(parser.value(secondsOpt).toInt(), 1, 3600);
+    options.runId = parser.isSet(runIdOpt)
+                        ? parser.value(runIdOpt).left(5)
+                        : u"R%1"_s.arg(QRandomGenerator::global()->bounded(10000), 4, 10, QChar(u'0'));
+
+    if (parser.isSet(workerOpt)) {
+        writeResult(parser.value(workerOpt), runThreads(options, parser.value(firstOpt).toInt(), perProcess));
+        return 0;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const StationResult result = processes > 1 ? runProcesses(connectionArgs, options, processes, perProcess)
+                                               : runThreads(options, 0, perProcess);
+    const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+    print(u"run %1 on %2, %3 process(es)\n"_s.arg(options.runId, options.profile.connectionString())
+              .arg(processes));
+    print(stations::summarise(result, seconds, processes * perProcess));
+    try {
+        return verify(options.profile, options.runId, result);
+    } catch (const platform::AppError& e) {
+        print(u"integrity check failed to run: "_s + e.description() + u'\n');
+        return 1;
+    }
+}
