@@ -109,7 +109,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void buildControls();
+    void buildControls(QWidget* form);
     void applyLooks();
     void attachRules();
     void connectHandlers();
