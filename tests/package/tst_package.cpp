@@ -160,23 +160,16 @@ void TestPackage::installedProgramFindsItsReportFiles()
 
 void TestPackage::reportRendersFromTheInstalledFiles()
 {
-    auto user =
-        std::make_unique<reporttest::RecordingCurrentUser>(testsupport::freshDatabase(db::Engine::SQLite));
-    db::Connection& c = user->sqlconnection();
-    components::objCurrentUser = std::move(user);
     const QString id = u"2612003"_s;
-    const db::RecordSet patient =
-        c.query(u"SELECT m.LastName FROM Patient_Data..tbpatient p JOIN "
-                u"Patient_Data..tbmaster m ON m.HospNum = p.HospNum WHERE p.IDNum = ?"_s,
-                {id});
-    QCOMPARE(patient.recordCount(), 1);
+    const QString lastName = reporttest::logInOverDemoHospital(id);
+    QVERIFY(!lastName.isEmpty());
 
     const QString folder = platform::SystemDirs::dataDirectory(QDir(m_root).filePath(u"usr/bin"_s));
     reports::PrepareReport(folder + u"/NewClaimForm3_Front.rpt"_s, {id});
     const QString pdf = m_work.filePath(u"record.pdf"_s);
     reports::objReport->exportPdf(pdf, QPageSize(QPageSize::A4));
     const QString text = reporttest::pdfText(pdf);
-    QVERIFY2(text.contains(patient.text(0, u"LastName").trimmed()), qPrintable(text));
+    QVERIFY2(text.contains(lastName), qPrintable(text));
 }
 
 QTEST_MAIN(TestPackage)

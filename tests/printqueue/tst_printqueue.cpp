@@ -145,18 +145,11 @@ void TestPrintQueue::reportsPrintThroughTheQueue()
 {
     QFETCH(PrintOperation, print);
     QFETCH(QString, caption);
-    auto user =
-        std::make_unique<reporttest::RecordingCurrentUser>(testsupport::freshDatabase(db::Engine::SQLite));
-    db::Connection& c = user->sqlconnection();
-    components::objCurrentUser = std::move(user);
+    const QString id = u"2612004"_s;
+    const QString lastName = reporttest::logInOverDemoHospital(id);
     auto search = std::make_unique<reporttest::FakePatientSearch>();
     search->admission.patient.Nationality.Description = u"GERMAN"_s;
     components::objPatientSearch = std::move(search);
-    const QString id = u"2612004"_s;
-    const db::RecordSet patient =
-        c.query(u"SELECT m.LastName FROM Patient_Data..tbpatient p JOIN "
-                u"Patient_Data..tbmaster m ON m.HospNum = p.HospNum WHERE p.IDNum = ?"_s,
-                {id});
     const QStringList before = pdfsInFolder();
 
     QStringList captions;
@@ -175,7 +168,7 @@ void TestPrintQueue::reportsPrintThroughTheQueue()
     QVERIFY2(!pdf.isEmpty(), "the queue wrote no PDF");
     QVERIFY(pageCount(pdf) >= 1);
     const QString text = reporttest::pdfText(pdf).simplified();
-    QVERIFY2(text.contains(patient.text(0, u"LastName").trimmed(), Qt::CaseInsensitive), qPrintable(text));
+    QVERIFY2(!lastName.isEmpty() && text.contains(lastName, Qt::CaseInsensitive), qPrintable(text));
     QVERIFY2(text.contains(caption, Qt::CaseInsensitive), qPrintable(text));
 }
 
