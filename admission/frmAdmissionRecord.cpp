@@ -10,6 +10,7 @@
 #include "platform/AppError.h"
 #include "platform/FormTable.h"
 #include "platform/MsgBox.h"
+#include "platform/ScrollingForm.h"
 #include "platform/Twips.h"
 #include "reports/AdmissionPrinting.h"
 #include "resources/ResourcesInit.h"
@@ -318,9 +319,8 @@ frmAdmissionRecord::frmAdmissionRecord(QWidget* parent) : QDialog(parent)
     QFont font(u"Arial"_s);
     font.setPointSizeF(9.75);
     setFont(font);
-    setFixedSize(platform::twips::size(FormWidth, FormHeight));
-
-    buildControls();
+    // Scrolls where the screen at its scale has less room than the form needs.
+    buildControls(platform::ScrollingForm::install(this, platform::twips::size(FormWidth, FormHeight)));
     applyLooks();
     attachRules();
     connectHandlers();
@@ -329,9 +329,9 @@ frmAdmissionRecord::frmAdmissionRecord(QWidget* parent) : QDialog(parent)
 
 frmAdmissionRecord::~frmAdmissionRecord() = default;
 
-void frmAdmissionRecord::buildControls()
+void frmAdmissionRecord::buildControls(QWidget* form)
 {
-    SSTab1 = new QTabWidget(this);
+    SSTab1 = new QTabWidget(form);
     SSTab1->setObjectName(u"SSTab1"_s);
     SSTab1->setGeometry(platform::twips::rect(TabLeft, TabTop, TabWidth, TabHeight));
     QFont tabFont = SSTab1->font();
@@ -358,7 +358,7 @@ void frmAdmissionRecord::buildControls()
         containers.insert(canvas->objectName(), canvas);
     }
 
-    const auto controls = platform::FormTable::build(this, windowLayout, std::move(containers));
+    const auto controls = platform::FormTable::build(form, windowLayout, std::move(containers));
     using platform::FormTable;
     Frame1 = FormTable::get<QGroupBox>(controls, u"Frame1"_s);
     txtID = FormTable::get<QLineEdit>(controls, u"txtID"_s);

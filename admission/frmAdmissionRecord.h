@@ -111,7 +111,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void buildControls();
+    void buildControls(QWidget* form);
     void applyLooks();
     void attachRules();
     void connectHandlers();

@@ -39,7 +39,8 @@ Profile Profile::defaultProfile()
 
 namespace {
 
-// Parses key=value pairs separated by blanks, as libpq writes them.
+// Parses key=value pairs separated by blanks, as libpq writes them. A list of hosts
+// and ports (a primary and its standby) goes to libpq as it is.
 void readPgPairs(const QString& text, Profile& p)
 {
     const QStringList pairs = text.split(u' ', Qt::SkipEmptyParts);
@@ -50,7 +51,7 @@ void readPgPairs(const QString& text, Profile& p)
         const QString value = eq < 0 ? QString() : pair.mid(eq + 1).trimmed();
         if (key == u"host")
             p.host = value;
-        else if (key == u"port")
+        else if (key == u"port" && !value.contains(u','))
             p.port = value.toInt();
         else if (key == u"dbname")
             p.database = value;

@@ -4,6 +4,7 @@
 #include "diagram/DotShape.h"
 #include "diagram/DrawingView.h"
 #include "platform/FormTable.h"
+#include "platform/ScrollingForm.h"
 #include "platform/Twips.h"
 
 #include <QApplication>
@@ -15,10 +16,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScreen>
-#include <QScrollArea>
-#include <QStyle>
 #include <QTimer>
-#include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 using platform::ControlKind;
@@ -137,9 +135,6 @@ constexpr QRect ViewPlace{0, 1110, 15000, 11280};
 constexpr QRect FrontBackLabelTemplate{240, 270, 2115, 285};
 constexpr QRect SideLabelTemplate{420, 1110, 1155, 435};
 
-// Room the window frame and title bar take outside the client area.
-constexpr QSize FrameAllowance{16, 48};
-
 QRect pixels(const QRect& t)
 {
     return twips::rect(t.x(), t.y(), t.width(), t.height());
@@ -179,20 +174,16 @@ frmAnatomicalDiagram::~frmAnatomicalDiagram()
 
 void frmAnatomicalDiagram::buildControls()
 {
-    // The client area in two parts: the tool strip above the views, and the views,
-    // which scroll on a screen too small for the whole window.
-    m_client = new QWidget(this);
+    // The client area in two parts, the tool strip above the views; on a screen too
+    // small for the whole window both scroll together, so every tool stays reachable.
+    auto* client = new QWidget;
+    m_client = new QWidget(client);
     m_client->setFixedSize(twips::size(ClientWidth, ViewPlace.top()));
-    m_viewScroll = new QScrollArea(this);
-    m_viewScroll->setFrameShape(QFrame::NoFrame);
-    m_viewArea = new QWidget;
+    m_viewArea = new QWidget(client);
     m_viewArea->setFixedSize(twips::size(ClientWidth, ClientHeight - ViewPlace.top()));
-    m_viewScroll->setWidget(m_viewArea);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_client);
-    layout->addWidget(m_viewScroll);
+    m_viewArea->move(0, m_client->height());
+    client->setFixedSize(m_client->width(), m_client->height() + m_viewArea->height());
+    m_scrollingClient = client;
 
     Picture3 = new QFrame(m_client);
     Picture3->setObjectName(u"Picture3"_s);
@@ -308,25 +299,12 @@ void frmAnatomicalDiagram::connectView(diagram::DrawingView* v)
     connect(v, &DrawingView::keyPress, this, [this](const QString& key) { Picture_KeyPress(key); });
 }
 
-// On a screen too small for the window (a ward laptop) the views scroll under the
-// tool strip instead of shrinking, so they are never scaled and a mouse position is
-// always the image pixel under the pointer.
+// On a screen too small for the window (a ward laptop) the client area scrolls
+// instead of shrinking, so the views are never scaled and a mouse position is always
+// the image pixel under the pointer.
 void frmAnatomicalDiagram::fitToScreen()
 {
-    const QSize whole(m_client->width(), m_client->height() + m_viewArea->height());
-    const QScreen* screen = this->screen();
-    if (!screen) {
-        setFixedSize(whole);
-        return;
-    }
-    const QSize room = screen->availableGeometry().size() - FrameAllowance;
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    QSize size = whole;
-    if (whole.height() > room.height())
-        size.rwidth() += bar;
-    if (whole.width() > room.width())
-        size.rheight() += bar;
-    setFixedSize(size.boundedTo(room));
+    platform::ScrollingForm::install(this, m_scrollingClient);
 }
 
 // The blank drawings and the opening tool, colour and size. Stored views replace the

@@ -14,7 +14,6 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QTimer;
 
 namespace diagram {
@@ -111,9 +110,9 @@ private:
     diagram::DrawingView& view(DiagramView which) const;
     std::array<diagram::DrawingView*, 2> views() const { return {m_picture1, m_picture2}; }
 
-    QWidget* m_client = nullptr; // the tool strip's part of the client area
-    QScrollArea* m_viewScroll = nullptr;
-    QWidget* m_viewArea = nullptr; // the views' part, below it
+    QWidget* m_client = nullptr;          // the tool strip's part of the client area
+    QWidget* m_scrollingClient = nullptr; // both parts, scrolled together where the screen is small
+    QWidget* m_viewArea = nullptr;        // the views' part, below it
     QFrame* Picture3 = nullptr;
     diagram::DrawingView* m_picture1 = nullptr;
     diagram::DrawingView* m_picture2 = nullptr;

@@ -80,6 +80,13 @@ QString SystemDirs::freshDocumentPath(const QString& documentName, const QString
     return path;
 }
 
+QString SystemDirs::dataDirectory(const QString& programDir)
+{
+    const QString installed =
+        QDir(programDir).absoluteFilePath(u"../share/"_s + QString::fromUtf16(PackageName));
+    return QFileInfo(installed).isDir() ? QDir::cleanPath(installed) : programDir;
+}
+
 QString windowsDriveOf(QString windowsDirectory)
 {
     return PopToken(windowsDirectory, u"\\"_s);

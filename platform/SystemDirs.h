@@ -20,7 +20,15 @@ public:
     // that no file uses yet (where output goes when no printer is installed). Throws
     // AppError when the folder cannot be created.
     static QString freshDocumentPath(const QString& documentName, const QString& suffix);
+
+    // The folder of the program's data files (report files): share/<package> beside
+    // the program's bin folder when installed (/usr/bin -> /usr/share/admission-record),
+    // otherwise the program's own folder, as in a build tree.
+    static QString dataDirectory(const QString& programDir);
 };
+
+// The name the package installs under: the share folder, the icon, the man page.
+inline constexpr auto PackageName = u"admission-record";
 
 // The drive of the Windows folder ("C:" for C:\WINDOWS), the part in front of its
 // first backslash; empty where the system has no Windows folder.

@@ -3,6 +3,7 @@
 #include "components/Session.h"
 #include "components/SessionSettings.h"
 #include "platform/AppError.h"
+#include "platform/SystemDirs.h"
 #include "reports/ReportApplication.h"
 #include "reports/frmReportViewer.h"
 
@@ -43,7 +44,9 @@ QString logOnUser()
 
 QString programFolder()
 {
-    return folderOverride().isEmpty() ? QCoreApplication::applicationDirPath() : folderOverride();
+    return folderOverride().isEmpty()
+               ? platform::SystemDirs::dataDirectory(QCoreApplication::applicationDirPath())
+               : folderOverride();
 }
 
 void setProgramFolder(const QString& folder)

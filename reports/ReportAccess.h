@@ -18,8 +18,9 @@ extern std::unique_ptr<Report> objReport;
 // unless a site overrides it).
 QString logOnUser();
 
-// The folder the report files are read from: the program's own folder unless a test
-// (or a hospital installation) points elsewhere; an empty path restores the default.
+// The folder the report files are read from: the installed share folder or, in a
+// build tree, the program's own folder, unless a test points elsewhere; an empty path
+// restores the default.
 QString programFolder();
 void setProgramFolder(const QString& folder);
 

@@ -9,6 +9,7 @@ packages=(
     libsodium-dev libkainjow-mustache-dev libbenchmark-dev
     unixodbc unixodbc-dev odbc-postgresql tdsodbc
     postgresql
+    cups-daemon cups-client printer-driver-cups-pdf dpkg-dev file lintian appstream
     xvfb xauth fonts-dejavu-core fonts-liberation poppler-utils
 )
 missing=()

@@ -2,6 +2,10 @@
 # A throwaway PostgreSQL server for the tests: a new cluster in a temporary folder,
 # owned by an unprivileged user, listening on a free local port and a private socket.
 #   scripts/pg-server.sh start   prints: export AR_TEST_PG='...'; export AR_PG_DIR=...
+#   scripts/pg-server.sh start-pair   a primary and a streaming standby with synchronous
+#                                     replication; prints: export AR_TEST_PG_PAIR='host=DIR,DIR
+#                                     port=P,S user=ar target_session_attrs=read-write'; export AR_PG_PAIR_DIR=DIR
+#   scripts/pg-server.sh fail-over DIR   stops the primary at once and promotes the standby
 #   scripts/pg-server.sh stop DIR
 #   scripts/pg-server.sh halt DIR      stops the server, keeping the cluster
 #   scripts/pg-server.sh restart DIR   (re)starts it with the same port and options
@@ -11,15 +15,26 @@ owner=postgres
 as_owner() { if [ "$(id -un)" = "$owner" ]; then "$@"; else runuser -u "$owner" -- "$@"; fi; }
 [ "$(id -u)" -eq 0 ] || owner=$(id -un)
 
-case "${1:-}" in
-start)
-    dir=$(mktemp -d /tmp/ar-pg.XXXXXX)
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+new_dir() {
+    local dir
+    dir=$(mktemp -d "/tmp/$1.XXXXXX")
     chown "$owner" "$dir"
     chmod 700 "$dir"
-    port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+    echo "$dir"
+}
+# start_server DIR CLUSTER PORT [server options]
+start_server() {
+    as_owner "$bindir/pg_ctl" -D "$1/$2" -l "$1/$2.log" -w \
+        -o "-p $3 -k $1 -c listen_addresses=127.0.0.1 -c fsync=off -c full_page_writes=off ${4:-}" start >/dev/null
+}
+
+case "${1:-}" in
+start)
+    dir=$(new_dir ar-pg)
+    port=$(free_port)
     as_owner "$bindir/initdb" -D "$dir/data" -U ar --auth=trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1
-    as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
-        -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c full_page_writes=off" start >/dev/null
+    start_server "$dir" data "$port"
     echo "export AR_TEST_PG='host=$dir port=$port user=ar'; export AR_PG_DIR=$dir; export AR_PG_PORT=$port"
     ;;
 halt)
@@ -28,15 +43,40 @@ halt)
     ;;
 restart)
     dir=${2:?usage: pg-server.sh restart DIR}
-    as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -m fast -w restart >/dev/null
+    as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/data.log" -m fast -w restart >/dev/null
+    ;;
+start-pair)
+    dir=$(new_dir ar-pgpair)
+    primary=$(free_port)
+    standby=$(free_port)
+    as_owner "$bindir/initdb" -D "$dir/primary" -U ar --auth=trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1
+    # A commit returns only once the standby has it: a save the nurse saw succeed survives the primary.
+    start_server "$dir" primary "$primary" "-c synchronous_standby_names=standby"
+    as_owner "$bindir/pg_basebackup" -h "$dir" -p "$primary" -U ar -D "$dir/standby" -R -X stream
+    start_server "$dir" standby "$standby" "-c cluster_name=standby"
+    for _ in $(seq 100); do
+        state=$(as_owner "$bindir/psql" -h "$dir" -p "$primary" -U ar -d postgres -Atc \
+            "select sync_state from pg_stat_replication where application_name = 'standby'")
+        [ "$state" = sync ] && break
+        sleep 0.2
+    done
+    [ "$state" = sync ] || { echo "the standby did not become synchronous" >&2; exit 1; }
+    echo "export AR_TEST_PG_PAIR='host=$dir,$dir port=$primary,$standby user=ar target_session_attrs=read-write'; export AR_PG_PAIR_DIR=$dir"
+    ;;
+fail-over)
+    dir=${2:?usage: pg-server.sh fail-over DIR}
+    as_owner "$bindir/pg_ctl" -D "$dir/primary" -m immediate stop >/dev/null
+    as_owner "$bindir/pg_ctl" -D "$dir/standby" -w promote >/dev/null
     ;;
 stop)
     dir=${2:?usage: pg-server.sh stop DIR}
-    as_owner "$bindir/pg_ctl" -D "$dir/data" -m immediate stop >/dev/null 2>&1 || true
+    for cluster in data primary standby; do
+        [ ! -d "$dir/$cluster" ] || as_owner "$bindir/pg_ctl" -D "$dir/$cluster" -m immediate stop >/dev/null 2>&1 || true
+    done
     rm -rf "$dir"
     ;;
 *)
-    echo "usage: $0 start | stop DIR | halt DIR | restart DIR" >&2
+    echo "usage: $0 start | start-pair | fail-over DIR | stop DIR | halt DIR | restart DIR" >&2
     exit 2
     ;;
 esac

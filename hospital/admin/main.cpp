@@ -24,10 +24,12 @@ QTextStream& out()
     return s;
 }
 
-int usage()
+// On request (--help) the usage goes to stdout and the program succeeds.
+int usage(bool asked = false)
 {
-    QTextStream(stderr)
-        << "usage: hospital-admin [--sqlite DIR | --postgres \"host=... port=... dbname=... user=...\" | "
+    QTextStream(asked ? stdout : stderr)
+        << "usage: hospital-admin [--help | --version]\n"
+           "       hospital-admin [--sqlite DIR | --postgres \"host=... port=... dbname=... user=...\" | "
            "--odbc DSN]\n"
            "                      [--password-file FILE] COMMAND\n"
            "commands:\n"
@@ -37,7 +39,7 @@ int usage()
            "  generate --admissions N       add N synthetic admissions (for benchmarks)\n"
            "Without a connection option the program's own SQLite files are used:\n  "
         << db::Profile::defaultSqliteDir() << "\n";
-    return 2;
+    return asked ? 0 : 2;
 }
 
 QString readSecret(const QString& prompt)
@@ -117,6 +119,12 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    if (args.value(0) == u"--help"_s)
+        return usage(true);
+    if (args.value(0) == u"--version"_s) {
+        out() << "hospital-admin " << AR_VERSION << "\n";
+        return 0;
+    }
     db::Profile profile = db::Profile::defaultProfile();
     try {
         while (!args.isEmpty() && args.first().startsWith(u"--"_s) && args.first() != u"--admissions"_s) {

@@ -1,5 +1,6 @@
 #include "components/BuiltInComponents.h"
 #include "resources/ResourcesInit.h"
+#include "startup/CommandLine.h"
 #include "startup/modPublic.h"
 
 #include <QApplication>
@@ -8,8 +9,11 @@ using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char** argv)
 {
+    if (const auto exitCode = startup::answerCommandLine(argc, argv))
+        return *exitCode;
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"admission-record"_s);
+    QApplication::setApplicationVersion(QStringLiteral(AR_VERSION));
     resources::init();
     components::registerBuiltInComponents();
     return startup::Main();

@@ -3,7 +3,7 @@
 #include "diagram/DiagramStore.h"
 #include "platform/PagePrinter.h"
 #include "tests/diagram/DiagramTestSession.h"
-#include "tests/support/PdfWords.h"
+#include "tests/support/PrintedPage.h"
 
 #include <QPrinterInfo>
 #include <QProcess>
@@ -15,65 +15,15 @@
 using namespace Qt::Literals::StringLiterals;
 using platform::Answer;
 using platform::MsgBox;
+using testsupport::PrintedPage;
+using testsupport::readPdf;
+using testsupport::Word;
 
 Q_DECLARE_METATYPE(DiagramView)
 
 namespace {
 
 constexpr double pointsPerTwip = 72.0 / 1440.0;
-
-using Word = testsupport::PdfWord;
-
-// A printed PDF read back: its page width and every word with its position.
-struct PrintedPage
-{
-    int pages = 0;
-    double width = 0;
-    QList<Word> words;
-
-    // The printed line (words sharing one top) whose first word is `first`.
-    QList<Word> lineStartingWith(const QString& first) const
-    {
-        for (const Word& start : words) {
-            if (start.text != first)
-                continue;
-            QList<Word> line;
-            for (const Word& w : words)
-                if (qAbs(w.box.top() - start.box.top()) < 0.5)
-                    line.append(w);
-            std::sort(line.begin(), line.end(),
-                      [](const Word& a, const Word& b) { return a.box.left() < b.box.left(); });
-            if (line.first().text == first)
-                return line;
-        }
-        return {};
-    }
-    static QString text(const QList<Word>& line)
-    {
-        QStringList parts;
-        for (const Word& w : line)
-            parts << w.text;
-        return parts.join(u' ');
-    }
-    static QRectF box(const QList<Word>& line)
-    {
-        QRectF r;
-        for (const Word& w : line)
-            r = r.isNull() ? w.box : r.united(w.box);
-        return r;
-    }
-};
-
-PrintedPage readPdf(const QString& path)
-{
-    const testsupport::PdfWords read = testsupport::readPdfWords(path);
-    PrintedPage page;
-    page.width = read.width;
-    page.pages = static_cast<int>(read.pages.size());
-    for (const QList<Word>& words : read.pages)
-        page.words.append(words);
-    return page;
-}
 
 // The page rendered at 72 dpi: one pixel is one point.
 QImage renderPdf(const QString& path)

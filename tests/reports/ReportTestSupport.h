@@ -2,7 +2,9 @@
 
 #include "components/ICurrentUser.h"
 #include "components/IPatientSearch.h"
+#include "components/Session.h"
 #include "db/Connection.h"
+#include "tests/support/TestDatabase.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -91,6 +93,19 @@ inline void answerModal(QStringList& seen, std::function<void(QWidget*)> check =
             check(modal);
         modal->close();
     });
+}
+
+// Logs a recording user in over a fresh SQLite demo hospital; returns the last name
+// of the patient of admission `id`, which a printed report of it shows.
+inline QString logInOverDemoHospital(const QString& id)
+{
+    auto user = std::make_unique<RecordingCurrentUser>(testsupport::freshDatabase(db::Engine::SQLite));
+    const db::RecordSet patient = user->sqlconnection().query(
+        QStringLiteral("SELECT m.LastName FROM Patient_Data..tbpatient p JOIN Patient_Data..tbmaster m "
+                       "ON m.HospNum = p.HospNum WHERE p.IDNum = ?"),
+        {id});
+    components::objCurrentUser = std::move(user);
+    return patient.text(0, u"LastName").trimmed();
 }
 
 // The text of a PDF, pages separated by form feeds (pdftotext -layout).

@@ -1,0 +1,235 @@
+#include "admission/frmAdmissionRecord.h"
+#include "components/LoginDialog.h"
+#include "components/PatientChoiceDialog.h"
+#include "components/PatientSearch.h"
+#include "components/Session.h"
+#include "diagram/frmAnatomicalDiagram.h"
+#include "platform/MsgBox.h"
+#include "reports/ReportAccess.h"
+#include "reports/frmCheckList.h"
+#include "reports/frmReportViewer.h"
+#include "tests/reports/ReportTestSupport.h"
+#include "tests/support/FakeCurrentUser.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+// Opens every window of the program on the screen this run is for (AR_SCREEN, default
+// 1366x768, at QT_SCALE_FACTOR) and checks that every control the nurse can use lies
+// on the screen's available area, or inside a scroll area that brings it there.
+// AR_SCREENSHOT_DIR, where set, receives a picture of each window for a look by hand.
+namespace {
+
+QSize screenSize()
+{
+    const QStringList parts = qEnvironmentVariable("AR_SCREEN", u"1366x768"_s).split(u'x');
+    return {parts.value(0).toInt(), parts.value(1).toInt()};
+}
+
+// The diagram's dot-size buttons sit below its form by design, as they always have:
+// the nurse clicks the dot shapes, or uses the buttons' access keys Alt+1 to Alt+8.
+bool reachedByAccessKeyOnly(const QWidget* w)
+{
+    const auto* button = qobject_cast<const QAbstractButton*>(w);
+    return button && w->objectName().startsWith(u"cmdDot("_s) && !button->shortcut().isEmpty();
+}
+
+// Controls the nurse works with: anything that takes the focus, and every button.
+bool isControl(const QWidget* w)
+{
+    return !qobject_cast<const QScrollBar*>(w) && !reachedByAccessKeyOnly(w) &&
+           (w->focusPolicy() != Qt::NoFocus || qobject_cast<const QAbstractButton*>(w));
+}
+
+// The control's rectangle in its window, or an empty rectangle when a part of it can
+// be neither seen nor scrolled to: every container on the way must hold it whole, and
+// the content of a scroll area counts as the scroll area's viewport.
+QRect reachableRect(const QWidget* control)
+{
+    QRect area = control->rect();
+    const QWidget* w = control;
+    while (!w->isWindow()) {
+        const QWidget* parent = w->parentWidget();
+        const auto* scroll =
+            parent ? qobject_cast<const QAbstractScrollArea*>(parent->parentWidget()) : nullptr;
+        if (scroll && parent == scroll->viewport() && !qobject_cast<const QScrollBar*>(w)) {
+            area = parent->rect(); // the content scrolls: what matters is that the viewport shows
+            w = parent;
+            continue;
+        }
+        area.translate(w->pos());
+        if (!parent->rect().contains(area))
+            return {};
+        w = parent;
+    }
+    return area;
+}
+
+QString describe(const QWidget* w)
+{
+    QString text = w->objectName();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+        text += u" \""_s + button->text() + u'"';
+    return text + u" ("_s + QString::fromUtf8(w->metaObject()->className()) + u')';
+}
+
+// The controls of a window, as shown, that cannot be reached.
+QStringList unreachable(QWidget& window)
+{
+    QStringList faults;
+    const QRect available = window.screen()->availableGeometry();
+    if (!available.contains(window.frameGeometry()))
+        faults << u"the window (%1,%2 %3x%4)"_s.arg(window.frameGeometry().x())
+                      .arg(window.frameGeometry().y())
+                      .arg(window.frameGeometry().width())
+                      .arg(window.frameGeometry().height());
+    for (const QWidget* w : window.findChildren<QWidget*>()) {
+        if (!w->isVisible() || !isControl(w))
+            continue;
+        const QRect inWindow = reachableRect(w);
+        if (inWindow.isEmpty() || !available.contains(inWindow.translated(window.geometry().topLeft())))
+            faults << describe(w);
+    }
+    return faults;
+}
+
+} // namespace
+
+class TestScreenScales final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void admissionWindow();
+    void diagramWindow();
+    void checkList();
+    void reportViewer();
+    void loginDialog();
+    void patientChoice();
+
+private:
+    // Checks the window as shown, on every page of each of its tab controls.
+    void check(QWidget& window, const QString& name);
+};
+
+void TestScreenScales::initTestCase()
+{
+    const QRect geometry = QGuiApplication::primaryScreen()->geometry();
+    const double scale = qEnvironmentVariable("QT_SCALE_FACTOR", u"1"_s).toDouble();
+    // The run really is on that screen: its size in logical pixels is the pixels over the scale.
+    QCOMPARE(geometry.width(), qRound(screenSize().width() / scale));
+    QCOMPARE(geometry.height(), qRound(screenSize().height() / scale));
+    platform::MsgBox::setScripted(true);
+}
+
+void TestScreenScales::cleanup()
+{
+    reports::objReport.reset();
+    components::ReleaseComponents();
+}
+
+void TestScreenScales::check(QWidget& window, const QString& name)
+{
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QList<QTabWidget*> tabs = window.findChildren<QTabWidget*>();
+    const QString shots = qEnvironmentVariable("AR_SCREENSHOT_DIR");
+    const int pages = tabs.isEmpty() ? 1 : tabs.first()->count();
+    for (int page = 0; page < pages; ++page) {
+        if (!tabs.isEmpty())
+            tabs.first()->setCurrentIndex(page);
+        QApplication::processEvents();
+        const QStringList faults = unreachable(window);
+        if (!shots.isEmpty())
+            window.grab().save(QDir(shots).filePath(u"%1-%2-%3@%4.png"_s.arg(name).arg(page).arg(
+                qEnvironmentVariable("AR_SCREEN", u"1366x768"_s),
+                qEnvironmentVariable("QT_SCALE_FACTOR", u"1"_s))));
+        QVERIFY2(faults.isEmpty(),
+                 qPrintable(u"%1 page %2 cannot reach: %3"_s.arg(name).arg(page).arg(faults.join(u", "_s))));
+    }
+}
+
+void TestScreenScales::admissionWindow()
+{
+    components::objCurrentUser =
+        std::make_unique<testsupport::FakeCurrentUser>(testsupport::freshDatabase(db::Engine::SQLite));
+    auto searchConnection = std::make_unique<db::Connection>(testsupport::lastProfile());
+    searchConnection->open();
+    components::objPatientSearch = std::make_unique<components::PatientSearch>(std::move(searchConnection));
+    frmAdmissionRecord window;
+    check(window, u"admission"_s);
+}
+
+void TestScreenScales::diagramWindow()
+{
+    frmAnatomicalDiagram window;
+    check(window, u"diagram"_s);
+}
+
+void TestScreenScales::checkList()
+{
+    reports::frmCheckList window(u"2612005"_s);
+    check(window, u"checklist"_s);
+}
+
+void TestScreenScales::reportViewer()
+{
+    components::objCurrentUser =
+        std::make_unique<reporttest::RecordingCurrentUser>(testsupport::freshDatabase(db::Engine::SQLite));
+    reports::PrepareReport(reports::programFolder() + u"/NewClaimForm3_Front.rpt"_s, {u"2612005"_s});
+    reports::frmReportViewer window;
+    window.setCaption(u"Admission Record"_s);
+    check(window, u"viewer"_s);
+}
+
+void TestScreenScales::loginDialog()
+{
+    components::LoginDialog window([](const QString&, const QString&) { return false; }, u"Station"_s);
+    check(window, u"login"_s);
+}
+
+void TestScreenScales::patientChoice()
+{
+    QList<components::AdmissionChoice> choices;
+    for (int i = 0; i < 40; ++i)
+        choices.append({u"26120%1"_s.arg(i, 2, 10, QChar(u'0')), u"PATIENT, NUMBER %1"_s.arg(i),
+                        u"W-%1"_s.arg(i), u"2026-12-01"_s});
+    components::PatientChoiceDialog window(choices, u"More than one admission matches."_s);
+    check(window, u"choice"_s);
+}
+
+// The screen is set before the application starts: the offscreen platform reads it
+// from a configuration file.
+int main(int argc, char** argv)
+{
+    QTemporaryDir dir;
+    const QSize size = screenSize();
+    const QString config = dir.filePath(u"screen.json"_s);
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write(QStringLiteral(R"({"screens": [{"name": "ward", "x": 0, "y": 0, "width": %1, "height": %2,
+                               "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                   .arg(size.width())
+                   .arg(size.height())
+                   .toUtf8());
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+    QApplication app(argc, argv);
+    TestScreenScales test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_screenscales.moc"
