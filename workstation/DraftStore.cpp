@@ -24,10 +24,10 @@ const QByteArray Magic = QByteArrayLiteral("ARDRAFT1");
 const QString Suffix = u".draft"_s;
 
 // Employee codes and admission numbers come from the database: encoded, neither can
-// name another folder or file.
+// name another folder or file, nor hide one behind a leading dot.
 QString fileSafe(const QString& part)
 {
-    return QString::fromLatin1(QUrl::toPercentEncoding(part));
+    return QString::fromLatin1(QUrl::toPercentEncoding(part, {}, "."));
 }
 
 QString systemError(const QString& what, const QString& path)
