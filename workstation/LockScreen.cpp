@@ -36,6 +36,7 @@ LockScreen::LockScreen(const QString& nurseName, Unlock unlock)
     lblMessage->setWordWrap(true);
     lblMessage->setFixedWidth(420);
     lblMessage->setAlignment(Qt::AlignCenter);
+    lblMessage->setTextFormat(Qt::PlainText);
 
     auto* title = new QLabel(u"This workstation is locked"_s, this);
     QFont big = title->font();
@@ -43,10 +44,12 @@ LockScreen::LockScreen(const QString& nurseName, Unlock unlock)
     big.setBold(true);
     title->setFont(big);
     auto* who = new QLabel(u"%1 is logged in. Enter her password to go on, or switch user; unsaved "
-                           u"entries are kept."_s.arg(nurseName.toHtmlEscaped()),
+                           u"entries are kept."_s.arg(nurseName),
                            this);
+    who->setTextFormat(Qt::PlainText);
     who->setWordWrap(true);
     who->setFixedWidth(420);
+    who->setMinimumHeight(who->heightForWidth(420)); // two lines, never clipped
     who->setAlignment(Qt::AlignCenter);
 
     auto* buttons = new QHBoxLayout;
