@@ -874,8 +874,12 @@ void frmAdmissionRecord::cmdAnatomicalDiagram_Click()
     // Strokes not yet stored are part of the nurse's draft, and come back from it.
     const auto restored =
         m_workstation->drafts().diagramOpened([&diagram] { return diagram::unsavedViews(diagram); });
-    QTimer::singleShot(0, &diagram,
-                       [&diagram, restored] { diagram::restoreUnsavedViews(diagram, restored); });
+    if (!restored.isEmpty()) {
+        // Over the stored views, which the window loads as it is shown.
+        diagram.setWindowModality(Qt::ApplicationModal);
+        diagram.show();
+        diagram::restoreUnsavedViews(diagram, restored);
+    }
     diagram.exec();
     m_workstation->drafts().diagramClosed();
 }

@@ -6,6 +6,8 @@
 #include "components/Session.h"
 #include "components/SessionSettings.h"
 #include "db/Connection.h"
+#include "diagram/DrawingView.h"
+#include "diagram/frmAnatomicalDiagram.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
 #include "tests/components/ModalDriver.h"
@@ -30,6 +32,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 using platform::Answer;
@@ -158,6 +161,22 @@ bool showsNothing(QWidget* window)
     return true;
 }
 
+// Runs `steps` on the diagram window once it is open (the button lets events through
+// before it opens the window), then closes it.
+template <class Steps> void whenDiagramOpens(QObject* context, Steps steps)
+{
+    auto* poll = new QTimer(context);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, steps] {
+        auto* diagram = qobject_cast<frmAnatomicalDiagram*>(QApplication::activeModalWidget());
+        if (!diagram)
+            return;
+        poll->deleteLater();
+        steps(diagram);
+        diagram->reject();
+    });
+    poll->start(10);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Way)
@@ -177,6 +196,7 @@ private slots:
     void draftFollowsTheEntries();
     void draftIsOfferedAndRestored();
     void orphanedAndUnreadableDraftsAreSetAside();
+    void diagramStrokesAreKeptAndComeBack();
     void idleLockFiresAfterTheSetTime_data();
     void idleLockFiresAfterTheSetTime();
     void lockHidesEveryWindowAndUnlocksWithThePasswordOnly_data()
@@ -374,6 +394,54 @@ void TestWorkstation::orphanedAndUnreadableDraftsAreSetAside()
     QVERIFY(store->list().isEmpty());
     QCOMPARE(QDir(drafts() + u"/aside"_s).entryList(QDir::Files).size(), 2);
     QVERIFY(!ward.form->isLoaded());
+}
+
+void TestWorkstation::diagramStrokesAreKeptAndComeBack()
+{
+    Ward ward(db::Engine::SQLite, drafts());
+    ward.lookUp(Admission);
+    const QString path = ward.store()->pathFor(Admission);
+    QByteArray keptWhileOpen;
+    QImage drawn;
+    whenDiagramOpens(ward.form.get(), [&](frmAnatomicalDiagram* diagram) {
+        diagram::DrawingView& view = diagram->Picture1();
+        QTest::mousePress(&view, Qt::LeftButton, {}, {120, 120});
+        for (int x = 130; x <= 300; x += 10)
+            QTest::mouseMove(&view, {x, 120 + x / 4});
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, {300, 195});
+        drawn = diagram->viewImage(DiagramView::FrontBack).convertToFormat(QImage::Format_RGB32);
+        ward.station().drafts().keepNow();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        keptWhileOpen = file.readAll();
+    });
+    QTest::mouseClick(ward.form->cmdAnatomicalDiagram, Qt::LeftButton);
+    QVERIFY(!keptWhileOpen.isEmpty());
+    workstation::Draft draft;
+    {
+        // The program dies with the diagram open: the draft holds the stroke.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(keptWhileOpen);
+    }
+    QVERIFY(ward.store()->read(path, draft));
+    QCOMPARE(draft.views.keys(), QStringList{u"FrontBack"_s});
+    QVERIFY(draft.entries.isEmpty());
+
+    MsgBox::queueAnswer(Answer::Yes);
+    ward.open();
+    QVERIFY(ward.form->isLoaded());
+    QVERIFY(ward.station().drafts().hasUnsaved());
+    bool restored = false;
+    whenDiagramOpens(ward.form.get(), [&](frmAnatomicalDiagram* diagram) {
+        // The restored view shows over the stored one, marked for Save to store.
+        QVERIFY(diagram->flags().changed(DiagramView::FrontBack));
+        QCOMPARE(diagram->viewImage(DiagramView::FrontBack).convertToFormat(QImage::Format_RGB32), drawn);
+        QVERIFY(!diagram->flags().changed(DiagramView::Side));
+        restored = true;
+    });
+    QTest::mouseClick(ward.form->cmdAnatomicalDiagram, Qt::LeftButton);
+    QVERIFY(restored);
 }
 
 void TestWorkstation::idleLockFiresAfterTheSetTime_data()
