@@ -6,6 +6,7 @@
 #include "admission/VitalSignRules.h"
 #include "components/Session.h"
 #include "db/Connection.h"
+#include "diagram/DiagramDraft.h"
 #include "diagram/frmAnatomicalDiagram.h"
 #include "platform/AppError.h"
 #include "platform/FormTable.h"
@@ -14,9 +15,12 @@
 #include "platform/Twips.h"
 #include "reports/AdmissionPrinting.h"
 #include "resources/ResourcesInit.h"
+#include "workstation/DraftKeeper.h"
+#include "workstation/Workstation.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -26,6 +30,7 @@
 #include <QScopedValueRollback>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 using admission::RecordText;
@@ -324,6 +329,7 @@ frmAdmissionRecord::frmAdmissionRecord(QWidget* parent) : QDialog(parent)
     applyLooks();
     attachRules();
     connectHandlers();
+    attachWorkstation();
     Form_Initialize();
 }
 
@@ -512,6 +518,44 @@ void frmAdmissionRecord::connectHandlers()
             [this] { guarded([this] { cmdAnatomicalDiagram_Click(); }); });
 }
 
+void frmAdmissionRecord::attachWorkstation()
+{
+    QList<QWidget*> entries{txtBloodPressure[0],
+                            txtBloodPressure[1],
+                            txtTemperature,
+                            txtRespiratoryrate,
+                            txtPulserate,
+                            txtO2Sat,
+                            chkBP};
+    for (QPlainTextEdit* box : findChildren<QPlainTextEdit*>())
+        if (box != txtCourseHistory) // shown, not entered
+            entries.append(box);
+    m_workstation = new workstation::Workstation({
+        .window = this,
+        .entries = entries,
+        .admission = [this] { return isLoaded() ? RecordText::trimBlanks(txtID->text()) : QString(); },
+        .patient =
+            [this] {
+                return RecordText::trimBlanks(lblPatient[7]->text()) + u", "_s +
+                       RecordText::trimBlanks(lblPatient[8]->text());
+            },
+        .save =
+            [this] {
+                bool saved = false;
+                guarded([this, &saved] { saved = saveRecord(); });
+                return saved;
+            },
+        .load =
+            [this](const QString& admission) {
+                txtID->setText(admission);
+                LoadPatientRecord();
+                return isLoaded();
+            },
+    });
+    // Drafts kept from an earlier session are offered once the window is up.
+    QTimer::singleShot(0, m_workstation, [this] { m_workstation->drafts().offerDrafts(); });
+}
+
 void frmAdmissionRecord::placeTabCanvas(QWidget* page)
 {
     for (QWidget* canvas : m_tabCanvas)
@@ -562,6 +606,15 @@ void frmAdmissionRecord::keyPressEvent(QKeyEvent* event)
     }
 }
 
+void frmAdmissionRecord::closeEvent(QCloseEvent* event)
+{
+    if (!m_workstation->mayLeaveRecord()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
 bool frmAdmissionRecord::isLoaded() const
 {
     return txtID->isReadOnly();
@@ -569,6 +622,7 @@ bool frmAdmissionRecord::isLoaded() const
 
 void frmAdmissionRecord::Form_Initialize()
 {
+    m_workstation->recordClosed();
     for (QPlainTextEdit* box : {txtBriefHistory, txtSkin, txtHeadNeck, txtThorax, txtAbdomen, txtExtremeties,
                                 txtLympNodes, txtGenitalia, txtRectal, txtNeurological, txtCourseHistory,
                                 txtCourseNurse, txtADMDiagnosis, txtChiefComplaints, txtImpression})
@@ -604,12 +658,19 @@ void frmAdmissionRecord::SSTab1_Click(int /*previousTab*/)
 
 void frmAdmissionRecord::txtID_KeyDown(int keyCode)
 {
-    if (keyCode == Qt::Key_Return)
-        LoadPatientRecord();
+    if (keyCode != Qt::Key_Return)
+        return;
+    // Enter in a loaded record reads it again from the database.
+    const bool wasLoaded = isLoaded();
+    if (wasLoaded && (!m_workstation->mayLeaveRecord() || !isLoaded()))
+        return;
+    LoadPatientRecord();
 }
 
 void frmAdmissionRecord::cmdSearch_Click()
 {
+    if (!m_workstation->mayLeaveRecord())
+        return;
     Form_Initialize();
     txtID_KeyDown(Qt::Key_Return);
 }
@@ -647,6 +708,7 @@ void frmAdmissionRecord::LoadPatientRecord()
     cmdOption[0]->setEnabled(true);
     SSTab1->setEnabled(true);
     cmdPrint->setEnabled(true);
+    m_workstation->recordLoaded();
 }
 
 frmAdmissionRecord::Changes frmAdmissionRecord::loadNurseProfile(const QString& idNum)
@@ -708,10 +770,12 @@ void frmAdmissionRecord::cmdOption_Click(int Index)
         saveRecord();
         break;
     case 1:
-        done(QDialog::Accepted);
+        if (m_workstation->mayLeaveRecord())
+            done(QDialog::Accepted);
         break;
     default:
-        Form_Initialize();
+        if (m_workstation->mayLeaveRecord())
+            Form_Initialize();
         break;
     }
 }
@@ -755,11 +819,11 @@ bool frmAdmissionRecord::requiredFieldMissing(QPlainTextEdit* box, const QString
     return true;
 }
 
-void frmAdmissionRecord::saveRecord()
+bool frmAdmissionRecord::saveRecord()
 {
     if (requiredFieldMissing(txtADMDiagnosis, u"Please Enter Admitting Diagnosis!!!"_s) ||
         requiredFieldMissing(txtChiefComplaints, u"Please Enter Chief Complaint!!!"_s))
-        return;
+        return false;
 
     db::Connection& connection = currentUser().sqlconnection();
     try {
@@ -771,14 +835,16 @@ void frmAdmissionRecord::saveRecord()
     } catch (const platform::AppError& error) {
         platform::showError(
             error, platform::notSaved(error, u"admission record", u"Your entries are still on the screen"));
-        return;
+        return false;
     }
+    m_workstation->recordSaved();
     if (chkWithPrint->isChecked()) {
         reports::PrintAdmissionRecord(this, txtID->text());
         reports::PrintDischargeSummary(this, txtID->text());
     }
     Form_Initialize();
     txtID->setFocus();
+    return true;
 }
 
 void frmAdmissionRecord::cmdUpdatePatientHistory_Click()
@@ -814,7 +880,17 @@ void frmAdmissionRecord::cmdAnatomicalDiagram_Click()
     frmAnatomicalDiagram diagram(this);
     diagram.strIDNum = txtID->text();
     diagram.HospNum = patientSearch().Admission().HospitalNumber();
+    // Strokes not yet stored are part of the nurse's draft, and come back from it.
+    const auto restored =
+        m_workstation->drafts().diagramOpened([&diagram] { return diagram::unsavedViews(diagram); });
+    if (!restored.isEmpty()) {
+        // Over the stored views, which the window loads as it is shown.
+        diagram.setWindowModality(Qt::ApplicationModal);
+        diagram.show();
+        diagram::restoreUnsavedViews(diagram, restored);
+    }
     diagram.exec();
+    m_workstation->drafts().diagramClosed();
 }
 
 void frmAdmissionRecord::done(int result)

@@ -15,6 +15,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 
+namespace workstation {
+class Workstation;
+}
+
 // The admission record window: the program's main window, shown modally by Main.
 // The nurse looks up an admission, writes the nurse's admission record and saves it.
 // The controls are public, as the other windows and the tests reach them by name.
@@ -36,6 +40,9 @@ public:
 
     // True from a successful lookup until the next reset.
     bool isLoaded() const;
+
+    // The unsaved-changes question, the drafts and the idle lock of this window.
+    workstation::Workstation& workstation() const { return *m_workstation; }
 
     // The values the save passes to the two procedures, in their order.
     QVariantList vitalSignValues() const;
@@ -109,12 +116,14 @@ public slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildControls(QWidget* form);
     void applyLooks();
     void attachRules();
     void connectHandlers();
+    void attachWorkstation();
     void placeTabCanvas(QWidget* page);
 
     void txtID_KeyDown(int keyCode);
@@ -126,7 +135,7 @@ private:
     Changes loadNurseProfile(const QString& idNum);
     Changes loadVitalSigns(const QString& idNum);
     void showBloodPressure(const QString& bp);
-    void saveRecord();
+    bool saveRecord(); // false when nothing was saved
     bool requiredFieldMissing(QPlainTextEdit* box, const QString& message);
     void cmdUpdatePatientHistory_Click();
     void cmdPrint_Click();
@@ -136,4 +145,5 @@ private:
     std::array<QWidget*, 3> m_tabCanvas{};
     bool m_openingDiagram = false; // the diagram button's handler is running
     int m_currentTab = 0;
+    workstation::Workstation* m_workstation = nullptr;
 };

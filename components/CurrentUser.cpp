@@ -64,6 +64,8 @@ bool CurrentUser::tryLogIn(const QString& user, const QString& password)
     m_employeeCode = result.employeeCode;
     m_employeeName = result.employeeName;
     m_connected = true;
+    if (m_passwordAccepted)
+        m_passwordAccepted(m_employeeCode, password);
     return true;
 }
 

@@ -32,6 +32,7 @@ public:
     QString ServerName() const override;
     QString Database() const override;
     QString ServerPassword() const override;
+    void onPasswordAccepted(PasswordAccepted handler) override { m_passwordAccepted = std::move(handler); }
 
     // One log-in try, as the window's OK does: tells the user why it failed.
     bool tryLogIn(const QString& user, const QString& password);
@@ -48,6 +49,7 @@ private:
     QString m_employeeCode;
     QString m_employeeName;
     bool m_connected = false;
+    PasswordAccepted m_passwordAccepted;
 };
 
 } // namespace components

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace db {
 class Connection;
 }
@@ -18,15 +20,20 @@ class ICurrentUser : public Component
 {
 public:
     virtual void setPasswordDeptCode(const QString& code) = 0; // PasswordDeptCode
-    virtual void ShowMain() = 0;                                 // runs the log-in; returns when it is over
+    virtual void ShowMain() = 0;                               // runs the log-in; returns when it is over
     virtual bool Connected() const = 0;
-    virtual db::Connection& sqlconnection() = 0;                 // the same connection on every call
-    virtual QString connectionstr() const = 0;                   // for the patient search; holds no password
+    virtual db::Connection& sqlconnection() = 0; // the same connection on every call
+    virtual QString connectionstr() const = 0;   // for the patient search; holds no password
     virtual QString EmployeeCode() const = 0;
     virtual QString employeename() const = 0;
     virtual QString ServerName() const = 0;
     virtual QString Database() const = 0;
     virtual QString ServerPassword() const = 0; // never logged or shown
+
+    // Called with the employee code and the password the moment a log-in accepts them,
+    // for what must be derived from the password (the drafts' key); neither keeps it.
+    using PasswordAccepted = std::function<void(const QString& employeeCode, const QString& password)>;
+    virtual void onPasswordAccepted(PasswordAccepted handler) { (void)handler; }
 };
 
 } // namespace components

@@ -9,7 +9,8 @@ namespace {
 
 QSettings store()
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, u"admission-record"_s, u"admission-record"_s);
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, u"admission-record"_s,
+                     u"admission-record"_s);
 }
 
 QString setting(QStringView key, QStringView fallback)
@@ -27,6 +28,12 @@ QString SessionSettings::departmentCode()
 QString SessionSettings::reportUserId()
 {
     return setting(ReportUserIdKey, DefaultReportUserId);
+}
+int SessionSettings::idleLockMinutes()
+{
+    bool ok = false;
+    const int minutes = setting(IdleLockMinutesKey, {}).toInt(&ok);
+    return ok && minutes >= 0 ? minutes : DefaultIdleLockMinutes;
 }
 
 void SessionSettings::write(QStringView key, const QString& value)

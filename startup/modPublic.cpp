@@ -7,6 +7,8 @@
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
 #include "platform/SingleInstance.h"
+#include "workstation/DraftKeyring.h"
+#include "workstation/Workstation.h"
 
 #include <QApplication>
 
@@ -50,6 +52,9 @@ bool startSession(const std::function<void()>& showAdmissionWindow)
 {
     createComponents();
     objCurrentUser->setPasswordDeptCode(components::SessionSettings::departmentCode());
+    objCurrentUser->onPasswordAccepted([](const QString& employeeCode, const QString& password) {
+        workstation::DraftKeyring::unlock(employeeCode, password);
+    });
     objCurrentUser->ShowMain();
     if (!objCurrentUser->Connected()) {
         platform::MsgBox::show(QString::fromUtf16(ConnectionFailedMessage), {}, platform::Icon::None,
@@ -80,7 +85,12 @@ int Main(const std::function<void()>& showAdmissionWindow, const QString& instan
 
     const ReleaseOnExit release;
     try {
-        return startSession(showAdmissionWindow) ? 0 : 1;
+        bool started = startSession(showAdmissionWindow);
+        // Switch User closed the window: the next nurse logs in.
+        while (started && workstation::Workstation::takeSwitchUserRequest())
+            started = startSession(showAdmissionWindow);
+        workstation::DraftKeyring::forget();
+        return started ? 0 : 1;
     } catch (const platform::AppError& error) {
         platform::showError(error);
     } catch (const std::exception& error) {

@@ -355,8 +355,10 @@ void TestAdmissionRecord::lookupFillsTheWindow()
         QCOMPARE(box->toPlainText(), profile.text(0, column));
     QVERIFY(!f.txtSkin->toPlainText().isEmpty());
 
-    // The locked box takes no typing, but Enter in it looks the same admission up again.
+    // The locked box takes no typing, but Enter in it looks the same admission up again,
+    // once the nurse has said the typed entries may go.
     f.txtSkin->setPlainText(u"typed over"_s);
+    MsgBox::queueAnswer(Answer::No);
     ward.lookUp(u"999"_s);
     QCOMPARE(f.txtID->text(), WithProfile);
     QCOMPARE(f.txtSkin->toPlainText(), profile.text(0, u"PEskin"));
@@ -426,6 +428,7 @@ void TestAdmissionRecord::searchButtonResetsThenAsks()
     f.chkSkin[0]->setChecked(true);
     QVERIFY(!f.txtSkin->toPlainText().isEmpty());
 
+    MsgBox::queueAnswer(Answer::No); // the ticked phrase is an unsaved entry: discard it
     ward.click(f.cmdSearch);
 
     // The chooser saw the window already reset, with an empty admission number.
@@ -467,6 +470,7 @@ void TestAdmissionRecord::tabsSwitchTheLowerBox()
     // A reset on the physical examination returns to the first tab and to the remarks.
     f.SSTab1->tabBar()->setCurrentIndex(1);
     f.chkNeuro[0]->setChecked(true);
+    MsgBox::queueAnswer(Answer::No); // leave the typed entries unsaved
     ward.click(f.cmdOption[2]);
     QCOMPARE(f.SSTab1->currentIndex(), 0);
     QCOMPARE(f.Frame3->title(), u"Remarks"_s);
@@ -900,12 +904,13 @@ void TestAdmissionRecord::exitReleasesTheComponents()
     ward.form->txtSkin->setPlainText(u"unsaved"_s);
     const int takingsBefore = ward.vitalSigns(WithProfile).recordCount();
 
+    MsgBox::queueAnswer(Answer::No); // the unsaved entry goes when the nurse says so
     ward.click(ward.form->cmdOption[1]);
 
     QVERIFY(!ward.form->isVisible());
     QVERIFY(!components::objCurrentUser);
     QVERIFY(!components::objPatientSearch);
-    QCOMPARE(MsgBox::takeShown().size(), 0);
+    QCOMPARE(MsgBox::takeShown().size(), 1);
     QCOMPARE(ward.vitalSigns(WithProfile).recordCount(), takingsBefore);
 }
 

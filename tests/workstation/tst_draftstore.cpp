@@ -1,0 +1,199 @@
+// Drafts on disk: sealed per nurse, written whole, kept aside when they cannot be read.
+
+#include "workstation/Draft.h"
+#include "workstation/DraftKey.h"
+#include "workstation/DraftStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace Qt::Literals::StringLiterals;
+using workstation::Draft;
+using workstation::DraftKey;
+using workstation::DraftStore;
+
+namespace {
+
+Draft sampleDraft(const QString& admission = u"2612005"_s)
+{
+    QString longText;
+    while (longText.size() < 20000)
+        longText += u"Línea %1: dolor torácico, 37.8 °C — Ñandú ß 你好.\n"_s.arg(longText.size());
+    longText.truncate(20000);
+    QByteArray png(5000, '\0');
+    for (qsizetype i = 0; i < png.size(); ++i)
+        png[i] = static_cast<char>(i * 7);
+    return {admission,
+            u"Santos, Ana"_s,
+            QDateTime(QDate(2026, 12, 12), QTime(14, 5, 7, 250), Qt::UTC),
+            {{u"txtBriefHistory"_s, u"Ärztlicher Bericht: Schmerzen seit gestern"_s},
+             {u"txtRemarks"_s, longText},
+             {u"chkBP"_s, u"0"_s}},
+            {{u"FrontBack"_s, png}}};
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 0777;
+}
+
+} // namespace
+
+class TestDraftStore final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void roundTripIsExactAndPrivate();
+    void anotherKeyCannotRead_data();
+    void anotherKeyCannotRead();
+    void damagedFileIsSetAsideUnchanged_data();
+    void damagedFileIsSetAsideUnchanged();
+    void namesFromTheDatabaseStayInTheFolder();
+    void saltIsKeptPerNurse();
+
+private:
+    QTemporaryDir m_dir;
+    std::shared_ptr<const DraftKey> m_maria;
+    QString drafts() const { return m_dir.filePath(u"drafts"_s); }
+};
+
+void TestDraftStore::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_maria = std::make_shared<const DraftKey>(u"ward-demo-1"_s, DraftStore::salt(drafts(), u"N1001"_s));
+}
+
+void TestDraftStore::roundTripIsExactAndPrivate()
+{
+    const DraftStore store(drafts(), u"N1001"_s, m_maria);
+    const Draft draft = sampleDraft();
+    store.write(draft);
+    store.write(draft); // a second write replaces the first
+
+    const auto found = store.list();
+    QCOMPARE(found.size(), 1);
+    QVERIFY(found[0].readable);
+    QCOMPARE(found[0].draft, draft);
+    QCOMPARE(modeOf(found[0].path), mode_t(0600));
+    QCOMPARE(modeOf(drafts()), mode_t(0700));
+    QCOMPARE(QDir(drafts()).entryList({u"*.tmp"_s}, QDir::Files), QStringList());
+
+    // Nothing of the entries is readable in the file.
+    QFile file(found[0].path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(!bytes.contains("Santos"));
+    QVERIFY(!bytes.contains(u"Ärztlicher"_s.toUtf8()));
+
+    store.remove(draft.admission);
+    QVERIFY(store.list().isEmpty());
+}
+
+void TestDraftStore::anotherKeyCannotRead_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("saltOf");
+    QTest::newRow("another nurse") << u"ward-demo-2"_s << u"N1002"_s;
+    QTest::newRow("another nurse with the same salt") << u"ward-demo-2"_s << u"N1001"_s;
+    QTest::newRow("the password changed") << u"ward-demo-1 new"_s << u"N1001"_s;
+}
+
+void TestDraftStore::anotherKeyCannotRead()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, saltOf);
+    const DraftStore mine(drafts(), u"N1001"_s, m_maria);
+    mine.write(sampleDraft());
+    auto other = std::make_shared<const DraftKey>(password, DraftStore::salt(drafts(), saltOf));
+    const DraftStore theirs(drafts(), u"N1001"_s, other);
+    Draft read;
+    QVERIFY(!theirs.read(mine.pathFor(u"2612005"_s), read));
+    QVERIFY(read.entries.isEmpty());
+    // A nurse lists only her own drafts.
+    QVERIFY(DraftStore(drafts(), u"N1002"_s, other).list().isEmpty());
+    mine.remove(u"2612005"_s);
+}
+
+void TestDraftStore::damagedFileIsSetAsideUnchanged_data()
+{
+    QTest::addColumn<int>("cutTo");  // -1: keep the length
+    QTest::addColumn<int>("flipAt"); // -1: flip nothing; from the end when negative below -1
+    QTest::newRow("truncated to half") << -2 << -1;
+    QTest::newRow("truncated to the header") << 8 << -1;
+    QTest::newRow("empty") << 0 << -1;
+    QTest::newRow("one byte of the entries altered") << -1 << -100;
+    QTest::newRow("the nonce altered") << -1 << 10;
+    QTest::newRow("not a draft") << -1 << 0;
+}
+
+void TestDraftStore::damagedFileIsSetAsideUnchanged()
+{
+    QFETCH(int, cutTo);
+    QFETCH(int, flipAt);
+    const DraftStore store(drafts(), u"N1001"_s, m_maria);
+    store.write(sampleDraft(u"2612007"_s));
+    store.write(sampleDraft(u"2612009"_s));
+    const QString path = store.pathFor(u"2612007"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    if (cutTo != -1)
+        bytes.truncate(cutTo == -2 ? bytes.size() / 2 : cutTo);
+    if (flipAt != -1) {
+        const qsizetype at = flipAt < -1 ? bytes.size() + flipAt : flipAt;
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+    }
+    file.resize(0);
+    file.write(bytes);
+    file.close();
+
+    const auto found = store.list();
+    QCOMPARE(found.size(), 2);
+    for (const auto& one : found)
+        QCOMPARE(one.readable, one.path != path); // the sound one still reads
+
+    const QString aside = store.setAside(path);
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(aside.startsWith(drafts() + u"/aside/"_s));
+    QFile kept(aside);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), bytes);
+    QCOMPARE(store.list().size(), 1);
+    store.remove(u"2612009"_s);
+}
+
+void TestDraftStore::namesFromTheDatabaseStayInTheFolder()
+{
+    const DraftStore store(drafts(), u"../N1001"_s, m_maria);
+    Draft draft = sampleDraft(u"../../2612005/x"_s);
+    store.write(draft);
+    const QString path = store.pathFor(draft.admission);
+    QCOMPARE(QFileInfo(path).absolutePath(), QDir(drafts()).absolutePath());
+    QCOMPARE(store.list().size(), 1);
+    QCOMPARE(store.list()[0].draft, draft);
+    store.remove(draft.admission);
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestDraftStore::saltIsKeptPerNurse()
+{
+    const QByteArray first = DraftStore::salt(drafts(), u"N1003"_s);
+    QCOMPARE(first.size(), DraftKey::SaltBytes);
+    QCOMPARE(DraftStore::salt(drafts(), u"N1003"_s), first);
+    QVERIFY(DraftStore::salt(drafts(), u"N1004"_s) != first);
+    QCOMPARE(modeOf(drafts() + u"/N1003.salt"_s), mode_t(0600));
+}
+
+QTEST_GUILESS_MAIN(TestDraftStore)
+#include "tst_draftstore.moc"

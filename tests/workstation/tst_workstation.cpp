@@ -1,0 +1,558 @@
+// The admission window on a shared ward workstation: the question before unsaved
+// entries are left, the drafts kept while typing, and the idle lock, on each engine.
+
+#include "admission/frmAdmissionRecord.h"
+#include "components/PatientSearch.h"
+#include "components/Session.h"
+#include "components/SessionSettings.h"
+#include "db/Connection.h"
+#include "diagram/DrawingView.h"
+#include "diagram/frmAnatomicalDiagram.h"
+#include "platform/Clock.h"
+#include "platform/MsgBox.h"
+#include "tests/components/ModalDriver.h"
+#include "tests/support/FakeCurrentUser.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/workstation/Typing.h"
+#include "workstation/DraftKeeper.h"
+#include "workstation/DraftKeyring.h"
+#include "workstation/DraftStore.h"
+#include "workstation/IdleLock.h"
+#include "workstation/LockScreen.h"
+#include "workstation/RecordEntries.h"
+#include "workstation/Workstation.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+using platform::Answer;
+using platform::MsgBox;
+
+namespace {
+
+const QString Admission = u"2612005"_s;
+const QString Question = u"Save the changes to 2612005 (Villanueva, Roberto)?"_s;
+const QString Password = u"ward-demo-1"_s; // N1001's demo password
+const QDateTime Start(QDate(2026, 12, 12), QTime(14, 5), Qt::LocalTime);
+
+// The window over a fresh demo hospital, logged in as N1001 with her draft key.
+class Ward final
+{
+public:
+    explicit Ward(db::Engine engine, const QString& drafts)
+    {
+        auto connection = testsupport::freshDatabase(engine);
+        auto searchConnection = std::make_unique<db::Connection>(testsupport::lastProfile());
+        searchConnection->open();
+        reader = std::make_unique<db::Connection>(testsupport::lastProfile());
+        reader->open();
+        components::objCurrentUser = std::make_unique<testsupport::FakeCurrentUser>(std::move(connection));
+        components::objPatientSearch =
+            std::make_unique<components::PatientSearch>(std::move(searchConnection));
+        workstation::DraftKeyring::unlock(u"N1001"_s, Password, drafts);
+        open();
+    }
+    ~Ward()
+    {
+        form.reset();
+        components::ReleaseComponents();
+        workstation::DraftKeyring::forget();
+    }
+    Ward(const Ward&) = delete;
+    Ward& operator=(const Ward&) = delete;
+
+    // A new window, as after a restart of the program (components kept).
+    void open()
+    {
+        form = std::make_unique<frmAdmissionRecord>();
+        form->chkWithPrint->setChecked(false);
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        QCoreApplication::processEvents(); // the drafts are offered once the window is up
+    }
+
+    void lookUp(const QString& admission)
+    {
+        form->txtID->setFocus();
+        QTest::keyClicks(form->txtID, admission);
+        QTest::keyClick(form->txtID, Qt::Key_Return);
+    }
+    workstation::Workstation& station() { return form->workstation(); }
+    std::unique_ptr<workstation::DraftStore> store()
+    {
+        return workstation::DraftKeyring::storeFor(u"N1001"_s);
+    }
+    QString storedSkin()
+    {
+        return reader->query(u"SELECT PEskin FROM Station..tbNurseProfile WHERE IDNum = ?"_s, {Admission})
+            .text(0, u"PEskin");
+    }
+    int failedLogins()
+    {
+        return reader
+            ->query(u"SELECT FailedLogins FROM Build_File..tbEmployee WHERE EmployeeCode = ?"_s, {u"N1001"_s})
+            .text(0, u"FailedLogins")
+            .toInt();
+    }
+
+    std::unique_ptr<db::Connection> reader;
+    std::unique_ptr<frmAdmissionRecord> form;
+};
+
+enum class Way
+{
+    CloseNext,
+    Exit,
+    TitleBar,
+    Search
+};
+
+// Takes the way out; true when the window left the record.
+bool leave(Ward& ward, Way way)
+{
+    frmAdmissionRecord& f = *ward.form;
+    switch (way) {
+    case Way::CloseNext:
+        QTest::mouseClick(f.cmdOption[2], Qt::LeftButton);
+        return !f.isLoaded();
+    case Way::Exit:
+        QTest::mouseClick(f.cmdOption[1], Qt::LeftButton);
+        return !f.isVisible();
+    case Way::TitleBar:
+        return f.close();
+    case Way::Search: {
+        // With the window emptied, the search asks for a patient: the nurse picks none.
+        auto* search = static_cast<components::PatientSearch*>(components::objPatientSearch.get());
+        search->setChooser([](const QList<components::AdmissionChoice>&, const QString&) { return -1; });
+        QTest::mouseClick(f.cmdSearch, Qt::LeftButton);
+        return !f.isLoaded();
+    }
+    }
+    return false;
+}
+
+QStringList shownTexts()
+{
+    QStringList texts;
+    for (const platform::ShownMessage& message : MsgBox::takeShown())
+        texts << message.text;
+    return texts;
+}
+
+// True when the widget, as drawn now, shows one plain colour (a cover, nothing else).
+bool showsNothing(QWidget* window)
+{
+    const QImage image = window->grab().toImage();
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            if (image.pixel(x, y) != first)
+                return false;
+    return true;
+}
+
+// Runs `steps` on the diagram window once it is open (the button lets events through
+// before it opens the window), then closes it.
+template <class Steps> void whenDiagramOpens(QObject* context, Steps steps)
+{
+    auto* poll = new QTimer(context);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, steps] {
+        auto* diagram = qobject_cast<frmAnatomicalDiagram*>(QApplication::activeModalWidget());
+        if (!diagram)
+            return;
+        poll->deleteLater();
+        steps(diagram);
+        diagram->reject();
+    });
+    poll->start(10);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Way)
+
+class TestWorkstation final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void guardAsksOnlyWhenSomethingDiffers_data();
+    void guardAsksOnlyWhenSomethingDiffers();
+    void draftFollowsTheEntries_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
+    void draftFollowsTheEntries();
+    void draftIsOfferedAndRestored();
+    void orphanedAndUnreadableDraftsAreSetAside();
+    void diagramStrokesAreKeptAndComeBack();
+    void idleLockFiresAfterTheSetTime_data();
+    void idleLockFiresAfterTheSetTime();
+    void lockHidesEveryWindowAndUnlocksWithThePasswordOnly_data()
+    {
+        testsupport::addEngineColumn(), testsupport::addEngineRows();
+    }
+    void lockHidesEveryWindowAndUnlocksWithThePasswordOnly();
+    void switchUserKeepsTheDraft();
+
+private:
+    QTemporaryDir m_home;
+    QString drafts() const { return m_home.filePath(u"state/drafts"_s); }
+};
+
+void TestWorkstation::initTestCase()
+{
+    QVERIFY(m_home.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(u"config"_s)));
+    MsgBox::setScripted(true);
+}
+
+void TestWorkstation::init()
+{
+    platform::Clock::setFixed(Start);
+    MsgBox::reset();
+    MsgBox::setScripted(true);
+    components::SessionSettings::write(components::IdleLockMinutesKey, {});
+}
+
+void TestWorkstation::cleanup()
+{
+    platform::Clock::setFixed({});
+    QDir(drafts()).removeRecursively();
+}
+
+void TestWorkstation::guardAsksOnlyWhenSomethingDiffers_data()
+{
+    QTest::addColumn<db::Engine>("engine");
+    QTest::addColumn<Way>("way");
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<bool>("saveFails");
+    const std::pair<const char*, Way> ways[] = {{"Close/Next", Way::CloseNext},
+                                                {"Exit", Way::Exit},
+                                                {"title bar", Way::TitleBar},
+                                                {"search", Way::Search}};
+    const std::tuple<const char*, bool, Answer, bool> cases[] = {
+        {"unchanged", false, Answer::Cancel, false},
+        {"Yes", true, Answer::Yes, false},
+        {"No", true, Answer::No, false},
+        {"Cancel", true, Answer::Cancel, false},
+        {"Yes, save fails", true, Answer::Yes, true},
+    };
+    for (const auto& [wayName, way] : ways)
+        for (const auto& [caseName, typed, answer, fails] : cases) {
+            QTest::addRow("%s, %s/sqlite", wayName, caseName)
+                << db::Engine::SQLite << way << typed << answer << fails;
+            QTest::addRow("%s, %s/postgres", wayName, caseName)
+                << db::Engine::PostgreSQL << way << typed << answer << fails;
+        }
+}
+
+void TestWorkstation::guardAsksOnlyWhenSomethingDiffers()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(Way, way);
+    QFETCH(bool, typed);
+    QFETCH(Answer, answer);
+    QFETCH(bool, saveFails);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine, drafts());
+    ward.lookUp(Admission);
+    QVERIFY(ward.form->isLoaded());
+    const QString storedBefore = ward.storedSkin();
+    const QString typedText = u" ñ typed"_s;
+    if (typed) {
+        ward.form->txtSkin->moveCursor(QTextCursor::End);
+        testsupport::typeText(ward.form->txtSkin, typedText);
+    }
+    if (saveFails)
+        ward.form->txtADMDiagnosis->clear(); // the save refuses without a diagnosis
+    ward.station().drafts().keepNow();
+    QCOMPARE(ward.store()->exists(Admission), typed);
+
+    MsgBox::queueAnswer(answer);
+    const bool left = leave(ward, way);
+
+    const QStringList shown = shownTexts();
+    QCOMPARE(shown.value(0), typed ? Question : QString());
+    const bool stays = answer == Answer::Cancel || saveFails;
+    QCOMPARE(left, !(typed && stays));
+    const bool saved = typed && answer == Answer::Yes && !saveFails;
+    QCOMPARE(ward.storedSkin(), saved ? storedBefore + typedText : storedBefore);
+    if (saveFails)
+        QCOMPARE(shown.value(1), u"Please Enter Admitting Diagnosis!!!"_s);
+    if (stays && typed) // everything typed is still there, and still kept
+        QVERIFY(ward.form->txtSkin->toPlainText().endsWith(typedText));
+    QCOMPARE(ward.store()->exists(Admission), typed && stays);
+}
+
+void TestWorkstation::draftFollowsTheEntries()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine, drafts());
+    ward.lookUp(Admission);
+    workstation::Workstation& station = ward.station();
+    station.tick();
+    QVERIFY(!ward.store()->exists(Admission)); // nothing differs, nothing is kept
+
+    ward.form->txtBriefHistory->moveCursor(QTextCursor::End);
+    testsupport::typeText(ward.form->txtBriefHistory, u"Ñ"_s);
+    platform::Clock::setFixed(Start.addMSecs(1900));
+    station.tick();
+    QVERIFY(!ward.store()->exists(Admission));
+    testsupport::typeText(ward.form->txtBriefHistory, u"o"_s); // the quiet time starts again
+    platform::Clock::setFixed(Start.addMSecs(3800));
+    station.tick();
+    QVERIFY(!ward.store()->exists(Admission));
+    platform::Clock::setFixed(Start.addMSecs(3900));
+    station.tick();
+    QVERIFY(ward.store()->exists(Admission));
+    workstation::Draft kept;
+    QVERIFY(ward.store()->read(ward.store()->pathFor(Admission), kept));
+    QCOMPARE(kept.admission, Admission);
+    QCOMPARE(kept.patient, u"Villanueva, Roberto"_s);
+    QCOMPARE(kept.savedAt, Start.addMSecs(3900));
+    QCOMPARE(kept.entries, ward.station().entries().changed());
+    QVERIFY(kept.entries.value(u"txtBriefHistory"_s).endsWith(u"Ño"_s));
+
+    // Typing the entry back to what was loaded leaves nothing to keep.
+    QTest::keyClick(ward.form->txtBriefHistory, Qt::Key_Backspace);
+    QTest::keyClick(ward.form->txtBriefHistory, Qt::Key_Backspace);
+    station.drafts().keepNow();
+    QVERIFY(!ward.store()->exists(Admission));
+
+    testsupport::typeText(ward.form->txtSkin, u" saved"_s);
+    station.drafts().keepNow();
+    QVERIFY(ward.store()->exists(Admission));
+    QTest::mouseClick(ward.form->cmdOption[0], Qt::LeftButton);
+    QVERIFY(!ward.form->isLoaded());
+    QVERIFY(!ward.store()->exists(Admission));
+    QVERIFY(shownTexts().isEmpty());
+}
+
+void TestWorkstation::draftIsOfferedAndRestored()
+{
+    Ward ward(db::Engine::SQLite, drafts());
+    ward.lookUp(Admission);
+    testsupport::typeText(ward.form->txtRemarks, u"Ürgent: 血压"_s);
+    ward.form->chkBP->setChecked(false);
+    ward.station().drafts().keepNow();
+    const auto typed = ward.station().entries().values();
+
+    // The program ends without a word (the window goes without its guard), then starts again.
+    MsgBox::queueAnswer(Answer::Yes);
+    ward.open();
+    QCOMPARE(shownTexts(),
+             QStringList{
+                 u"Unsaved entries for 2612005 (Villanueva, Roberto) from 14:05 were kept. Restore them?"_s});
+    QVERIFY(ward.form->isLoaded());
+    QCOMPARE(ward.station().entries().values(), typed);
+    QVERIFY(ward.station().drafts().hasUnsaved()); // restored, not saved
+    QVERIFY(ward.store()->exists(Admission));
+
+    // No deletes the draft and leaves the window empty.
+    MsgBox::queueAnswer(Answer::No);
+    ward.open();
+    QCOMPARE(shownTexts().size(), 1);
+    QVERIFY(!ward.form->isLoaded());
+    QVERIFY(!ward.store()->exists(Admission));
+}
+
+void TestWorkstation::orphanedAndUnreadableDraftsAreSetAside()
+{
+    Ward ward(db::Engine::SQLite, drafts());
+    const auto store = ward.store();
+    store->write({u"2699999"_s, u"Nobody, Here"_s, Start, {{u"txtSkin"_s, u"x"_s}}, {}});
+    store->write({Admission, u"Villanueva, Roberto"_s, Start.addSecs(60), {{u"txtSkin"_s, u"y"_s}}, {}});
+    {
+        QFile damaged(store->pathFor(Admission));
+        QVERIFY(damaged.open(QIODevice::ReadWrite));
+        damaged.resize(damaged.size() - 5);
+    }
+    ward.open();
+    QStringList shown = shownTexts();
+    QCOMPARE(shown.size(), 2);
+    if (!shown[0].contains(u"2699999"_s))
+        shown.swapItemsAt(0, 1);
+    QVERIFY2(
+        shown[0].startsWith(u"Unsaved entries for 2699999 (Nobody, Here) from 14:05 belong to an admission "
+                            u"that no longer exists. They were set aside in "_s),
+        qPrintable(shown[0]));
+    QVERIFY2(shown[1].contains(u"cannot be read with your password"_s), qPrintable(shown[1]));
+    QVERIFY(store->list().isEmpty());
+    QCOMPARE(QDir(drafts() + u"/aside"_s).entryList(QDir::Files).size(), 2);
+    QVERIFY(!ward.form->isLoaded());
+}
+
+void TestWorkstation::diagramStrokesAreKeptAndComeBack()
+{
+    Ward ward(db::Engine::SQLite, drafts());
+    ward.lookUp(Admission);
+    const QString path = ward.store()->pathFor(Admission);
+    QByteArray keptWhileOpen;
+    QImage drawn;
+    whenDiagramOpens(ward.form.get(), [&](frmAnatomicalDiagram* diagram) {
+        diagram::DrawingView& view = diagram->Picture1();
+        QTest::mousePress(&view, Qt::LeftButton, {}, {120, 120});
+        for (int x = 130; x <= 300; x += 10)
+            QTest::mouseMove(&view, {x, 120 + x / 4});
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, {300, 195});
+        drawn = diagram->viewImage(DiagramView::FrontBack).convertToFormat(QImage::Format_RGB32);
+        ward.station().drafts().keepNow();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        keptWhileOpen = file.readAll();
+    });
+    QTest::mouseClick(ward.form->cmdAnatomicalDiagram, Qt::LeftButton);
+    QVERIFY(!keptWhileOpen.isEmpty());
+    workstation::Draft draft;
+    {
+        // The program dies with the diagram open: the draft holds the stroke.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(keptWhileOpen);
+    }
+    QVERIFY(ward.store()->read(path, draft));
+    QCOMPARE(draft.views.keys(), QStringList{u"FrontBack"_s});
+    QVERIFY(draft.entries.isEmpty());
+
+    MsgBox::queueAnswer(Answer::Yes);
+    ward.open();
+    QVERIFY(ward.form->isLoaded());
+    QVERIFY(ward.station().drafts().hasUnsaved());
+    bool restored = false;
+    whenDiagramOpens(ward.form.get(), [&](frmAnatomicalDiagram* diagram) {
+        // The restored view shows over the stored one, marked for Save to store.
+        QVERIFY(diagram->flags().changed(DiagramView::FrontBack));
+        QCOMPARE(diagram->viewImage(DiagramView::FrontBack).convertToFormat(QImage::Format_RGB32), drawn);
+        QVERIFY(!diagram->flags().changed(DiagramView::Side));
+        restored = true;
+    });
+    QTest::mouseClick(ward.form->cmdAnatomicalDiagram, Qt::LeftButton);
+    QVERIFY(restored);
+}
+
+void TestWorkstation::idleLockFiresAfterTheSetTime_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<int>("lockAfterSeconds"); // 0: never
+    QTest::newRow("default") << QString() << 5 * 60;
+    QTest::newRow("2 minutes") << u"2"_s << 2 * 60;
+    QTest::newRow("off") << u"0"_s << 0;
+    QTest::newRow("not a number") << u"soon"_s << 5 * 60;
+}
+
+void TestWorkstation::idleLockFiresAfterTheSetTime()
+{
+    QFETCH(QString, setting);
+    QFETCH(int, lockAfterSeconds);
+    components::SessionSettings::write(components::IdleLockMinutesKey, setting);
+    Ward ward(db::Engine::SQLite, drafts());
+    workstation::IdleLock& lock = ward.station().idleLock();
+    const int limit = lockAfterSeconds ? lockAfterSeconds : 24 * 3600;
+
+    platform::Clock::setFixed(Start.addSecs(limit - 1));
+    ward.station().tick();
+    QVERIFY(!lock.isLocked());
+    testsupport::typeText(ward.form->txtID, u"2"_s); // input starts the idle time again
+    platform::Clock::setFixed(Start.addSecs(2 * limit - 2));
+    ward.station().tick();
+    QVERIFY(!lock.isLocked());
+    platform::Clock::setFixed(Start.addSecs(2 * limit - 1));
+    ward.station().tick();
+    QCOMPARE(lock.isLocked(), lockAfterSeconds != 0);
+}
+
+void TestWorkstation::lockHidesEveryWindowAndUnlocksWithThePasswordOnly()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine, drafts());
+    ward.lookUp(Admission);
+    testsupport::typeText(ward.form->txtSkin, u" unsaved"_s);
+    const auto before = ward.station().entries().values();
+    const QString title = ward.form->windowTitle();
+
+    // A question box is open when the time is up.
+    QDialog question(ward.form.get());
+    question.setWindowTitle(u"Villanueva, Roberto"_s);
+    auto* text = new QLabel(u"2612005 Villanueva, Roberto"_s, &question);
+    text->resize(200, 40);
+    bool checked = false;
+    testsupport::whenModalOpens(&question, [&](QWidget*) {
+        workstation::IdleLock& lock = ward.station().idleLock();
+        platform::Clock::setFixed(Start.addSecs(5 * 60));
+        ward.station().tick();
+        QVERIFY(lock.isLocked());
+        workstation::LockScreen& screen = *lock.screen();
+        QCOMPARE(QApplication::activeModalWidget(), &screen);
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible() || window == &screen)
+                continue;
+            QVERIFY2(showsNothing(window), qPrintable(window->objectName()));
+            QVERIFY(!window->windowTitle().contains(u"Villanueva"_s));
+        }
+        for (const QLabel* label : screen.findChildren<QLabel*>())
+            QVERIFY(!label->text().contains(u"Villanueva"_s) && !label->text().contains(Admission));
+        QVERIFY(ward.store()->exists(Admission)); // locking keeps the draft
+
+        // A wrong password counts toward the lock-out and keeps the lock.
+        QTest::keyClicks(screen.txtPassword, u"wrong"_s);
+        QTest::mouseClick(screen.cmdUnlock, Qt::LeftButton);
+        QVERIFY(lock.isLocked());
+        QCOMPARE(screen.lblMessage->text(), u"The user name or password is not correct."_s);
+        QCOMPARE(ward.failedLogins(), 1);
+
+        QTest::keyClicks(screen.txtPassword, Password);
+        QTest::keyClick(screen.txtPassword, Qt::Key_Return);
+        QVERIFY(!lock.isLocked());
+        QCOMPARE(ward.failedLogins(), 0);
+        QVERIFY(question.isVisible()); // the question is still open, as it was
+        QVERIFY(!showsNothing(&question));
+        checked = true;
+    });
+    question.exec();
+    QVERIFY(checked);
+    QCOMPARE(ward.form->windowTitle(), title);
+    QCOMPARE(ward.station().entries().values(), before);
+    QVERIFY(ward.form->findChildren<QWidget*>(u"lockCover"_s).isEmpty());
+}
+
+void TestWorkstation::switchUserKeepsTheDraft()
+{
+    Ward ward(db::Engine::SQLite, drafts());
+    ward.lookUp(Admission);
+    testsupport::typeText(ward.form->txtNeurological, u" — drowsy"_s);
+    const auto typed = ward.station().entries().changed();
+    workstation::IdleLock& lock = ward.station().idleLock();
+    lock.lock();
+    QTest::mouseClick(lock.screen()->cmdSwitchUser, Qt::LeftButton);
+
+    QVERIFY(!ward.form->isVisible());
+    QVERIFY(!lock.isLocked());
+    QVERIFY(workstation::Workstation::takeSwitchUserRequest());
+    QVERIFY(!workstation::DraftKeyring::storeFor(u"N1001"_s)); // the key went with her
+    QVERIFY(shownTexts().isEmpty());
+
+    // Her draft waits for her next log-in.
+    workstation::DraftKeyring::unlock(u"N1001"_s, Password, drafts());
+    const auto found = ward.store()->list();
+    QCOMPARE(found.size(), 1);
+    QVERIFY(found[0].readable);
+    QCOMPARE(found[0].draft.entries, typed);
+}
+
+QTEST_MAIN(TestWorkstation)
+#include "tst_workstation.moc"

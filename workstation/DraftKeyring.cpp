@@ -1,0 +1,53 @@
+#include "workstation/DraftKeyring.h"
+
+#include "platform/AppError.h"
+#include "workstation/DraftKey.h"
+#include "workstation/DraftStore.h"
+
+#include <QtGlobal>
+
+namespace workstation {
+namespace {
+
+struct Held
+{
+    QString employeeCode;
+    QString directory;
+    std::shared_ptr<const DraftKey> key;
+};
+
+Held& held()
+{
+    static Held session;
+    return session;
+}
+
+} // namespace
+
+void DraftKeyring::unlock(const QString& employeeCode, const QString& password, const QString& directory)
+{
+    forget();
+    const QString where = directory.isEmpty() ? DraftStore::defaultDirectory() : directory;
+    try {
+        auto key = std::make_shared<const DraftKey>(password, DraftStore::salt(where, employeeCode));
+        held() = {employeeCode, where, std::move(key)};
+    } catch (const platform::AppError& error) {
+        // The log-in itself stands; only the drafts are off for this session.
+        qWarning("Unsaved entries will not be kept in this session: %s", qPrintable(error.description()));
+    }
+}
+
+void DraftKeyring::forget()
+{
+    held() = {};
+}
+
+std::unique_ptr<DraftStore> DraftKeyring::storeFor(const QString& employeeCode)
+{
+    const Held& session = held();
+    if (!session.key || session.employeeCode != employeeCode)
+        return nullptr;
+    return std::make_unique<DraftStore>(session.directory, session.employeeCode, session.key);
+}
+
+} // namespace workstation

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "workstation/Draft.h"
+
+#include <QList>
+#include <memory>
+
+namespace workstation {
+
+class DraftKey;
+
+// One nurse's drafts on this workstation: one file per admission in a folder only
+// the user may enter, each sealed with her key, written atomically (a temporary file,
+// fsync, rename) with mode 0600. Files that cannot be read are moved aside, never
+// deleted. Every failure throws AppError.
+class DraftStore final
+{
+public:
+    // $XDG_STATE_HOME/admission-record/drafts (~/.local/state/… by default).
+    static QString defaultDirectory();
+    // The nurse's salt for the key, made on her first log-in here.
+    static QByteArray salt(const QString& directory, const QString& employeeCode);
+
+    DraftStore(QString directory, QString employeeCode, std::shared_ptr<const DraftKey> key);
+
+    void write(const Draft& draft) const;
+    void remove(const QString& admission) const;
+    bool exists(const QString& admission) const;
+    QString pathFor(const QString& admission) const;
+
+    struct Found
+    {
+        QString path;
+        bool readable = false; // false: damaged, altered or sealed with another key
+        Draft draft;
+    };
+    // This nurse's drafts, oldest first.
+    QList<Found> list() const;
+    // Moves a draft file into the "aside" folder beside the drafts; returns where it went.
+    QString setAside(const QString& path) const;
+
+    // Reads one draft file with this store's key; false when it cannot be read.
+    bool read(const QString& path, Draft& draft) const;
+
+private:
+    QString m_directory;
+    QString m_employeeCode;
+    std::shared_ptr<const DraftKey> m_key;
+};
+
+} // namespace workstation

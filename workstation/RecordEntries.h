@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QWidget;
+
+namespace workstation {
+
+// The nurse's entries of a record window (text boxes and tick boxes, by control
+// name) and what they were when the record was loaded. Whether anything is unsaved is
+// derived by comparing the two, so no code path can forget to set a flag.
+class RecordEntries final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RecordEntries)
+
+public:
+    using Values = QMap<QString, QString>;
+
+    // QLineEdit, QPlainTextEdit and QCheckBox are read; others are ignored.
+    explicit RecordEntries(const QList<QWidget*>& entries, QObject* parent = nullptr);
+
+    Values values() const;
+    // Puts values into the controls they name; names without a control are skipped.
+    void apply(const Values& values);
+
+    void takeBaseline();  // the record was loaded or saved
+    void clearBaseline(); // no record is open
+    bool hasBaseline() const { return m_hasBaseline; }
+    // The entries that differ from the baseline, by name, with their current value.
+    Values changed() const;
+    bool differs() const { return !changed().isEmpty(); }
+
+signals:
+    void edited(); // any entry changed, by typing or by code
+
+private:
+    QList<QPointer<QWidget>> m_entries;
+    Values m_baseline;
+    bool m_hasBaseline = false;
+};
+
+} // namespace workstation
