@@ -42,7 +42,6 @@ void restoreUnsavedViews(DiagramViews& views, const QMap<QString, QByteArray>& i
         DiagramFlags& flags = views.flags();
         flags.changed(one.view) = true;
         flags.cleared(one.view) = false;
-        flags.blnUnsaved = true;
     }
 }
 
