@@ -1,5 +1,6 @@
 // Every query on a hot path finds its rows through an index, on a database large enough
 // (generated admissions, statistics gathered) for the planner to prefer one.
+#include "components/CurrentAdmission.h"
 #include "db/Connection.h"
 #include "hospital/Generator.h"
 #include "tests/support/TestDatabase.h"
@@ -103,6 +104,7 @@ void TestQueryPlans::hotQueryUsesAnIndex_data()
          {Generator::lastName(Generator::patientOf(inTheWard))},
          true},
         {"patient history", u"Select * from Patient_Data..tbpatienthistory where IDNum = ?"_s, {id}, false},
+        {"admission with patient and history", components::CurrentAdmission::readStatement(), {id}, false},
         {"nurse profile", u"Select * from Station..tbNurseProfile where IDNum = ?"_s, {id}, false},
         {"latest vital signs",
          u"Select * from Station..tbNurseVitalSigns where IDNum = ? Order By Cast(Marker as Int) Desc"_s,
