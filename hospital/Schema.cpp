@@ -11,7 +11,7 @@ namespace hospital {
 namespace {
 QString scriptFor(db::Engine engine)
 {
-    const QString name = engine == db::Engine::PostgreSQL ? u":/hospital/postgres.sql"_s
+    const QString name = engine == db::Engine::PostgreSQL  ? u":/hospital/postgres.sql"_s
                          : engine == db::Engine::SqlServer ? u":/hospital/sqlserver.sql"_s
                                                            : u":/hospital/sqlite.sql"_s;
     QFile file(name);
@@ -24,6 +24,13 @@ QString scriptFor(db::Engine engine)
 void Schema::create(db::Connection& connection)
 {
     connection.executeScript(scriptFor(connection.engine()));
+    // Until the own-tables mechanism lands: the record history's tables.
+    const QString engine = connection.engine() == db::Engine::PostgreSQL  ? u"postgres"_s
+                           : connection.engine() == db::Engine::SqlServer ? u"sqlserver"_s
+                                                                          : u"sqlite"_s;
+    QFile own(u":/hospital/own/history.%1.sql"_s.arg(engine));
+    if (own.open(QIODevice::ReadOnly))
+        connection.executeScript(QString::fromUtf8(own.readAll()));
 }
 
 bool Schema::exists(db::Connection& connection)
