@@ -34,6 +34,10 @@ Revision readRow(const db::RecordSet& rows, int row)
 } // namespace
 
 const QString Revisions::Table = u"Station..tbNurseProfileRevision"_s;
+const QString Revisions::SelectLatest =
+    selectRevisions + u"WHERE r.IDNum = ? AND r.Revision = "
+                      u"(SELECT MAX(Revision) FROM Station..tbNurseProfileRevision WHERE IDNum = ?)"_s;
+const QString Revisions::SelectAll = selectRevisions + u"WHERE r.IDNum = ? ORDER BY r.Revision"_s;
 const QString Revisions::RecordKind = u"record"_s;
 const QString Revisions::HistoryKind = u"history"_s;
 
@@ -51,10 +55,7 @@ int Revisions::latestNumber(db::Connection& connection, const QString& idNum)
 
 std::optional<Revision> Revisions::latest(db::Connection& connection, const QString& idNum)
 {
-    const db::RecordSet rows = connection.query(
-        selectRevisions + u"WHERE r.IDNum = ? AND r.Revision = "
-                          u"(SELECT MAX(Revision) FROM Station..tbNurseProfileRevision WHERE IDNum = ?)"_s,
-        {idNum, idNum});
+    const db::RecordSet rows = connection.query(SelectLatest, {idNum, idNum});
     if (rows.isEmpty())
         return std::nullopt;
     return readRow(rows, 0);
@@ -63,7 +64,7 @@ std::optional<Revision> Revisions::latest(db::Connection& connection, const QStr
 QList<Revision> Revisions::all(db::Connection& connection, const QString& idNum)
 {
     const db::RecordSet rows =
-        connection.query(selectRevisions + u"WHERE r.IDNum = ? ORDER BY r.Revision"_s, {idNum});
+        connection.query(SelectAll, {idNum});
     QList<Revision> revisions;
     revisions.reserve(rows.recordCount());
     for (int row = 0; row < rows.recordCount(); ++row)

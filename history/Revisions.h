@@ -42,6 +42,10 @@ public:
     static QList<Revision> all(db::Connection& connection, const QString& idNum);
     // Writes the revision as given (its number, fields and stamp).
     static void append(db::Connection& connection, const Revision& revision);
+
+    // The reads, for the plan test: the latest (admission twice), all of an admission.
+    static const QString SelectLatest;
+    static const QString SelectAll;
 };
 
 } // namespace history

@@ -107,6 +107,8 @@ void frmRecordHistory::fillList()
         QStringList labels;
         for (const QString& key : changedFields(row))
             labels << RecordFields::label(key);
+        if (row == 0)
+            labels = QStringList{u"(first saved)"_s}; // every field is new
         const QStringList cells{QString::number(r.number), localTime(r.savedAt), r.employeeName,
                                 r.workstation, labels.join(u", "_s)};
         for (int column = 0; column < cells.size(); ++column)

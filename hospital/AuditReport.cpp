@@ -60,14 +60,18 @@ bool AuditReport::parse(const QStringList& args, Query& query)
     return query.admission.isEmpty() != query.employee.isEmpty();
 }
 
+QString AuditReport::statement(bool byAdmission)
+{
+    return u"SELECT EventAt, Event, EmployeeCode, Workstation, IDNum, Detail FROM Station..tbAuditEvent "
+           u"WHERE %1 = ? AND EventAt >= ? ORDER BY EventAt, EventID"_s.arg(byAdmission ? u"IDNum"_s
+                                                                                        : u"EmployeeCode"_s);
+}
+
 QList<QStringList> AuditReport::rows(db::Connection& connection, const Query& query)
 {
     const bool byAdmission = !query.admission.isEmpty();
-    const db::RecordSet rs = connection.query(
-        u"SELECT EventAt, Event, EmployeeCode, Workstation, IDNum, Detail FROM Station..tbAuditEvent WHERE "
-        u"%1 = ? "
-        u"AND EventAt >= ? ORDER BY EventAt, EventID"_s.arg(byAdmission ? u"IDNum"_s : u"EmployeeCode"_s),
-        {byAdmission ? query.admission : query.employee, query.since});
+    const db::RecordSet rs =
+        connection.query(statement(byAdmission), {byAdmission ? query.admission : query.employee, query.since});
     QList<QStringList> rows{columns};
     for (int row = 0; row < rs.recordCount(); ++row) {
         QStringList line;

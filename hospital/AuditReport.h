@@ -27,6 +27,10 @@ public:
     static bool parse(const QStringList& args, Query& query);
     static QList<QStringList> rows(db::Connection& connection, const Query& query); // header row first
     static void print(QTextStream& out, const QList<QStringList>& rows, bool csv);
+    // The statement: by admission or by employee, then the earliest time.
+    static QString statement(bool byAdmission);
+    // The statement: by admission or by employee, then the earliest time.
+    static QString statement(bool byAdmission);
 };
 
 } // namespace hospital
