@@ -23,17 +23,6 @@ void insert(db::Connection& connection, const components::audit::Entry& entry)
          entry.idNum.isEmpty() ? QVariant() : QVariant(entry.idNum), entry.detail.left(200)});
 }
 
-// Until db::Connection answers it: whether the table can be read (outside a transaction).
-bool hasTable(db::Connection& connection, const QString& table)
-{
-    try {
-        connection.query(u"SELECT COUNT(*) FROM %1 WHERE 1 = 0"_s.arg(table));
-        return true;
-    } catch (const platform::AppError&) {
-        return false;
-    }
-}
-
 } // namespace
 
 const QString AuditTrail::Table = u"Station..tbAuditEvent"_s;
@@ -76,7 +65,7 @@ bool AuditTrail::available(db::Connection& connection)
         return *it;
     bool present = true;
     for (const QString& table : {Revisions::Table, Table})
-        present = present && hasTable(connection, table);
+        present = present && connection.hasTable(table);
     known.insert(key, present);
     return present;
 }
