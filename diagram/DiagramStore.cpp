@@ -45,7 +45,24 @@ QString transDateText()
     return platform::Clock::now().toString(Qt::ISODateWithMs);
 }
 
+DiagramStore::Guard& guard()
+{
+    static DiagramStore::Guard g;
+    return g;
+}
+
 } // namespace
+
+void DiagramStore::setGuard(Guard g)
+{
+    guard() = std::move(g);
+}
+
+DiagramStore::ImageKey DiagramStore::key(const QString& strFileName) const
+{
+    return {m_views.hospitalNumber(), m_views.admissionNumber(), components::objCurrentUser->EmployeeCode(),
+            strFileName};
+}
 
 DiagramStore::DiagramStore(DiagramViews& views) : m_views(views) {}
 
@@ -107,7 +124,8 @@ bool DiagramStore::SaveDiagramImage(DiagramView view)
         return false;
     }
     try {
-        storeBytes(fileName(view), *bmp);
+        if (!storeBytes(fileName(view), *bmp))
+            return false;
     } catch (const platform::AppError& error) {
         platform::showError(error, platform::notSaved(error, u"drawing", u"It is still on the screen"));
         return false;
@@ -117,12 +135,24 @@ bool DiagramStore::SaveDiagramImage(DiagramView view)
     return true;
 }
 
-void DiagramStore::storeBytes(const QString& strFileName, const QByteArray& bmp)
+bool DiagramStore::storeBytes(const QString& strFileName, const QByteArray& bmp)
 {
-    storeBytes(connection(),
-               {m_views.hospitalNumber(), m_views.admissionNumber(),
-                components::objCurrentUser->EmployeeCode(), strFileName},
-               bmp);
+    db::Connection& c = connection();
+    const ImageKey image = key(strFileName);
+    for (;;) {
+        {
+            db::Transaction transaction(c);
+            if (!guard().mayStore || guard().mayStore(c, image)) {
+                storeBytes(c, image, bmp);
+                if (guard().stored)
+                    guard().stored(c, image);
+                transaction.commit();
+                return true;
+            }
+        } // rolled back: the question is asked holding no lock
+        if (!guard().resolve || !guard().resolve(c, image))
+            return false;
+    }
 }
 
 void DiagramStore::storeBytes(db::Connection& c, const ImageKey& image, const QByteArray& bmp)
@@ -153,6 +183,8 @@ std::optional<QImage> DiagramStore::storedImage(const QString& strFileName)
         connection().query(u"select PatImage, FileName from Patient_Data.dbo.tbpatientimage "
                            u"where IDNum = ? and FileName = ?"_s,
                            {m_views.admissionNumber(), strFileName});
+    if (guard().loaded)
+        guard().loaded(connection(), key(strFileName));
     if (rows.recordCount() < 1)
         return std::nullopt;
     std::optional<QImage> image = decodeStored(rows.bytes(0, u"PatImage"));
@@ -203,6 +235,8 @@ void DiagramStore::DeleteDiagramImage(const QString& strFileName)
 {
     connection().execute(u"delete from Patient_Data..tbpatientimage where IDNum = ? and FileName = ?"_s,
                          {m_views.admissionNumber(), strFileName});
+    if (guard().deleted)
+        guard().deleted(connection(), key(strFileName));
 }
 
 bool DiagramStore::LoadPrintData(const QString& strFileName)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace db {
@@ -81,8 +82,23 @@ public:
     // stations each have their own). Throws AppError on a database error.
     static void storeBytes(db::Connection& connection, const ImageKey& image, const QByteArray& bmp);
 
+    // Set by whoever opens the diagram (the record's history): told which stored version of a
+    // view the window loaded, asked inside the store's transaction whether the store may
+    // replace what is stored now; when not, the transaction ends and `resolve` asks the nurse
+    // (true: try the store again), and told of every store and delete. Empty members are skipped.
+    struct Guard
+    {
+        std::function<void(db::Connection&, const ImageKey&)> loaded;
+        std::function<bool(db::Connection&, const ImageKey&)> mayStore;
+        std::function<bool(db::Connection&, const ImageKey&)> resolve;
+        std::function<void(db::Connection&, const ImageKey&)> stored;
+        std::function<void(db::Connection&, const ImageKey&)> deleted;
+    };
+    static void setGuard(Guard guard);
+
 private:
-    void storeBytes(const QString& strFileName, const QByteArray& bmp);
+    bool storeBytes(const QString& strFileName, const QByteArray& bmp); // false: the guard refused
+    ImageKey key(const QString& strFileName) const;
 
     DiagramViews& m_views;
 };
