@@ -15,6 +15,9 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 
+namespace vitals {
+class VitalSignRules;
+}
 namespace workstation {
 class Workstation;
 }
@@ -74,6 +77,7 @@ public:
     QLineEdit* txtRespiratoryrate = nullptr;
     QLineEdit* txtPulserate = nullptr;
     QLineEdit* txtO2Sat = nullptr;
+    QPushButton* cmdFlowsheet = nullptr;
 
     // Tab 1, "Physical Examination"
     QPlainTextEdit* txtSkin = nullptr;
@@ -140,10 +144,12 @@ private:
     void cmdUpdatePatientHistory_Click();
     void cmdPrint_Click();
     void cmdAnatomicalDiagram_Click();
+    void cmdFlowsheet_Click();
     void Form_Unload();
 
     std::array<QWidget*, 3> m_tabCanvas{};
     bool m_openingDiagram = false; // the diagram button's handler is running
     int m_currentTab = 0;
     workstation::Workstation* m_workstation = nullptr;
+    vitals::VitalSignRules* m_vitalSigns = nullptr;
 };

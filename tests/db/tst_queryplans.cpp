@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "hospital/Generator.h"
 #include "tests/support/TestDatabase.h"
+#include "vitals/Taking.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -108,6 +109,7 @@ void TestQueryPlans::hotQueryUsesAnIndex_data()
          u"Select * from Station..tbNurseVitalSigns where IDNum = ? Order By Cast(Marker as Int) Desc"_s,
          {id},
          false},
+        {"vital signs flowsheet", vitals::takingsStatement(), {id}, false},
         {"stored view",
          u" select PatImage,FileName from patient_data.dbo.tbpatientimage where IDnum = ? and FileName = ?"_s,
          {id, u"ER_frontback"_s},
