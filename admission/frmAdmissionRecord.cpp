@@ -2,10 +2,6 @@
 
 #include "admission/QuickPhrases.h"
 #include "admission/RecordText.h"
-#include "vitals/TypingLimit.h"
-#include "vitals/Confirmation.h"
-#include "vitals/FlowsheetWindow.h"
-#include "vitals/VitalSignRules.h"
 #include "components/Session.h"
 #include "db/Connection.h"
 #include "diagram/DiagramDraft.h"
@@ -17,6 +13,10 @@
 #include "platform/Twips.h"
 #include "reports/AdmissionPrinting.h"
 #include "resources/ResourcesInit.h"
+#include "vitals/Confirmation.h"
+#include "vitals/FlowsheetWindow.h"
+#include "vitals/TypingLimit.h"
+#include "vitals/VitalSignRules.h"
 #include "workstation/DraftKeeper.h"
 #include "workstation/Workstation.h"
 
@@ -36,10 +36,10 @@
 
 using namespace Qt::Literals::StringLiterals;
 using admission::RecordText;
-using vitals::TypingLimit;
 using platform::ControlKind;
 using platform::ControlSpec;
 using platform::FontSpec;
+using vitals::TypingLimit;
 
 namespace {
 
@@ -751,7 +751,9 @@ frmAdmissionRecord::Changes frmAdmissionRecord::loadVitalSigns(const QString& id
         {idNum});
     if (vitals.isEmpty())
         return {[this] { m_vitalSigns->setPreviousTaking(std::nullopt); }};
-    return {[this, previous = ::vitals::Taking::fromRow(vitals, 0)] { m_vitalSigns->setPreviousTaking(previous); },
+    return {[this, previous = ::vitals::Taking::fromRow(vitals, 0)] {
+                m_vitalSigns->setPreviousTaking(previous);
+            },
             [this, bp = vitals.text(0, u"BP")] { showBloodPressure(bp); },
             [this, text = vitals.text(0, u"Temperature")] { txtTemperature->setText(text); },
             [this, text = vitals.text(0, u"RespRate")] { txtRespiratoryrate->setText(text); },

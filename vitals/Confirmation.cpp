@@ -46,7 +46,8 @@ bool ConfirmationStore::available(db::Connection& connection)
                            {u"tbnursevitalsignconfirmation"_s})
                     .isEmpty();
     default:
-        return !connection.query(u"SELECT OBJECT_ID(?) AS id"_s, {u"Station.dbo.tbNurseVitalSignConfirmation"_s})
+        return !connection
+                    .query(u"SELECT OBJECT_ID(?) AS id"_s, {u"Station.dbo.tbNurseVitalSignConfirmation"_s})
                     .isNull(0, u"id");
     }
 }
@@ -58,14 +59,15 @@ void ConfirmationStore::record(db::Connection& connection, const QString& idNum,
         return;
     // The taking this save just added: the highest Marker, read in the same transaction.
     const db::RecordSet latest = connection.query(
-        u"SELECT MAX(CAST(Marker AS Int)) AS Marker FROM Station..tbNurseVitalSigns WHERE IDNum = ?"_s, {idNum});
+        u"SELECT MAX(CAST(Marker AS Int)) AS Marker FROM Station..tbNurseVitalSigns WHERE IDNum = ?"_s,
+        {idNum});
     const QString marker = latest.text(0, u"Marker");
     for (const Confirmation& c : confirmations)
-        connection.execute(u"INSERT INTO %1 (IDNum, Marker, VitalSign, ConfirmedValue, RuleName, Bound, "
-                           u"PreviousValue, EmployeeCode, ConfirmedAt) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(
-                               table()),
-                           {idNum, marker, infoOf(c.sign).key.toString(), c.value, c.ruleKey(), c.bound,
-                            c.previous, employeeCode, utcText(c.confirmedAt)});
+        connection.execute(
+            u"INSERT INTO %1 (IDNum, Marker, VitalSign, ConfirmedValue, RuleName, Bound, "
+            u"PreviousValue, EmployeeCode, ConfirmedAt) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(table()),
+            {idNum, marker, infoOf(c.sign).key.toString(), c.value, c.ruleKey(), c.bound, c.previous,
+             employeeCode, utcText(c.confirmedAt)});
 }
 
 QList<Confirmation> ConfirmationStore::load(db::Connection& connection, const QString& idNum)
@@ -73,9 +75,11 @@ QList<Confirmation> ConfirmationStore::load(db::Connection& connection, const QS
     if (!available(connection))
         return {};
     const db::RecordSet rows = connection.query(
-        u"SELECT c.Marker, c.VitalSign, c.ConfirmedValue, c.RuleName, c.Bound, c.PreviousValue, c.EmployeeCode, "
+        u"SELECT c.Marker, c.VitalSign, c.ConfirmedValue, c.RuleName, c.Bound, c.PreviousValue, "
+        u"c.EmployeeCode, "
         u"c.ConfirmedAt, e.LastName, e.FirstName FROM %1 c "
-        u"LEFT JOIN Build_File..tbEmployee e ON e.EmployeeCode = c.EmployeeCode WHERE c.IDNum = ?"_s.arg(table()),
+        u"LEFT JOIN Build_File..tbEmployee e ON e.EmployeeCode = c.EmployeeCode WHERE c.IDNum = ?"_s.arg(
+            table()),
         {idNum});
     QList<Confirmation> confirmations;
     for (int row = 0; row < rows.recordCount(); ++row) {

@@ -24,15 +24,18 @@ struct Confirmation
     Sign sign = Sign::Systolic;
     QString value; // the box's text as confirmed
     Rule rule = Rule::Range;
-    QString bound;    // "70-200", "up to 100"; for a delta the bound, such as "30"
-    QString previous; // a delta's previous value as stored; empty for a range
+    QString bound;         // "70-200", "up to 100"; for a delta the bound, such as "30"
+    QString previous;      // a delta's previous value as stored; empty for a range
     QDateTime confirmedAt; // UTC
     // Filled when read back from the table:
     QString marker;
     QString employeeCode;
     QString nurse;
 
-    QString ruleKey() const { return rule == Rule::Range ? QStringLiteral("range") : QStringLiteral("delta"); }
+    QString ruleKey() const
+    {
+        return rule == Rule::Range ? QStringLiteral("range") : QStringLiteral("delta");
+    }
     // "Confirmed by Reyes, Maria on 13 Dec 2026 08:02 (outside 70-200)": a tooltip.
     QString description() const;
 };

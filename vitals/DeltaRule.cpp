@@ -69,8 +69,9 @@ DeltaLimits DeltaLimits::forSign(Sign sign)
     return limits;
 }
 
-std::optional<DeltaQuestion> deltaQuestion(Sign sign, QStringView typed, const std::optional<Taking>& previous,
-                                           const QDateTime& now, const DeltaLimits& limits)
+std::optional<DeltaQuestion> deltaQuestion(Sign sign, QStringView typed,
+                                           const std::optional<Taking>& previous, const QDateTime& now,
+                                           const DeltaLimits& limits)
 {
     if (!limits.bound || !previous || !previous->time.isValid())
         return std::nullopt;
@@ -83,10 +84,9 @@ std::optional<DeltaQuestion> deltaQuestion(Sign sign, QStringView typed, const s
     const double change = limits.dropOnly ? *before - *value : std::abs(*value - *before);
     if (change <= *limits.bound)
         return std::nullopt;
-    return DeltaQuestion{.text = u"%1 was %2 at %3. Is %4 correct?"_s.arg(infoOf(sign).name.toString(),
-                                                                            valueWithUnit(*before, sign),
-                                                                            whenText(previous->time, now),
-                                                                            typed.trimmed().toString()),
+    return DeltaQuestion{.text = u"%1 was %2 at %3. Is %4 correct?"_s.arg(
+                             infoOf(sign).name.toString(), valueWithUnit(*before, sign),
+                             whenText(previous->time, now), typed.trimmed().toString()),
                          .bound = *limits.bound,
                          .previous = previous->text(sign)};
 }

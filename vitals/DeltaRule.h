@@ -35,7 +35,8 @@ struct DeltaQuestion
 // The question to ask for `typed`, or none: no previous taking, one older than the
 // limit (or of unknown time), a text without a number on either side, or a change
 // within the bound.
-std::optional<DeltaQuestion> deltaQuestion(Sign sign, QStringView typed, const std::optional<Taking>& previous,
-                                           const QDateTime& now, const DeltaLimits& limits);
+std::optional<DeltaQuestion> deltaQuestion(Sign sign, QStringView typed,
+                                           const std::optional<Taking>& previous, const QDateTime& now,
+                                           const DeltaLimits& limits);
 
 } // namespace vitals

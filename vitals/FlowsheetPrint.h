@@ -6,9 +6,9 @@
 
 namespace vitals {
 
-// The charts' picture size on the printed page, in pixels (the width of the text area
-// at about 120 dpi).
-inline constexpr QSize PrintedChartSize(1400, 820);
+// The charts' picture size in pixels: small enough that their labels read on paper
+// once the picture is scaled to the width of the page.
+inline constexpr QSize PrintedChartSize(1000, 600);
 
 // The report file of the printed flowsheet, beside the other report files.
 QString flowsheetReportPath();

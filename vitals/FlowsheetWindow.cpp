@@ -12,9 +12,12 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -53,10 +56,8 @@ struct ChartPlace
 const QList<ChartPlace>& chartPlaces()
 {
     static const QList<ChartPlace> places{
-        {{Sign::Temperature}, 0, 0, 1},
-        {{Sign::PulseRate}, 0, 1, 1},
-        {{Sign::RespiratoryRate}, 0, 2, 1},
-        {{Sign::Systolic, Sign::Diastolic}, 1, 0, 2},
+        {{Sign::Temperature}, 0, 0, 1},     {{Sign::PulseRate}, 0, 1, 1},
+        {{Sign::RespiratoryRate}, 0, 2, 1}, {{Sign::Systolic, Sign::Diastolic}, 1, 0, 2},
         {{Sign::O2Saturation}, 1, 2, 1},
     };
     return places;
@@ -90,8 +91,8 @@ FlowsheetWindow::FlowsheetWindow(db::Connection& connection, const Patient& pati
     setWindowTitle(u"Vital Signs Flowsheet"_s);
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
     auto* heading = new QLabel(
-        u"<b>%1</b> &nbsp;&nbsp; Adm. No. %2 &nbsp;&nbsp; Room %3 &nbsp;&nbsp; %4 taking(s)"_s.arg(
-            patient.name.toHtmlEscaped(), patient.idNum.toHtmlEscaped(), patient.room.toHtmlEscaped())
+        u"<b>%1</b> &nbsp;&nbsp; Adm. No. %2 &nbsp;&nbsp; Room %3 &nbsp;&nbsp; %4 taking(s)"_s
+            .arg(patient.name.toHtmlEscaped(), patient.idNum.toHtmlEscaped(), patient.room.toHtmlEscaped())
             .arg(m_takings.size()),
         this);
     heading->setTextFormat(Qt::RichText);
@@ -105,6 +106,7 @@ FlowsheetWindow::FlowsheetWindow(db::Connection& connection, const Patient& pati
     splitter->addWidget(buildCharts());
     splitter->setStretchFactor(0, 2);
     splitter->setStretchFactor(1, 3);
+    splitter->setChildrenCollapsible(false);
 
     auto* buttons = new QDialogButtonBox(this);
     m_print = buttons->addButton(u"&Print"_s, QDialogButtonBox::ActionRole);
@@ -118,7 +120,9 @@ FlowsheetWindow::FlowsheetWindow(db::Connection& connection, const Patient& pati
     layout->addWidget(heading);
     layout->addWidget(splitter, 1);
     layout->addWidget(buttons);
-    resize(1280, 700);
+    // As large as the ward's screens allow, never beyond the screen at any scale.
+    const QRect available = screen()->availableGeometry();
+    resize(std::min(1280, available.width() - 40), std::min(720, available.height() - 60));
 }
 
 FlowsheetWindow::~FlowsheetWindow() = default;
@@ -138,15 +142,15 @@ void FlowsheetWindow::fillTable()
     for (int row = 0; row < m_takings.size(); ++row) {
         const Taking& taking = m_takings[row];
         m_table->setItem(row, 0, new QTableWidgetItem(timeText(taking.time)));
-        m_table->setItem(row, 1, new QTableWidgetItem(taking.nurse.isEmpty() ? taking.employeeCode : taking.nurse));
+        m_table->setItem(row, 1,
+                         new QTableWidgetItem(taking.nurse.isEmpty() ? taking.employeeCode : taking.nurse));
         for (int column = 2; column < columns().size(); ++column) {
             const QList<Sign>& signs = columns()[column].signs;
             const QString text = signs.size() == 2 ? taking.bloodPressure : taking.text(signs.first());
             m_table->setItem(row, column, valueItem(taking, signs, text));
         }
     }
-    m_table->resizeColumnsToContents();
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 }
 
 QTableWidgetItem* FlowsheetWindow::valueItem(const Taking& taking, const QList<Sign>& signs,
@@ -191,7 +195,7 @@ QWidget* FlowsheetWindow::buildCharts()
     grid->setSpacing(4);
     for (const ChartPlace& place : chartPlaces()) {
         auto* chart = new TrendChart(m_takings, place.signs, m_chartArea);
-        chart->setMinimumHeight(150);
+        chart->setMinimumHeight(110);
         grid->addWidget(chart, place.row, place.column, 1, place.columnSpan);
         m_charts.append(chart);
     }

@@ -18,7 +18,8 @@ constexpr std::array<SignInfo, 6> Infos{{
 
 const SignInfo& infoOf(Sign sign)
 {
-    return *std::find_if(Infos.begin(), Infos.end(), [sign](const SignInfo& info) { return info.sign == sign; });
+    return *std::find_if(Infos.begin(), Infos.end(),
+                         [sign](const SignInfo& info) { return info.sign == sign; });
 }
 
 bool signOfKey(QStringView key, Sign& sign)

@@ -18,7 +18,7 @@ enum class Sign
     O2Saturation
 };
 
-inline constexpr std::array<Sign, 6> AllSigns{Sign::Systolic,   Sign::Diastolic,       Sign::Temperature,
+inline constexpr std::array<Sign, 6> AllSigns{Sign::Systolic,  Sign::Diastolic,       Sign::Temperature,
                                               Sign::PulseRate, Sign::RespiratoryRate, Sign::O2Saturation};
 
 struct SignInfo

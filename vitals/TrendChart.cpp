@@ -24,6 +24,24 @@ namespace {
 const QColor BandColour(0, 150, 70, 40);
 const std::array<QColor, 2> LineColours{QColor(0, 70, 160), QColor(200, 90, 0)};
 
+qreal minimumSpanOf(Sign sign)
+{
+    switch (sign) {
+    case Sign::Temperature:
+        return 3;
+    case Sign::PulseRate:
+        return 40;
+    case Sign::RespiratoryRate:
+        return 16;
+    case Sign::O2Saturation:
+        return 10;
+    case Sign::Systolic:
+    case Sign::Diastolic:
+        return 80;
+    }
+    return 1;
+}
+
 qreal msecs(const QDateTime& time)
 {
     return static_cast<qreal>(time.toMSecsSinceEpoch());
@@ -54,12 +72,17 @@ TrendChart::TrendChart(const QList<Taking>& takings, const QList<Sign>& signs, Q
     setRenderHint(QPainter::Antialiasing);
     chart->addAxis(new QDateTimeAxis, Qt::AlignBottom);
     chart->addAxis(new QValueAxis, Qt::AlignLeft);
-    for (qsizetype i = 0; i < signs.size(); ++i)
-        addBand(signs[i], BandColour);
+    // One sign: the band is green, as normal is on the ward's charts; two signs: each
+    // band is a pale tint of its own line.
+    for (qsizetype i = 0; i < signs.size(); ++i) {
+        QColor tint = LineColours[static_cast<std::size_t>(i) % LineColours.size()];
+        tint.setAlpha(22);
+        addBand(signs[i], signs.size() == 1 ? BandColour : tint);
+    }
     for (qsizetype i = 0; i < signs.size(); ++i)
         addSign(signs[i], LineColours[static_cast<std::size_t>(i) % LineColours.size()]);
     chart->legend()->setVisible(signs.size() > 1);
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->legend()->setAlignment(Qt::AlignTop);
     fitAxes();
 }
 
@@ -92,9 +115,10 @@ void TrendChart::addSign(Sign sign, const QColor& colour)
         }
         // The point nearest in time to where the mouse touches the line.
         const QList<QPointF> points = line->points();
-        const auto nearest = std::min_element(points.begin(), points.end(), [&](const QPointF& a, const QPointF& b) {
-            return std::abs(a.x() - at.x()) < std::abs(b.x() - at.x());
-        });
+        const auto nearest =
+            std::min_element(points.begin(), points.end(), [&](const QPointF& a, const QPointF& b) {
+                return std::abs(a.x() - at.x()) < std::abs(b.x() - at.x());
+            });
         QToolTip::showText(QCursor::pos(), pointText(seriesIndex, nearest - points.begin()), this);
     });
 }
@@ -102,18 +126,11 @@ void TrendChart::addSign(Sign sign, const QColor& colour)
 void TrendChart::addBand(Sign sign, const QColor& colour)
 {
     const std::optional<Range> range = rangeOf(sign);
-    const QList<TrendPoint> trend = trendOf(m_takings, sign);
-    if (!range || trend.isEmpty())
+    if (!range)
         return;
-    // Spans the sign's own points; a band with no lower bound starts at zero.
-    const qreal from = msecs(trend.first().time);
-    const qreal to = trend.size() > 1 ? msecs(trend.last().time) : from + 3600000.0;
-    const qreal low = range->hasLowerBound() ? range->low : 0;
-    auto* upper = new QLineSeries;
-    upper->append({{from, range->high}, {to, range->high}});
-    auto* lower = new QLineSeries;
-    lower->append({{from, low}, {to, low}});
-    auto* band = new QAreaSeries(upper, lower);
+    // Its two edges get their ends once the time axis is known (fitAxes).
+    auto* band = new QAreaSeries(new QLineSeries, new QLineSeries);
+    m_bands.append({band, *range});
     band->setName(u"Normal %1"_s.arg(infoOf(sign).name));
     band->setColor(colour);
     band->setBorderColor(Qt::transparent);
@@ -137,13 +154,16 @@ void TrendChart::fitAxes()
             maxY = any ? std::max(maxY, p.y()) : p.y();
             any = true;
         }
-    // The band counts, so a normal reading is seen against it; an unbounded band's
-    // zero does not.
+    // Small changes are not blown up to fill the chart: each sign shows at least its
+    // own span around the values; the band is cut where the axis ends.
+    qreal minimumSpan = 0;
     for (Sign sign : std::as_const(m_signs))
-        if (const auto range = rangeOf(sign); range && any) {
-            maxY = std::max(maxY, range->high);
-            minY = std::min(minY, range->hasLowerBound() ? range->low : minY);
-        }
+        minimumSpan = std::max(minimumSpan, minimumSpanOf(sign));
+    if (any && maxY - minY < minimumSpan) {
+        const qreal middle = (minY + maxY) / 2;
+        minY = middle - minimumSpan / 2;
+        maxY = middle + minimumSpan / 2;
+    }
     if (!any) {
         const QDateTime now = QDateTime::currentDateTime();
         minX = msecs(now.addDays(-1));
@@ -151,17 +171,28 @@ void TrendChart::fitAxes()
         minY = 0;
         maxY = 1;
     }
+    const qreal span = maxX - minX;
     const qreal marginX = std::max<qreal>((maxX - minX) * 0.03, 1800000.0);
-    const qreal marginY = std::max<qreal>((maxY - minY) * 0.08, 1.0);
+    const qreal marginY = (maxY - minY) * 0.08;
     auto* xAxis = qobject_cast<QDateTimeAxis*>(chart()->axes(Qt::Horizontal).first());
     xAxis->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(minX - marginX)),
                     QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(maxX + marginX)));
-    xAxis->setFormat(maxX - minX > 2 * 86400000.0 ? u"d MMM"_s : u"d MMM HH:mm"_s);
-    xAxis->setTickCount(5);
+    // Labels short enough for a third of the screen: hours within a day, days beyond two.
+    constexpr qreal day = 86400000.0;
+    xAxis->setFormat(span <= day / 2 ? u"HH:mm"_s : span <= 2 * day ? u"d MMM HH:mm"_s : u"d MMM"_s);
+    xAxis->setTickCount(span <= day / 2 || span > 2 * day ? 4 : 3);
     auto* yAxis = qobject_cast<QValueAxis*>(chart()->axes(Qt::Vertical).first());
-    yAxis->setRange(std::floor(minY - marginY), std::ceil(maxY + marginY));
-    yAxis->setLabelFormat(u"%g"_s);
+    yAxis->setRange(std::max<qreal>(0, std::floor(minY - marginY)), std::ceil(maxY + marginY));
+    yAxis->setLabelFormat(m_signs.contains(Sign::Temperature) ? u"%.1f"_s : u"%.0f"_s);
     yAxis->applyNiceNumbers();
+    // The bands run the whole width; one without a lower bound starts at the axis.
+    for (const auto& [band, range] : std::as_const(m_bands)) {
+        const qreal from = minX - marginX;
+        const qreal to = maxX + marginX;
+        const qreal low = range.hasLowerBound() ? range.low : yAxis->min();
+        band->upperSeries()->replace({{from, range.high}, {to, range.high}});
+        band->lowerSeries()->replace({{from, low}, {to, low}});
+    }
 }
 
 QString TrendChart::pointText(qsizetype seriesIndex, qsizetype point) const

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "vitals/Ranges.h"
 #include "vitals/Sign.h"
 #include "vitals/Taking.h"
 
 #include <QChartView>
 #include <QList>
 
+class QAreaSeries;
 class QLineSeries;
 
 namespace vitals {
@@ -36,6 +38,7 @@ private:
     QList<Sign> m_signs;
     QList<QLineSeries*> m_series;
     QList<QList<qsizetype>> m_takingOfPoint; // per series: the taking behind each point
+    QList<std::pair<QAreaSeries*, Range>> m_bands;
 };
 
 } // namespace vitals

@@ -1,13 +1,13 @@
 #include "vitals/VitalSignRules.h"
 
-#include "vitals/DeltaRule.h"
-#include "vitals/LeadingNumber.h"
-#include "vitals/Ranges.h"
-#include "vitals/TypingLimit.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
 #include "platform/TextHelpers.h"
 #include "platform/Twips.h"
+#include "vitals/DeltaRule.h"
+#include "vitals/LeadingNumber.h"
+#include "vitals/Ranges.h"
+#include "vitals/TypingLimit.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -214,7 +214,8 @@ bool VitalSignRules::eventFilter(QObject* watched, QEvent* event)
         return QObject::eventFilter(watched, event);
     if (watched == m_boxes.systolic && !twoBoxMode())
         return false; // one-box mode: the blood pressure is free text
-    if (watched == m_boxes.o2Sat && !(event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(event))))
+    if (watched == m_boxes.o2Sat &&
+        !(event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(event))))
         return false; // every key but Enter is the box's own
     auto* key = static_cast<QKeyEvent*>(event);
     if (event->type() == QEvent::ShortcutOverride) {
@@ -285,7 +286,8 @@ void VitalSignRules::keep(QLineEdit* box, Sign sign, Confirmation::Rule rule, co
     confirmation.previous = previous;
     confirmation.confirmedAt = platform::Clock::now().toUTC();
     // A second Yes for the same box and rule replaces the first.
-    m_kept.removeIf([&](const Kept& kept) { return kept.box == box && kept.confirmation.rule == confirmation.rule; });
+    m_kept.removeIf(
+        [&](const Kept& kept) { return kept.box == box && kept.confirmation.rule == confirmation.rule; });
     m_kept.append({box, confirmation});
 }
 

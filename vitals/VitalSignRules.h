@@ -48,7 +48,7 @@ public:
         QLineEdit* pulseRate = nullptr;
         QLineEdit* respiratoryRate = nullptr;
         QCheckBox* chkBP = nullptr;
-        QWidget* slash = nullptr; // lblBp(1), the "/" between the two boxes; optional
+        QWidget* slash = nullptr;   // lblBp(1), the "/" between the two boxes; optional
         QLineEdit* o2Sat = nullptr; // optional: without it O2 saturation is never asked about
     };
 
@@ -82,7 +82,8 @@ private:
     bool keyPress(QLineEdit* box, QKeyEvent* key);
     void enterPressed(QLineEdit* box);
     bool deltaConfirmed(QLineEdit* box);
-    void keep(QLineEdit* box, Sign sign, Confirmation::Rule rule, const QString& bound, const QString& previous);
+    void keep(QLineEdit* box, Sign sign, Confirmation::Rule rule, const QString& bound,
+              const QString& previous);
 
     Boxes m_boxes;
     std::optional<Taking> m_previous;

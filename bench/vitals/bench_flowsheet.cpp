@@ -35,9 +35,10 @@ void addTakings(db::Connection& c)
         columns[7] << u"N100%1"_s.arg(1 + i % 3);
         columns[8] << start.addSecs(i * 6 * 3600).toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
     }
-    c.executeBatch(u"INSERT INTO Station..tbNurseVitalSigns (IDNum, Marker, BP, Temperature, PulseRate, RespRate, "
-                   u"O2Sat, EmployeeCode, TransDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-                   columns);
+    c.executeBatch(
+        u"INSERT INTO Station..tbNurseVitalSigns (IDNum, Marker, BP, Temperature, PulseRate, RespRate, "
+        u"O2Sat, EmployeeCode, TransDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+        columns);
 }
 
 void BM_BareQueryOfTakings(benchmark::State& state)
@@ -52,7 +53,8 @@ void BM_BareQueryOfTakings(benchmark::State& state)
 void BM_OpenFlowsheet(benchmark::State& state)
 {
     for (auto _ : state) {
-        vitals::FlowsheetWindow window(*connection, {.idNum = Admission, .name = u"Doe, Jane"_s, .room = u"301"_s});
+        vitals::FlowsheetWindow window(*connection,
+                                       {.idNum = Admission, .name = u"Doe, Jane"_s, .room = u"301"_s});
         window.resize(1280, 700);
         const QPixmap drawn = window.grab();
         benchmark::DoNotOptimize(drawn.cacheKey());

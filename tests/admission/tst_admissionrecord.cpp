@@ -1,7 +1,6 @@
 // The admission record window driven as a nurse drives it: keys, clicks and focus,
 // against the demo hospital on each engine.
 
-#include "vitals/TypingLimit.h"
 #include "admission/frmAdmissionRecord.h"
 #include "components/PatientSearch.h"
 #include "components/Session.h"
@@ -17,6 +16,7 @@
 #include "tests/support/FakeCurrentUser.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/TestDatabase.h"
+#include "vitals/TypingLimit.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -28,8 +28,9 @@ inline void addTakings(db::Connection& connection, const QString& idNum, const Q
 {
     for (const Row& r : rows)
         connection.execute(
-            QStringLiteral("INSERT INTO Station..tbNurseVitalSigns (IDNum, Marker, BP, Temperature, PulseRate, "
-                           "RespRate, O2Sat, EmployeeCode, TransDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            QStringLiteral(
+                "INSERT INTO Station..tbNurseVitalSigns (IDNum, Marker, BP, Temperature, PulseRate, "
+                "RespRate, O2Sat, EmployeeCode, TransDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {idNum, r.marker, r.bp, r.temperature, r.pulse, r.resp, r.o2, r.employee, r.time});
 }
 

@@ -81,17 +81,18 @@ void tst_DeltaRule::asks_data()
     QTest::newRow("O2 drop of 5") << Sign::O2Saturation << u"92"_s << u"-"_s << 4 << false << 5.0;
     QTest::newRow("O2 drop of 6") << Sign::O2Saturation << u"91"_s << u"-"_s << 4 << true << 5.0;
     QTest::newRow("O2 rise of 10") << Sign::O2Saturation << u"100"_s << u"91"_s << 4 << false << 5.0;
-    QTest::newRow("O2 typed with a percent sign") << Sign::O2Saturation << u"88%"_s << u"-"_s << 4 << true << 5.0;
+    QTest::newRow("O2 typed with a percent sign")
+        << Sign::O2Saturation << u"88%"_s << u"-"_s << 4 << true << 5.0;
 
     // Nothing to compare with.
     QTest::newRow("no previous taking") << Sign::PulseRate << u"150"_s << u"-"_s << -1 << false << 30.0;
     QTest::newRow("previous 72 hours ago") << Sign::PulseRate << u"150"_s << u"-"_s << 72 << true << 30.0;
     QTest::newRow("previous 73 hours ago") << Sign::PulseRate << u"150"_s << u"-"_s << 73 << false << 30.0;
-    QTest::newRow("previous not a number") << Sign::PulseRate << u"150"_s << u"irregular"_s << 4 << false
-                                           << 30.0;
+    QTest::newRow("previous not a number")
+        << Sign::PulseRate << u"150"_s << u"irregular"_s << 4 << false << 30.0;
     QTest::newRow("previous empty") << Sign::PulseRate << u"150"_s << u""_s << 4 << false << 30.0;
-    QTest::newRow("previous with text after it") << Sign::PulseRate << u"150"_s << u"80 irregular"_s << 4
-                                                 << true << 30.0;
+    QTest::newRow("previous with text after it")
+        << Sign::PulseRate << u"150"_s << u"80 irregular"_s << 4 << true << 30.0;
     QTest::newRow("typed nothing") << Sign::PulseRate << u""_s << u"-"_s << 4 << false << 30.0;
 }
 
@@ -123,8 +124,8 @@ void tst_DeltaRule::asks()
 void tst_DeltaRule::questionReadsAsANurseWouldSayIt()
 {
     const Taking previous = takingAt(QDateTime(QDate(2026, 12, 13), QTime(8, 0)));
-    const auto pulse = vitals::deltaQuestion(Sign::PulseRate, u"140", previous, Now,
-                                             DeltaLimits::forSign(Sign::PulseRate));
+    const auto pulse =
+        vitals::deltaQuestion(Sign::PulseRate, u"140", previous, Now, DeltaLimits::forSign(Sign::PulseRate));
     QVERIFY(pulse);
     QCOMPARE(pulse->text, u"Pulse rate was 80 /min at 08:00 (4 hours ago). Is 140 correct?"_s);
 
@@ -144,7 +145,8 @@ void tst_DeltaRule::questionReadsAsANurseWouldSayIt()
 void tst_DeltaRule::settingsOverrideTheTable()
 {
     const Taking previous = takingAt(Now.addSecs(-3600 * 100));
-    QVERIFY(!vitals::deltaQuestion(Sign::PulseRate, u"100", previous, Now, DeltaLimits::forSign(Sign::PulseRate)));
+    QVERIFY(!vitals::deltaQuestion(Sign::PulseRate, u"100", previous, Now,
+                                   DeltaLimits::forSign(Sign::PulseRate)));
 
     components::SessionSettings::write(u"Vitals/DeltaPulseRate", u"15"_s);
     components::SessionSettings::write(u"Vitals/DeltaMaxAgeHours", u"120"_s);

@@ -2,12 +2,12 @@
 // window's focus order: filters, the Enter questions (range, then the change from the
 // previous taking), the confirmations kept for the save, the move on, the two
 // blood-pressure modes; and the required-field test and the number reading they use.
-#include "vitals/LeadingNumber.h"
-#include "vitals/TypingLimit.h"
-#include "vitals/VitalSignRules.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
+#include "vitals/LeadingNumber.h"
+#include "vitals/TypingLimit.h"
+#include "vitals/VitalSignRules.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -54,14 +54,14 @@ public:
             previous = next;
         }
         rules = new vitals::VitalSignRules({.systolic = systolic,
-                                               .diastolic = diastolic,
-                                               .temperature = temperature,
-                                               .pulseRate = pulseRate,
-                                               .respiratoryRate = respiratoryRate,
-                                               .chkBP = chkBP,
-                                               .slash = slash,
-                                               .o2Sat = o2Sat},
-                                              &window);
+                                            .diastolic = diastolic,
+                                            .temperature = temperature,
+                                            .pulseRate = pulseRate,
+                                            .respiratoryRate = respiratoryRate,
+                                            .chkBP = chkBP,
+                                            .slash = slash,
+                                            .o2Sat = o2Sat},
+                                           &window);
         window.resize(platform::twips::size(10620, 2000));
         window.show();
         window.activateWindow();
@@ -313,12 +313,12 @@ void tst_VitalSigns::deltaQuestion_data()
     QTest::newRow("pulse 140: range No asks no more")
         << u"pulseRate"_s << u"140"_s << QList<bool>{false} << QStringList{Question} << u"pulseRate"_s
         << QStringList{};
-    QTest::newRow("pulse 105: within both") << u"pulseRate"_s << u"105"_s << QList<bool>{} << QStringList{}
-                                            << u"remarks"_s << QStringList{};
+    QTest::newRow("pulse 105: within both")
+        << u"pulseRate"_s << u"105"_s << QList<bool>{} << QStringList{} << u"remarks"_s << QStringList{};
     QTest::newRow("temperature 39: delta only")
         << u"temperature"_s << u"39"_s << QList<bool>{true}
-        << QStringList{u"Temperature was 37 °C at 08:00 (4 hours ago). Is 39 correct?"_s} << u"respiratoryRate"_s
-        << QStringList{u"Temperature delta 1.5"_s};
+        << QStringList{u"Temperature was 37 °C at 08:00 (4 hours ago). Is 39 correct?"_s}
+        << u"respiratoryRate"_s << QStringList{u"Temperature delta 1.5"_s};
     QTest::newRow("systolic 170: delta Yes moves on")
         << u"systolic"_s << u"170"_s << QList<bool>{true}
         << QStringList{u"Systolic pressure was 120 mmHg at 08:00 (4 hours ago). Is 170 correct?"_s}
@@ -329,8 +329,8 @@ void tst_VitalSigns::deltaQuestion_data()
         << QStringList{u"O2Saturation delta 5"_s};
     QTest::newRow("O2 90: delta No") << u"o2Sat"_s << u"90"_s << QList<bool>{false} << QStringList{o2Delta}
                                      << u"o2Sat"_s << QStringList{};
-    QTest::newRow("O2 99: a rise asks nothing") << u"o2Sat"_s << u"99"_s << QList<bool>{} << QStringList{}
-                                                << u"o2Sat"_s << QStringList{};
+    QTest::newRow("O2 99: a rise asks nothing")
+        << u"o2Sat"_s << u"99"_s << QList<bool>{} << QStringList{} << u"o2Sat"_s << QStringList{};
 }
 
 void tst_VitalSigns::deltaQuestion()
