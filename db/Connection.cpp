@@ -312,6 +312,27 @@ int Connection::execute(const QString& sql, const QVariantList& params)
     return run(sql, params).affected;
 }
 
+bool Connection::hasTable(const QString& hospitalName)
+{
+    const QStringList parts = hospitalName.split(u'.');
+    const QString database = parts.constFirst();
+    const QString table = parts.constLast();
+    switch (m_profile.engine) {
+    case Engine::SQLite:
+        return !run(u"SELECT 1 FROM pragma_table_list WHERE schema = ? AND name = ?"_s, {database, table})
+                    .rows.isEmpty();
+    case Engine::PostgreSQL:
+        // Unquoted names are folded to lower case when the tables are created.
+        return !run(u"SELECT 1 FROM information_schema.tables WHERE table_schema = ? AND table_name = ?"_s,
+                    {database.toLower(), table.toLower()})
+                    .rows.isEmpty();
+    case Engine::SqlServer:
+        return !run(u"SELECT 1 WHERE OBJECT_ID(?, N'U') IS NOT NULL"_s, {database + u".dbo."_s + table})
+                    .rows.isEmpty();
+    }
+    return false;
+}
+
 void Connection::executeBatch(const QString& sql, const QList<QVariantList>& columns)
 {
     const QString text = Dialect::rewrite(sql, m_profile.engine);

@@ -59,6 +59,9 @@ public:
     // statements), or the whole text (PostgreSQL). Comment lines are dropped.
     static QStringList scriptStatements(const QString& script, Engine engine);
     int execute(const QString& sql, const QVariantList& params = {});
+    // Whether a table named in the hospital's style ("Station..tbX") exists: asked of the
+    // engine's catalogue, so a missing table is an answer, not a failure.
+    bool hasTable(const QString& hospitalName);
     // Runs one prepared statement once per row: columns[i] holds the values of the i-th
     // '?' for every row, all of the same length. For bulk loads (data generation).
     void executeBatch(const QString& sql, const QList<QVariantList>& columns);

@@ -3,17 +3,22 @@
 #include "db/Connection.h"
 #include "platform/AppError.h"
 
+#include <QDir>
 #include <QFile>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace hospital {
 namespace {
-QString scriptFor(db::Engine engine)
+QString engineSuffix(db::Engine engine)
 {
-    const QString name = engine == db::Engine::PostgreSQL ? u":/hospital/postgres.sql"_s
-                         : engine == db::Engine::SqlServer ? u":/hospital/sqlserver.sql"_s
-                                                           : u":/hospital/sqlite.sql"_s;
+    return engine == db::Engine::PostgreSQL  ? u"postgres"_s
+           : engine == db::Engine::SqlServer ? u"sqlserver"_s
+                                             : u"sqlite"_s;
+}
+
+QString readScript(const QString& name)
+{
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly))
         throw platform::AppError(u"The schema script %1 is missing from the program."_s.arg(name));
@@ -23,7 +28,23 @@ QString scriptFor(db::Engine engine)
 
 void Schema::create(db::Connection& connection)
 {
-    connection.executeScript(scriptFor(connection.engine()));
+    connection.executeScript(readScript(u":/hospital/%1.sql"_s.arg(engineSuffix(connection.engine()))));
+    upgrade(connection);
+}
+
+QStringList Schema::ownScripts(db::Engine engine)
+{
+    const QDir dir(u":/hospital/own"_s);
+    QStringList names = dir.entryList({u"*.%1.sql"_s.arg(engineSuffix(engine))}, QDir::Files, QDir::Name);
+    for (QString& name : names)
+        name = dir.filePath(name);
+    return names;
+}
+
+void Schema::upgrade(db::Connection& connection)
+{
+    for (const QString& name : ownScripts(connection.engine()))
+        connection.executeScript(readScript(name));
 }
 
 bool Schema::exists(db::Connection& connection)

@@ -35,6 +35,8 @@ int usage(bool asked = false)
            "commands:\n"
            "  init                          create the tables and procedures (keeps existing data)\n"
            "  demo                          init, then fill an empty database with the demo hospital\n"
+           "  upgrade                       add the program's own tables to an existing hospital database\n"
+           "                                (touches none of the hospital's tables or rows; safe to repeat)\n"
            "  add-user CODE USER LAST FIRST DEPT[,DEPT...]   add an employee; asks for the password twice\n"
            "  generate --admissions N       add N synthetic admissions (for benchmarks)\n"
            "Without a connection option the program's own SQLite files are used:\n  "
@@ -156,6 +158,11 @@ int main(int argc, char** argv)
         }
         if (command == u"demo"_s)
             return demo(connection);
+        if (command == u"upgrade"_s) {
+            hospital::Schema::upgrade(connection);
+            out() << "The program's own tables are ready on " << db::engineName(profile.engine) << ".\n";
+            return 0;
+        }
         if (command == u"add-user"_s)
             return addUser(connection, args);
         if (command == u"generate"_s)

@@ -50,12 +50,6 @@ CREATE TABLE IF NOT EXISTS Build_File.tbEmployeeDept (
     DeptCode     varchar(5) NOT NULL,
     PRIMARY KEY (EmployeeCode, DeptCode)
 );
--- Wrong log-ins under names that are no employee's, counted like an employee's.
-CREATE TABLE IF NOT EXISTS Build_File.tbLoginFailure (
-    UserName     varchar(60) PRIMARY KEY,
-    FailedLogins integer NOT NULL DEFAULT 0,
-    LockedUntil  varchar(30)
-);
 
 CREATE TABLE IF NOT EXISTS Patient_Data.tbmaster (
     HospNum       varchar(20) PRIMARY KEY,

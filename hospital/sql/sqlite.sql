@@ -43,12 +43,6 @@ CREATE TABLE IF NOT EXISTS Build_File.tbEmployeeDept (
     DeptCode     TEXT NOT NULL,
     PRIMARY KEY (EmployeeCode, DeptCode)
 );
--- Wrong log-ins under names that are no employee's, counted like an employee's.
-CREATE TABLE IF NOT EXISTS Build_File.tbLoginFailure (
-    UserName     TEXT PRIMARY KEY,
-    FailedLogins INTEGER NOT NULL DEFAULT 0,
-    LockedUntil  TEXT
-);
 
 CREATE TABLE IF NOT EXISTS Patient_Data.tbmaster (
     HospNum       TEXT PRIMARY KEY,

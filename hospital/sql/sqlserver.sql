@@ -73,14 +73,6 @@ CREATE TABLE dbo.tbEmployeeDept (
     PRIMARY KEY (EmployeeCode, DeptCode)
 )
 GO
--- Wrong log-ins under names that are no employee's, counted like an employee's.
-IF OBJECT_ID(N'dbo.tbLoginFailure', N'U') IS NULL
-CREATE TABLE dbo.tbLoginFailure (
-    UserName     varchar(60) NOT NULL PRIMARY KEY,
-    FailedLogins int         NOT NULL DEFAULT 0,
-    LockedUntil  varchar(30) NULL
-)
-GO
 
 USE Patient_Data
 GO

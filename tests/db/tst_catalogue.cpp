@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "db/Dialect.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
@@ -35,6 +36,16 @@ QString resource(const QString& name)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll());
+}
+
+// The hospital's script followed by the program's own tables, as Schema::create runs them.
+QString wholeSchema(const QString& engine)
+{
+    QString script = resource(engine + u".sql"_s);
+    const QDir own(u":/hospital/own"_s);
+    for (const QString& name : own.entryList({u"*."_s + engine + u".sql"_s}, QDir::Files, QDir::Name))
+        script += u'\n' + resource(u"own/"_s + name);
+    return script;
 }
 
 using Tables = QMap<QString, QSet<QString>>; // "database.table" -> column names, all lower case
@@ -207,8 +218,8 @@ void TestCatalogue::sqlServerScriptHasTheProcedures()
 // tests run on SQLite, and the same lookup indexes.
 void TestCatalogue::sqlServerScriptHasTheTablesAndIndexes()
 {
-    const QString sqlite = resource(u"sqlite.sql"_s);
-    const QString sqlServer = resource(u"sqlserver.sql"_s);
+    const QString sqlite = wholeSchema(u"sqlite"_s);
+    const QString sqlServer = wholeSchema(u"sqlserver"_s);
     QVERIFY(!sqlite.isEmpty());
     const Tables expected = sqliteTables(sqlite);
     QVERIFY(expected.size() >= 15);
