@@ -32,24 +32,7 @@ QString ConfirmationStore::table()
 
 bool ConfirmationStore::available(db::Connection& connection)
 {
-    // Until the connection can say so itself: the engine's own catalogue.
-    switch (connection.engine()) {
-    case db::Engine::SQLite:
-        return !connection
-                    .query(u"SELECT name FROM Station..sqlite_master WHERE type = 'table' AND name = ?"_s,
-                           {u"tbNurseVitalSignConfirmation"_s})
-                    .isEmpty();
-    case db::Engine::PostgreSQL:
-        return !connection
-                    .query(u"SELECT table_name FROM information_schema.tables WHERE table_schema = 'station' "
-                           u"AND table_name = ?"_s,
-                           {u"tbnursevitalsignconfirmation"_s})
-                    .isEmpty();
-    default:
-        return !connection
-                    .query(u"SELECT OBJECT_ID(?) AS id"_s, {u"Station.dbo.tbNurseVitalSignConfirmation"_s})
-                    .isNull(0, u"id");
-    }
+    return connection.hasTable(table());
 }
 
 void ConfirmationStore::record(db::Connection& connection, const QString& idNum, const QString& employeeCode,

@@ -35,7 +35,7 @@ void tst_FlowsheetPrint::printButtonPreviewsTheDocument()
     vitalsfixture::addTakings(connection, Admission,
                               {{u"1"_s, u"2026-12-11 08:00:00.000"_s, u"120/80"_s, u"37.0"_s, u"80"_s,
                                 u"18"_s, u"97"_s, u"N1001"_s},
-                               {u"2"_s, u"2026-12-11 14:00:00.000"_s, u"125 sitting"_s, u"38.2 axillary"_s,
+                               {u"2"_s, u"2026-12-11 14:00:00.000"_s, u"125 sitting"_s, u"38.2 axil"_s,
                                 u"96"_s, u"22"_s, u"95"_s, u"N1002"_s},
                                {u"10"_s, u"2026-12-12 08:00:00.000"_s, u"210/120"_s, u"41.5"_s, u"130"_s,
                                 u"24"_s, u"90"_s, u"N1003"_s}});
@@ -63,7 +63,7 @@ void tst_FlowsheetPrint::printButtonPreviewsTheDocument()
     const qsizetype oneBox = text.indexOf(u"125 sitting"_s);
     const qsizetype first = text.indexOf(u"120/80"_s);
     QVERIFY2(newest >= 0 && oneBox > newest && first > oneBox, qPrintable(text));
-    QVERIFY(text.contains(u"38.2 axillary"_s));
+    QVERIFY(text.contains(u"38.2 axil"_s));
     QVERIFY(text.contains(u"Ramos, Ana"_s));
     // The charts went onto the page as a picture.
     QProcess images;
