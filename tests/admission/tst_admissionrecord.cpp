@@ -1,7 +1,6 @@
 // The admission record window driven as a nurse drives it: keys, clicks and focus,
 // against the demo hospital on each engine.
 
-#include "admission/TypingLimit.h"
 #include "admission/frmAdmissionRecord.h"
 #include "components/PatientSearch.h"
 #include "components/Session.h"
@@ -17,6 +16,7 @@
 #include "tests/support/FakeCurrentUser.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/TestDatabase.h"
+#include "vitals/TypingLimit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -384,6 +384,7 @@ void TestAdmissionRecord::lookupFillsTheWindow()
                                 f.txtRemarks,
                                 f.cmdOption[2],
                                 f.txtO2Sat,
+                                f.cmdFlowsheet,
                                 f.cmdPrint,
                                 f.chkWithPrint,
                                 f.cmdAnatomicalDiagram,
@@ -528,7 +529,7 @@ void TestAdmissionRecord::latestVitalSignsFillTheBoxes()
     QCOMPARE(f.txtBloodPressure[0]->text(), systolic);
     QCOMPARE(f.txtBloodPressure[1]->text(), diastolic);
     QCOMPARE(f.txtBloodPressure[0]->width(), platform::twips::toPixels(twoBoxes ? 615 : 1515));
-    QCOMPARE(admission::TypingLimit::of(f.txtBloodPressure[0]) == 3, twoBoxes);
+    QCOMPARE(vitals::TypingLimit::of(f.txtBloodPressure[0]) == 3, twoBoxes);
     QCOMPARE(f.txtO2Sat->text(), u"97"_s);
     QCOMPARE(f.txtPulserate->text(), u"70"_s);
     QCOMPARE(f.txtRespiratoryrate->text(), u"16"_s);

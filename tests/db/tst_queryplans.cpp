@@ -6,6 +6,7 @@
 #include "hospital/AuditReport.h"
 #include "hospital/Generator.h"
 #include "tests/support/TestDatabase.h"
+#include "vitals/Taking.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -75,6 +76,12 @@ class TestQueryPlans final : public QObject
 private slots:
     void hotQueryUsesAnIndex_data();
     void hotQueryUsesAnIndex();
+    void flowsheetUsesTheMarkerIndex_data()
+    {
+        testsupport::addEngineColumn();
+        testsupport::addEngineRows();
+    }
+    void flowsheetUsesTheMarkerIndex();
     void cleanupTestCase() { m_databases.clear(); }
 
 private:
@@ -172,6 +179,29 @@ void TestQueryPlans::hotQueryUsesAnIndex()
         QVERIFY2(plan.contains(QRegularExpression(u"(Bitmap Index|Index Only|Index) Scan"_s)),
                  qPrintable(plan));
         QVERIFY2(!plan.contains(u"Seq Scan"_s), qPrintable(plan));
+    }
+}
+
+// Every taking of an admission with its nurse's name: the takings come in Marker order
+// from the Marker index; the employee file of the generated hospital is four rows, which
+// PostgreSQL rightly reads whole rather than by its key.
+void TestQueryPlans::flowsheetUsesTheMarkerIndex()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    db::Connection& c = generatedDatabase(engine);
+    const QVariantList params{hospital::Generator::admissionNumber(sample)};
+    const QString sql = vitals::takingsStatement();
+    QVERIFY(!c.query(sql, params).isEmpty());
+    if (engine == db::Engine::SQLite) {
+        const QString plan = sqlitePlan(c, sql, params);
+        QVERIFY2(plan.contains(u"SEARCH v USING INDEX ixVitalSignsMarker"_s), qPrintable(plan));
+        QVERIFY2(!plan.contains(u"SCAN"_s) && !plan.contains(u"TEMP B-TREE"_s), qPrintable(plan));
+    } else {
+        const QString plan = postgresPlan(c, sql, static_cast<int>(params.size()));
+        QVERIFY2(plan.contains(u"Index Scan Backward using ixvitalsignsmarker"_s), qPrintable(plan));
+        QVERIFY2(!plan.contains(u"Seq Scan on tbnursevitalsigns"_s) && !plan.contains(u"Sort"_s),
+                 qPrintable(plan));
     }
 }
 
