@@ -90,7 +90,7 @@ constexpr ControlSpec windowLayout[] = {
     {u"lblPatient(9)", u"Frame1", Label, {}, 5640, 900, 4755, 315, -1, Plain},
     {u"lblPatient(6)", u"Frame1", Label, u"Room No.", 4620, 1320, 1275, 315, -1, Plain},
     {u"lblPatient(12)", u"Frame1", Label, {}, 5640, 1260, 1935, 315, -1, Plain},
-    {u"cmdRecordHistory", u"Frame1", Button, u"Record &History", 2640, 1230, 1785, 345, 96, Plain},
+    {u"cmdRecordHistory", u"Frame1", Button, u"Record &History", 2640, 1230, 1785, 345, 102, Plain},
 
     {u"cmdAnatomicalDiagram", {}, Button, u"&Anatomical Diagram", 7800, 1320, 2685, 465, 99},
 

@@ -183,8 +183,6 @@ std::optional<QImage> DiagramStore::storedImage(const QString& strFileName)
         connection().query(u"select PatImage, FileName from Patient_Data.dbo.tbpatientimage "
                            u"where IDNum = ? and FileName = ?"_s,
                            {m_views.admissionNumber(), strFileName});
-    if (guard().loaded)
-        guard().loaded(connection(), key(strFileName));
     if (rows.recordCount() < 1)
         return std::nullopt;
     std::optional<QImage> image = decodeStored(rows.bytes(0, u"PatImage"));
@@ -221,6 +219,8 @@ bool DiagramStore::LoadOnePictureFromDBOnly(DiagramView view, const QString& str
     m_views.setWaitCursor(true);
     try {
         const std::optional<QImage> image = storedImage(strFileName);
+        if (guard().loaded)
+            guard().loaded(connection(), key(strFileName));
         if (!image)
             return false;
         m_views.setViewImage(view, *image);

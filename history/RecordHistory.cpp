@@ -69,7 +69,9 @@ bool RecordHistory::save(db::Connection& connection, const Save& save, const std
                 return true;
             }
         } // rolled back: the question is asked holding no lock
-        const EditConflict::Answer answer = m_ask(*theirs, save.mine);
+        QList<Revision> named{*theirs};
+        Revisions::nameEmployees(connection, named);
+        const EditConflict::Answer answer = m_ask(named.first(), save.mine);
         audit::record(connection, {audit::Event::ConflictAnswered, save.employeeCode, save.idNum,
                                    u"%1 (revision %2 by %3)"_s.arg(EditConflict::answerName(answer))
                                        .arg(theirs->number)

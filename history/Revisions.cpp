@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 
+#include <QHash>
 #include <QTimeZone>
 
 using namespace Qt::Literals::StringLiterals;
@@ -10,9 +11,8 @@ namespace history {
 namespace {
 
 const QString selectRevisions =
-    u"SELECT r.IDNum, r.Revision, r.Kind, r.Fields, r.EmployeeCode, r.Workstation, r.SavedAt, "
-    u"e.FirstName, e.LastName FROM Station..tbNurseProfileRevision r "
-    u"LEFT JOIN Build_File..tbEmployee e ON e.EmployeeCode = r.EmployeeCode "_s;
+    u"SELECT r.IDNum, r.Revision, r.Kind, r.Fields, r.EmployeeCode, r.Workstation, r.SavedAt "
+    u"FROM Station..tbNurseProfileRevision r "_s;
 
 Revision readRow(const db::RecordSet& rows, int row)
 {
@@ -22,9 +22,7 @@ Revision readRow(const db::RecordSet& rows, int row)
     r.kind = rows.text(row, u"Kind").trimmed();
     r.fields = RecordFields::fromJson(rows.text(row, u"Fields"));
     r.employeeCode = rows.text(row, u"EmployeeCode").trimmed();
-    const QString name =
-        (rows.text(row, u"FirstName").trimmed() + u' ' + rows.text(row, u"LastName").trimmed()).trimmed();
-    r.employeeName = name.isEmpty() ? r.employeeCode : name;
+    r.employeeName = r.employeeCode;
     r.workstation = rows.text(row, u"Workstation").trimmed();
     r.savedAt = QDateTime::fromString(rows.text(row, u"SavedAt").trimmed(), Qt::ISODateWithMs);
     r.savedAt.setTimeZone(QTimeZone::utc());
@@ -63,13 +61,30 @@ std::optional<Revision> Revisions::latest(db::Connection& connection, const QStr
 
 QList<Revision> Revisions::all(db::Connection& connection, const QString& idNum)
 {
-    const db::RecordSet rows =
-        connection.query(SelectAll, {idNum});
+    const db::RecordSet rows = connection.query(SelectAll, {idNum});
     QList<Revision> revisions;
     revisions.reserve(rows.recordCount());
     for (int row = 0; row < rows.recordCount(); ++row)
         revisions.append(readRow(rows, row));
     return revisions;
+}
+
+void Revisions::nameEmployees(db::Connection& connection, QList<Revision>& revisions)
+{
+    QHash<QString, QString> names;
+    for (Revision& r : revisions) {
+        if (!names.contains(r.employeeCode)) {
+            const db::RecordSet e = connection.query(
+                u"SELECT FirstName, LastName FROM Build_File..tbEmployee WHERE EmployeeCode = ?"_s,
+                {r.employeeCode});
+            const QString name =
+                e.isEmpty()
+                    ? QString()
+                    : (e.text(0, u"FirstName").trimmed() + u' ' + e.text(0, u"LastName").trimmed()).trimmed();
+            names.insert(r.employeeCode, name.isEmpty() ? r.employeeCode : name);
+        }
+        r.employeeName = names.value(r.employeeCode);
+    }
 }
 
 void Revisions::append(db::Connection& connection, const Revision& r)

@@ -19,7 +19,7 @@ struct Revision
     QString kind; // Revisions::RecordKind or Revisions::HistoryKind
     Fields fields;
     QString employeeCode;
-    QString employeeName; // "Maria Reyes"; the code where the employee is unknown
+    QString employeeName; // "Maria Reyes" once named (nameEmployees); until then, the code
     QString workstation;
     QDateTime savedAt; // UTC
 };
@@ -40,6 +40,8 @@ public:
     static std::optional<Revision> latest(db::Connection& connection, const QString& idNum);
     // Every revision of the admission, oldest first.
     static QList<Revision> all(db::Connection& connection, const QString& idNum);
+    // Fills in the employees' names ("Maria Reyes"), one read per employee.
+    static void nameEmployees(db::Connection& connection, QList<Revision>& revisions);
     // Writes the revision as given (its number, fields and stamp).
     static void append(db::Connection& connection, const Revision& revision);
 

@@ -49,6 +49,7 @@ frmRecordHistory::frmRecordHistory(db::Connection& connection, const QString& id
       cmdClose(new QPushButton(u"Close"_s, this)), m_idNum(idNum), m_patient(patient),
       m_revisions(Revisions::all(connection, idNum))
 {
+    Revisions::nameEmployees(connection, m_revisions);
     setObjectName(u"frmRecordHistory"_s);
     setWindowTitle(u"Record History - %1 (Adm. No. %2)"_s.arg(patient, idNum));
     lstRevisions->setObjectName(u"lstRevisions"_s);

@@ -71,7 +71,9 @@ QList<QStringList> AuditReport::rows(db::Connection& connection, const Query& qu
 {
     const bool byAdmission = !query.admission.isEmpty();
     const db::RecordSet rs =
-        connection.query(statement(byAdmission), {byAdmission ? query.admission : query.employee, query.since});
+        connection.query(statement(byAdmission), {byAdmission ? query.admission : query.employee,
+                                                  // before every ISO 8601 time
+                                                  query.since.isEmpty() ? u"0000"_s : query.since});
     QList<QStringList> rows{columns};
     for (int row = 0; row < rs.recordCount(); ++row) {
         QStringList line;

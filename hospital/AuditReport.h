@@ -29,8 +29,6 @@ public:
     static void print(QTextStream& out, const QList<QStringList>& rows, bool csv);
     // The statement: by admission or by employee, then the earliest time.
     static QString statement(bool byAdmission);
-    // The statement: by admission or by employee, then the earliest time.
-    static QString statement(bool byAdmission);
 };
 
 } // namespace hospital

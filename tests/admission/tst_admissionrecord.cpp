@@ -389,6 +389,7 @@ void TestAdmissionRecord::lookupFillsTheWindow()
                                 f.chkWithPrint,
                                 f.cmdAnatomicalDiagram,
                                 f.chkBP,
+                                f.cmdRecordHistory,
                                 f.txtID};
     for (QWidget* expected : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

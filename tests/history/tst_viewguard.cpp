@@ -6,6 +6,7 @@
 #include "history/AuditTrail.h"
 #include "history/ViewGuard.h"
 #include "hospital/AuditReport.h"
+#include "platform/Clock.h"
 #include "tests/diagram/DiagramTestSession.h"
 
 #include <QTextStream>
