@@ -22,6 +22,7 @@ namespace vitals {
 namespace {
 
 const QColor BandColour(0, 150, 70, 40);
+constexpr qsizetype MaxDots = 120;
 const std::array<QColor, 2> LineColours{QColor(0, 70, 160), QColor(200, 90, 0)};
 
 qreal minimumSpanOf(Sign sign)
@@ -93,15 +94,16 @@ void TrendChart::addSign(Sign sign, const QColor& colour)
     auto* line = new QLineSeries;
     line->setName(infoOf(sign).name.toString());
     line->setColor(colour);
-    line->setPointsVisible(true);
-    line->setMarkerSize(6);
     QList<QPointF> points;
     QList<qsizetype> takingOf;
     for (const TrendPoint& point : trendOf(m_takings, sign)) {
-        points.append({msecs(point.time), point.value});
+        points.append({static_cast<qreal>(point.msecs), point.value});
         takingOf.append(point.taking);
     }
     line->replace(points);
+    // Each taking is a dot while there is room for one; a long stay reads as a line.
+    line->setPointsVisible(points.size() <= MaxDots);
+    line->setMarkerSize(6);
     chart()->addSeries(line);
     for (QAbstractAxis* axis : chart()->axes())
         line->attachAxis(axis);
