@@ -77,7 +77,7 @@ TrendChart::TrendChart(const QList<Taking>& takings, const QList<Sign>& signs, Q
     // band is a pale tint of its own line.
     for (qsizetype i = 0; i < signs.size(); ++i) {
         QColor tint = LineColours[static_cast<std::size_t>(i) % LineColours.size()];
-        tint.setAlpha(22);
+        tint.setAlpha(14);
         addBand(signs[i], signs.size() == 1 ? BandColour : tint);
     }
     for (qsizetype i = 0; i < signs.size(); ++i)
