@@ -5,7 +5,12 @@
 #include "components/Session.h"
 #include "db/Connection.h"
 #include "diagram/DiagramDraft.h"
+#include "diagram/DiagramStore.h"
 #include "diagram/frmAnatomicalDiagram.h"
+#include "history/RecordFields.h"
+#include "history/RecordHistory.h"
+#include "history/ViewGuard.h"
+#include "history/frmRecordHistory.h"
 #include "platform/AppError.h"
 #include "platform/FormTable.h"
 #include "platform/MsgBox.h"
@@ -85,6 +90,7 @@ constexpr ControlSpec windowLayout[] = {
     {u"lblPatient(9)", u"Frame1", Label, {}, 5640, 900, 4755, 315, -1, Plain},
     {u"lblPatient(6)", u"Frame1", Label, u"Room No.", 4620, 1320, 1275, 315, -1, Plain},
     {u"lblPatient(12)", u"Frame1", Label, {}, 5640, 1260, 1935, 315, -1, Plain},
+    {u"cmdRecordHistory", u"Frame1", Button, u"Record &History", 2640, 1230, 1785, 345, 102, Plain},
 
     {u"cmdAnatomicalDiagram", {}, Button, u"&Anatomical Diagram", 7800, 1320, 2685, 465, 99},
 
@@ -315,9 +321,39 @@ components::ICurrentUser& currentUser()
     return *components::objCurrentUser;
 }
 
+// The diagram's stores go through the views' edit-conflict check for as long as it is open.
+class GuardedViews final
+{
+public:
+    explicit GuardedViews(QWidget* window) : m_guard(window)
+    {
+        using Key = DiagramStore::ImageKey;
+        DiagramStore::setGuard({
+            .loaded = [this](db::Connection& c, const Key& k) { m_guard.loaded(c, k.idNum, k.fileName); },
+            .mayStore = [this](db::Connection& c,
+                               const Key& k) { return m_guard.mayStore(c, k.idNum, k.fileName); },
+            .resolve =
+                [this](db::Connection& c, const Key& k) {
+                    return m_guard.resolve(c, k.idNum, k.fileName, k.employeeCode);
+                },
+            .stored = [this](db::Connection& c,
+                             const Key& k) { m_guard.stored(c, k.idNum, k.fileName, k.employeeCode); },
+            .deleted = [this](db::Connection& c,
+                              const Key& k) { m_guard.deleted(c, k.idNum, k.fileName, k.employeeCode); },
+        });
+    }
+    ~GuardedViews() { DiagramStore::setGuard({}); }
+    GuardedViews(const GuardedViews&) = delete;
+    GuardedViews& operator=(const GuardedViews&) = delete;
+
+private:
+    history::ViewGuard m_guard;
+};
+
 } // namespace
 
-frmAdmissionRecord::frmAdmissionRecord(QWidget* parent) : QDialog(parent)
+frmAdmissionRecord::frmAdmissionRecord(QWidget* parent)
+    : QDialog(parent), m_history(std::make_unique<history::RecordHistory>(this))
 {
     resources::init();
     setWindowTitle(u"Visual Halvex - Admission Record (History & P.E. Entry)"_s);
@@ -373,6 +409,7 @@ void frmAdmissionRecord::buildControls(QWidget* form)
     txtID = FormTable::get<QLineEdit>(controls, u"txtID"_s);
     cmdSearch = FormTable::get<QPushButton>(controls, u"cmdSearch"_s);
     getArray(controls, u"lblPatient", lblPatient);
+    cmdRecordHistory = FormTable::get<QPushButton>(controls, u"cmdRecordHistory"_s);
     cmdAnatomicalDiagram = FormTable::get<QPushButton>(controls, u"cmdAnatomicalDiagram"_s);
 
     lblLabel46 = FormTable::get<QLabel>(controls, u"lblLabel46"_s);
@@ -518,6 +555,8 @@ void frmAdmissionRecord::connectHandlers()
     connect(cmdPrint, &QPushButton::clicked, this, [this] { guarded([this] { cmdPrint_Click(); }); });
     connect(cmdAnatomicalDiagram, &QPushButton::clicked, this,
             [this] { guarded([this] { cmdAnatomicalDiagram_Click(); }); });
+    connect(cmdRecordHistory, &QPushButton::clicked, this,
+            [this] { guarded([this] { cmdRecordHistory_Click(); }); });
     connect(cmdFlowsheet, &QPushButton::clicked, this, [this] { guarded([this] { cmdFlowsheet_Click(); }); });
 }
 
@@ -626,6 +665,7 @@ bool frmAdmissionRecord::isLoaded() const
 void frmAdmissionRecord::Form_Initialize()
 {
     m_workstation->recordClosed();
+    m_history->closed();
     for (QPlainTextEdit* box : {txtBriefHistory, txtSkin, txtHeadNeck, txtThorax, txtAbdomen, txtExtremeties,
                                 txtLympNodes, txtGenitalia, txtRectal, txtNeurological, txtCourseHistory,
                                 txtCourseNurse, txtADMDiagnosis, txtChiefComplaints, txtImpression})
@@ -646,6 +686,7 @@ void frmAdmissionRecord::Form_Initialize()
     if (txtID->isVisible())
         txtID->setFocus();
     cmdPrint->setEnabled(false);
+    cmdRecordHistory->setEnabled(false);
     cmdFlowsheet->setEnabled(false);
     m_vitalSigns->setPreviousTaking(std::nullopt);
     Frame3->setTitle(u"Remarks"_s);
@@ -713,6 +754,8 @@ void frmAdmissionRecord::LoadPatientRecord()
     cmdOption[0]->setEnabled(true);
     SSTab1->setEnabled(true);
     cmdPrint->setEnabled(true);
+    cmdRecordHistory->setEnabled(true);
+    m_history->loaded(currentUser().sqlconnection(), currentUser().EmployeeCode(), idNum);
     cmdFlowsheet->setEnabled(true);
     m_workstation->recordLoaded();
 }
@@ -836,13 +879,22 @@ bool frmAdmissionRecord::saveRecord()
 
     db::Connection& connection = currentUser().sqlconnection();
     try {
-        // Both procedures or neither: a failure rolls back and leaves every entry on screen.
-        db::Transaction transaction(connection);
-        connection.executeNamed(u"UpdateVitalSigns", vitalSignValues());
-        vitals::ConfirmationStore::record(connection, RecordText::trimBlanks(txtID->text()),
-                                          currentUser().EmployeeCode(), m_vitalSigns->confirmations());
-        connection.executeNamed(u"SaveAdmissionRecord", admissionRecordValues());
-        transaction.commit();
+        // Both procedures, the confirmed values and the revision, or none: a failure rolls back and leaves every
+        // entry on screen, as does a Cancel to the question about another station's save.
+        const QVariantList taking = vitalSignValues();
+        const QVariantList record = admissionRecordValues();
+        if (!m_history->save(connection,
+                             {currentUser().EmployeeCode(), RecordText::trimBlanks(txtID->text()),
+                              history::Revisions::RecordKind,
+                              history::RecordFields::fromSave(record, taking)},
+                             [&] {
+                                 connection.executeNamed(u"UpdateVitalSigns", taking);
+                                 vitals::ConfirmationStore::record(connection, RecordText::trimBlanks(txtID->text()),
+                                                                   currentUser().EmployeeCode(),
+                                                                   m_vitalSigns->confirmations());
+                                 connection.executeNamed(u"SaveAdmissionRecord", record);
+                             }))
+            return false;
     } catch (const platform::AppError& error) {
         platform::showError(
             error, platform::notSaved(error, u"admission record", u"Your entries are still on the screen"));
@@ -863,9 +915,19 @@ void frmAdmissionRecord::cmdUpdatePatientHistory_Click()
     if (platform::MsgBox::show(u"History data will be overwritten, are you sure?"_s, {}, platform::Icon::None,
                                platform::Buttons::YesNo) != platform::Answer::Yes)
         return;
-    currentUser().sqlconnection().execute(
-        u"update  Patient_Data.dbo.tbPatientHistory set CourseWard = ? where IDNum = ?"_s,
-        {RecordText::withBackticks(txtCourseNurse->toPlainText()), RecordText::trimBlanks(txtID->text())});
+    db::Connection& connection = currentUser().sqlconnection();
+    const QString course = RecordText::withBackticks(txtCourseNurse->toPlainText());
+    const QString idNum = RecordText::trimBlanks(txtID->text());
+    if (!m_history->save(
+            connection,
+            {currentUser().EmployeeCode(), idNum, history::Revisions::HistoryKind,
+             history::RecordFields::fromHistoryUpdate(course)},
+            [&] {
+                connection.execute(
+                    u"update  Patient_Data.dbo.tbPatientHistory set CourseWard = ? where IDNum = ?"_s,
+                    {course, idNum});
+            }))
+        return;
     LoadPatientRecord();
 }
 
@@ -888,6 +950,7 @@ void frmAdmissionRecord::cmdAnatomicalDiagram_Click()
         platform::MsgBox::show(u"Choose a patient first!"_s, {}, platform::Icon::None, platform::Buttons::Ok);
         return;
     }
+    const GuardedViews guardedViews(this);
     frmAnatomicalDiagram diagram(this);
     diagram.strIDNum = txtID->text();
     diagram.HospNum = patientSearch().Admission().HospitalNumber();
@@ -902,6 +965,17 @@ void frmAdmissionRecord::cmdAnatomicalDiagram_Click()
     }
     diagram.exec();
     m_workstation->drafts().diagramClosed();
+}
+
+void frmAdmissionRecord::cmdRecordHistory_Click()
+{
+    if (!isLoaded())
+        return;
+    history::frmRecordHistory window(currentUser().sqlconnection(), RecordText::trimBlanks(txtID->text()),
+                                     RecordText::trimBlanks(lblPatient[7]->text()) + u", "_s +
+                                         RecordText::trimBlanks(lblPatient[8]->text()),
+                                     this);
+    window.exec();
 }
 
 void frmAdmissionRecord::cmdFlowsheet_Click()

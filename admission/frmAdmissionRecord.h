@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -20,6 +21,9 @@ class VitalSignRules;
 }
 namespace workstation {
 class Workstation;
+}
+namespace history {
+class RecordHistory;
 }
 
 // The admission record window: the program's main window, shown modally by Main.
@@ -46,6 +50,8 @@ public:
 
     // The unsaved-changes question, the drafts and the idle lock of this window.
     workstation::Workstation& workstation() const { return *m_workstation; }
+    // The loaded record's revisions and the check against saves from other stations.
+    history::RecordHistory& recordHistory() const { return *m_history; }
 
     // The values the save passes to the two procedures, in their order.
     QVariantList vitalSignValues() const;
@@ -56,6 +62,7 @@ public:
     QLineEdit* txtID = nullptr;
     QPushButton* cmdSearch = nullptr;
     std::array<QLabel*, 15> lblPatient{};
+    QPushButton* cmdRecordHistory = nullptr;
 
     QPushButton* cmdAnatomicalDiagram = nullptr;
     QTabWidget* SSTab1 = nullptr;
@@ -144,6 +151,7 @@ private:
     void cmdUpdatePatientHistory_Click();
     void cmdPrint_Click();
     void cmdAnatomicalDiagram_Click();
+    void cmdRecordHistory_Click();
     void cmdFlowsheet_Click();
     void Form_Unload();
 
@@ -151,5 +159,6 @@ private:
     bool m_openingDiagram = false; // the diagram button's handler is running
     int m_currentTab = 0;
     workstation::Workstation* m_workstation = nullptr;
+    std::unique_ptr<history::RecordHistory> m_history;
     vitals::VitalSignRules* m_vitalSigns = nullptr;
 };

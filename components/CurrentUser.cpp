@@ -1,5 +1,6 @@
 #include "components/CurrentUser.h"
 
+#include "components/Audit.h"
 #include "components/Authenticator.h"
 #include "components/LoginDialog.h"
 #include "components/ProfileFile.h"
@@ -19,7 +20,11 @@ CurrentUser::CurrentUser(QString profileFile) : m_profileFile(std::move(profileF
 
 CurrentUser::CurrentUser(std::unique_ptr<db::Connection> open) : m_connection(std::move(open)) {}
 
-CurrentUser::~CurrentUser() = default;
+CurrentUser::~CurrentUser()
+{
+    if (m_connected && m_connection)
+        audit::record(*m_connection, {audit::Event::LogOut, m_employeeCode, {}, {}});
+}
 
 bool CurrentUser::openConnection()
 {
@@ -50,6 +55,7 @@ void CurrentUser::ShowMain()
     LoginDialog dialog(
         [this](const QString& user, const QString& password) { return tryLogIn(user, password); },
         describe(m_connection->profile()), QApplication::activeWindow());
+    dialog.setStatus(audit::loginNotice(*m_connection));
     dialog.exec();
 }
 
@@ -58,12 +64,19 @@ bool CurrentUser::tryLogIn(const QString& user, const QString& password)
     Authenticator authenticator(sqlconnection(), m_departmentCode);
     const Authenticator::Result result = authenticator.logIn(user, password);
     if (result.outcome != Authenticator::Outcome::Accepted) {
+        // The typed name, never the password; a lock names the account when it is one.
+        const bool locked = result.outcome == Authenticator::Outcome::Locked;
+        audit::record(sqlconnection(), {locked ? audit::Event::LockOut : audit::Event::FailedLogIn,
+                                        result.employeeCode.isEmpty() ? user.trimmed() : result.employeeCode,
+                                        {},
+                                        u"typed: %1"_s.arg(user.trimmed())});
         platform::MsgBox::show(authenticator.message(result), u"Message"_s, platform::Icon::Warning);
         return false;
     }
     m_employeeCode = result.employeeCode;
     m_employeeName = result.employeeName;
     m_connected = true;
+    audit::record(sqlconnection(), {audit::Event::LogIn, m_employeeCode, {}, {}});
     if (m_passwordAccepted)
         m_passwordAccepted(m_employeeCode, password);
     return true;

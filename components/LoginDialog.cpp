@@ -33,7 +33,7 @@ QLabel* headerIcon(QWidget* parent)
 LoginDialog::LoginDialog(Attempt attempt, const QString& where, QWidget* parent)
     : QDialog(parent), txtUserName(new QLineEdit(this)), txtPassword(new QLineEdit(this)),
       cmdOK(new QPushButton(u"OK"_s, this)), cmdCancel(new QPushButton(u"Cancel"_s, this)),
-      m_attempt(std::move(attempt))
+      lblStatus(new QLabel(this)), m_attempt(std::move(attempt))
 {
     setObjectName(u"frmLogin"_s);
     setWindowTitle(u"Log In - Admission Record"_s);
@@ -67,6 +67,10 @@ LoginDialog::LoginDialog(Attempt attempt, const QString& where, QWidget* parent)
     text->addSpacing(8);
     text->addLayout(fields);
     text->addWidget(database);
+    lblStatus->setObjectName(u"lblStatus"_s);
+    lblStatus->setWordWrap(true);
+    lblStatus->hide();
+    text->addWidget(lblStatus);
 
     auto* top = new QHBoxLayout;
     top->addWidget(headerIcon(this));
@@ -89,6 +93,12 @@ LoginDialog::LoginDialog(Attempt attempt, const QString& where, QWidget* parent)
     connect(txtUserName, &QLineEdit::textChanged, this, &LoginDialog::updateOk);
     updateOk();
     txtUserName->setFocus();
+}
+
+void LoginDialog::setStatus(const QString& text)
+{
+    lblStatus->setText(text);
+    lblStatus->setVisible(!text.isEmpty());
 }
 
 void LoginDialog::updateOk()

@@ -27,6 +27,9 @@ public:
     QLineEdit* txtPassword;
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
+    QLabel* lblStatus; // a notice about the database, hidden when there is none
+
+    void setStatus(const QString& text);
 
 private:
     void cmdOK_Click();

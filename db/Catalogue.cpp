@@ -99,6 +99,13 @@ constexpr Catalogue::Entry entries[] = {
      u"MERGE Build_File..tbLoginFailure WITH (HOLDLOCK) AS t USING (SELECT ? AS UserName) AS s "
      u"ON t.UserName = s.UserName WHEN MATCHED THEN UPDATE SET FailedLogins = t.FailedLogins + 1 "
      u"WHEN NOT MATCHED THEN INSERT (UserName, FailedLogins) VALUES (s.UserName, 1);"},
+    // Serialises the saves of one record (the bound text names it) until the transaction ends.
+    // SQLite locks the whole station file: a write, even of no row, takes its write lock
+    // before the revision is read, which a read-first transaction could not upgrade to.
+    {u"LockRecordHistory",
+     u"UPDATE Station.tbNurseProfileRevision SET Revision = Revision WHERE 0 = 1 AND IDNum = ?",
+     u"SELECT pg_advisory_xact_lock(hashtext(?))",
+     u"EXEC sp_getapplock @Resource = ?, @LockMode = 'Exclusive', @LockOwner = 'Transaction'"},
 };
 
 } // namespace

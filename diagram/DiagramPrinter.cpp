@@ -1,5 +1,6 @@
 #include "diagram/DiagramPrinter.h"
 
+#include "components/Audit.h"
 #include "diagram/DiagramSaving.h"
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
@@ -163,7 +164,12 @@ void DiagramPrinter::printPage(DiagramView view, const QImage& picture)
     page->setCurrentY(footerY);
     page->setCurrentX(8000);
     page->print(m_store.printData.strPreparedBy);
-    page->endDoc();
+    const QString pdf = page->endDoc();
+    namespace audit = components::audit;
+    audit::record({pdf.isEmpty() ? audit::Event::DocumentPrinted : audit::Event::DocumentSaved,
+                   {},
+                   m_views.admissionNumber(),
+                   u"Anatomical Diagram %1"_s.arg(DiagramStore::fileName(view))});
 }
 
 void DiagramPrinter::PrintReportHeader(platform::PagePrinter& page)

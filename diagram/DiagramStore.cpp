@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <QLocale>
 #include <QScopeGuard>
+#include <QtEndian>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -44,7 +45,24 @@ QString transDateText()
     return platform::Clock::now().toString(Qt::ISODateWithMs);
 }
 
+DiagramStore::Guard& guard()
+{
+    static DiagramStore::Guard g;
+    return g;
+}
+
 } // namespace
+
+void DiagramStore::setGuard(Guard g)
+{
+    guard() = std::move(g);
+}
+
+DiagramStore::ImageKey DiagramStore::key(const QString& strFileName) const
+{
+    return {m_views.hospitalNumber(), m_views.admissionNumber(), components::objCurrentUser->EmployeeCode(),
+            strFileName};
+}
 
 DiagramStore::DiagramStore(DiagramViews& views) : m_views(views) {}
 
@@ -58,6 +76,28 @@ QString DiagramStore::invalidPictureText()
     return u"Invalid picture"_s;
 }
 
+// Read from the headers, without decoding the megabytes again.
+bool DiagramStore::isWholeBmp(const QByteArray& bytes, QSize size)
+{
+    constexpr qsizetype fileHeader = 14;
+    constexpr qsizetype infoHeader = 40;
+    if (bytes.size() < fileHeader + infoHeader || !bytes.startsWith("BM"))
+        return false;
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const quint32 fileSize = qFromLittleEndian<quint32>(data + 2);
+    const quint32 pixelsAt = qFromLittleEndian<quint32>(data + 10);
+    const quint32 headerSize = qFromLittleEndian<quint32>(data + fileHeader);
+    const qint32 width = qFromLittleEndian<qint32>(data + fileHeader + 4);
+    const qint32 height = qFromLittleEndian<qint32>(data + fileHeader + 8);
+    const quint16 bitsPerPixel = qFromLittleEndian<quint16>(data + fileHeader + 14);
+    const quint32 compression = qFromLittleEndian<quint32>(data + fileHeader + 16);
+    if (fileSize != static_cast<quint64>(bytes.size()) || headerSize < infoHeader || compression != 0 ||
+        width != size.width() || qAbs(height) != size.height() || bitsPerPixel == 0)
+        return false;
+    const quint64 rowBytes = (static_cast<quint64>(width) * bitsPerPixel + 31) / 32 * 4;
+    return pixelsAt >= fileHeader + headerSize && pixelsAt + rowBytes * qAbs(height) <= fileSize;
+}
+
 std::optional<QByteArray> DiagramStore::encodeBmp(const QImage& image)
 {
     QByteArray bytes;
@@ -65,8 +105,8 @@ std::optional<QByteArray> DiagramStore::encodeBmp(const QImage& image)
     buffer.open(QIODevice::WriteOnly);
     if (image.isNull() || !image.save(&buffer, "BMP"))
         return std::nullopt;
-    // Decode it again, as any reader would, before it replaces what is stored.
-    if (QImage::fromData(bytes).isNull())
+    // A whole image, by its headers, before it replaces what is stored.
+    if (!isWholeBmp(bytes, image.size()))
         return std::nullopt;
     return bytes;
 }
@@ -84,7 +124,8 @@ bool DiagramStore::SaveDiagramImage(DiagramView view)
         return false;
     }
     try {
-        storeBytes(fileName(view), *bmp);
+        if (!storeBytes(fileName(view), *bmp))
+            return false;
     } catch (const platform::AppError& error) {
         platform::showError(error, platform::notSaved(error, u"drawing", u"It is still on the screen"));
         return false;
@@ -94,35 +135,46 @@ bool DiagramStore::SaveDiagramImage(DiagramView view)
     return true;
 }
 
-void DiagramStore::storeBytes(const QString& strFileName, const QByteArray& bmp)
+bool DiagramStore::storeBytes(const QString& strFileName, const QByteArray& bmp)
 {
-    storeBytes(connection(),
-               {m_views.hospitalNumber(), m_views.admissionNumber(),
-                components::objCurrentUser->EmployeeCode(), strFileName},
-               bmp);
+    db::Connection& c = connection();
+    const ImageKey image = key(strFileName);
+    for (;;) {
+        {
+            db::Transaction transaction(c);
+            if (!guard().mayStore || guard().mayStore(c, image)) {
+                storeBytes(c, image, bmp);
+                if (guard().stored)
+                    guard().stored(c, image);
+                transaction.commit();
+                return true;
+            }
+        } // rolled back: the question is asked holding no lock
+        if (!guard().resolve || !guard().resolve(c, image))
+            return false;
+    }
 }
 
 void DiagramStore::storeBytes(db::Connection& c, const ImageKey& image, const QByteArray& bmp)
 {
-    const QString& idNum = image.idNum;
-    const QString& strFileName = image.fileName;
-    const QVariantList key{idNum, strFileName};
-    const db::RecordSet found =
-        c.query(u"select IDNum from Patient_Data..tbpatientimage where IDNum = ? and FileName = ?"_s, key);
-    const QVariantList values{image.hospNum,   idNum,       image.employeeCode,
-                              transDateText(), strFileName, imageFileType,
-                              imageFileSize,   imageNote,   bmp};
-    if (found.isEmpty()) {
+    const QVariantList key{image.idNum, image.fileName};
+    const QVariantList values{image.hospNum,   image.idNum,    image.employeeCode,
+                              transDateText(), image.fileName, imageFileType,
+                              imageFileSize,   imageNote,      bmp};
+    // The hospital's image table has no unique key on (admission, view) to insert-or-update
+    // on, and it is not ours to add one: the update, then the insert only where no row was
+    // there, in one transaction.
+    db::Transaction transaction(c);
+    const int updated = c.execute(
+        u"update Patient_Data..tbpatientimage set HospNum = ?, IDNum = ?, DoctorID = ?, TransDate = ?, "
+        u"FileName = ?, FileType = ?, FileSize = ?, imgnote = ?, PatImage = ? "
+        u"where IDNum = ? and FileName = ?"_s,
+        values + key);
+    if (updated == 0)
         c.execute(u"insert into Patient_Data..tbpatientimage (HospNum, IDNum, DoctorID, TransDate, FileName, "
                   u"FileType, FileSize, imgnote, PatImage) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
                   values);
-    } else {
-        c.execute(
-            u"update Patient_Data..tbpatientimage set HospNum = ?, IDNum = ?, DoctorID = ?, TransDate = ?, "
-            u"FileName = ?, FileType = ?, FileSize = ?, imgnote = ?, PatImage = ? "
-            u"where IDNum = ? and FileName = ?"_s,
-            values + key);
-    }
+    transaction.commit();
 }
 
 std::optional<QImage> DiagramStore::storedImage(const QString& strFileName)
@@ -167,6 +219,8 @@ bool DiagramStore::LoadOnePictureFromDBOnly(DiagramView view, const QString& str
     m_views.setWaitCursor(true);
     try {
         const std::optional<QImage> image = storedImage(strFileName);
+        if (guard().loaded)
+            guard().loaded(connection(), key(strFileName));
         if (!image)
             return false;
         m_views.setViewImage(view, *image);
@@ -181,6 +235,8 @@ void DiagramStore::DeleteDiagramImage(const QString& strFileName)
 {
     connection().execute(u"delete from Patient_Data..tbpatientimage where IDNum = ? and FileName = ?"_s,
                          {m_views.admissionNumber(), strFileName});
+    if (guard().deleted)
+        guard().deleted(connection(), key(strFileName));
 }
 
 bool DiagramStore::LoadPrintData(const QString& strFileName)

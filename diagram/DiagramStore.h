@@ -3,7 +3,9 @@
 #include "diagram/DiagramViews.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace db {
@@ -62,8 +64,11 @@ public:
 
     DiagramPrintData printData;
 
-    // The bytes stored for an image: a BMP, checked to decode again.
+    // The bytes stored for an image: a BMP, checked by its headers to hold the whole image.
     static std::optional<QByteArray> encodeBmp(const QImage& image);
+    // Whether bytes hold a whole uncompressed BMP of the size: its headers, the file size
+    // they give, and pixel rows for every line (a cut or short write fails).
+    static bool isWholeBmp(const QByteArray& bytes, QSize size);
 
     // Whose view a stored image is: the row's key and who stored it.
     struct ImageKey
@@ -77,8 +82,23 @@ public:
     // stations each have their own). Throws AppError on a database error.
     static void storeBytes(db::Connection& connection, const ImageKey& image, const QByteArray& bmp);
 
+    // Set by whoever opens the diagram (the record's history): told which stored version of a
+    // view the window loaded, asked inside the store's transaction whether the store may
+    // replace what is stored now; when not, the transaction ends and `resolve` asks the nurse
+    // (true: try the store again), and told of every store and delete. Empty members are skipped.
+    struct Guard
+    {
+        std::function<void(db::Connection&, const ImageKey&)> loaded;
+        std::function<bool(db::Connection&, const ImageKey&)> mayStore;
+        std::function<bool(db::Connection&, const ImageKey&)> resolve;
+        std::function<void(db::Connection&, const ImageKey&)> stored;
+        std::function<void(db::Connection&, const ImageKey&)> deleted;
+    };
+    static void setGuard(Guard guard);
+
 private:
-    void storeBytes(const QString& strFileName, const QByteArray& bmp);
+    bool storeBytes(const QString& strFileName, const QByteArray& bmp); // false: the guard refused
+    ImageKey key(const QString& strFileName) const;
 
     DiagramViews& m_views;
 };

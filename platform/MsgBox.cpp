@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QQueue>
 #include <QStyle>
 
@@ -18,6 +19,7 @@ struct Script
 {
     bool scripted = false;
     QQueue<Answer> answers;
+    QQueue<int> choices;
     QList<ShownMessage> shown;
 };
 
@@ -115,7 +117,7 @@ Answer MsgBox::show(const QString& text, const QString& title, Icon icon, Button
     const QString shownTitle = title.isEmpty() ? applicationTitle() : title;
     Script& s = script();
     if (s.scripted) {
-        s.shown.append({text, shownTitle, icon, buttons, details});
+        s.shown.append({text, shownTitle, icon, buttons, details, {}});
         return s.answers.isEmpty() ? firstButton(buttons) : s.answers.dequeue();
     }
     QMessageBox box(standardIcon(icon), shownTitle, text, standardButtons(buttons),
@@ -126,9 +128,36 @@ Answer MsgBox::show(const QString& text, const QString& title, Icon icon, Button
     return toAnswer(box.exec());
 }
 
+int MsgBox::choose(const QString& text, const QString& title, Icon icon, const QStringList& buttons,
+                   int escape)
+{
+    const QString shownTitle = title.isEmpty() ? applicationTitle() : title;
+    Script& s = script();
+    if (s.scripted) {
+        s.shown.append({text, shownTitle, icon, Buttons::Ok, {}, buttons});
+        return s.choices.isEmpty() ? escape : s.choices.dequeue();
+    }
+    QMessageBox box(standardIcon(icon), shownTitle, text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    box.setWindowModality(Qt::ApplicationModal);
+    QList<QPushButton*> pressed;
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        auto* button =
+            box.addButton(buttons[i], i == escape ? QMessageBox::RejectRole : QMessageBox::ActionRole);
+        pressed.append(button);
+        if (i == escape)
+            box.setEscapeButton(button);
+    }
+    keepTitleWhole(box);
+    box.exec();
+    const qsizetype index = pressed.indexOf(box.clickedButton());
+    return index < 0 ? escape : static_cast<int>(index);
+}
+
 void MsgBox::setScripted(bool scripted) { script().scripted = scripted; }
 bool MsgBox::isScripted() { return script().scripted; }
 void MsgBox::queueAnswer(Answer answer) { script().answers.enqueue(answer); }
+void MsgBox::queueChoice(int index) { script().choices.enqueue(index); }
 
 QList<ShownMessage> MsgBox::takeShown()
 {
@@ -140,6 +169,7 @@ QList<ShownMessage> MsgBox::takeShown()
 void MsgBox::reset()
 {
     script().answers.clear();
+    script().choices.clear();
     script().shown.clear();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -17,7 +18,8 @@ struct ShownMessage
     QString title;
     Icon icon = Icon::None;
     Buttons buttons = Buttons::Ok;
-    QString details; // behind the box's details button
+    QString details;     // behind the box's details button
+    QStringList choices; // the buttons of choose(), in order
 };
 
 // Every message box of the program goes through here, so tests can answer them.
@@ -32,11 +34,17 @@ public:
     static Answer show(const QString& text, const QString& title = {}, Icon icon = Icon::None,
                        Buttons buttons = Buttons::Ok, const QString& details = {});
 
+    // A question with buttons of its own (access keys with '&'): the index of the one pressed;
+    // `escape` is the index Escape and closing the box give. Scripted: the queued choices.
+    static int choose(const QString& text, const QString& title, Icon icon, const QStringList& buttons,
+                      int escape);
+
     static const QString& applicationTitle();
 
     static void setScripted(bool scripted);
     static bool isScripted();
     static void queueAnswer(Answer answer);
+    static void queueChoice(int index);
     static QList<ShownMessage> takeShown();
     static void reset();
 };

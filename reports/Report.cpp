@@ -1,5 +1,6 @@
 #include "reports/Report.h"
 
+#include "components/Audit.h"
 #include "db/RecordSet.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
@@ -161,6 +162,17 @@ int Report::pageCount(QPagedPaintDevice& device)
     return ReportLayout(html(), m_footer, device).pageCount();
 }
 
+void Report::audit(bool toPdf) const
+{
+    namespace audit = components::audit;
+    QString idNum;
+    for (const ParameterField& field : m_fields)
+        if (field.Name().compare(u"IDNum"_s, Qt::CaseInsensitive) == 0)
+            idNum = field.CurrentText();
+    audit::record(
+        {toPdf ? audit::Event::DocumentSaved : audit::Event::DocumentPrinted, {}, idNum, documentTitle()});
+}
+
 void Report::exportPdf(const QString& path, const QPageSize& pageSize)
 {
     html();
@@ -184,6 +196,7 @@ void Report::PrintOut(bool promptUser)
         platform::MsgBox::show(
             u"No printer is installed. The report was saved as %1"_s.arg(QDir::toNativeSeparators(path)),
             u"Message"_s, platform::Icon::Information);
+        audit(true);
         return;
     }
     QPrinter printer(installed, QPrinter::HighResolution);
@@ -203,6 +216,7 @@ void Report::PrintOut(bool promptUser)
         progress->setMaximum(pages);
         progress->setValue(page);
     });
+    audit(false);
 }
 
 } // namespace reports

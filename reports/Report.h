@@ -51,6 +51,8 @@ public:
     int pageCount(QPagedPaintDevice& device);
 
     const ReportDefinition& definition() const { return m_definition; }
+    // Tells the audit trail the report went to paper or to a PDF: which document, which admission.
+    void audit(bool toPdf) const;
 
     // Half an inch all round: what a ward printer can reach on both A4 and Letter.
     static QMarginsF pageMarginsMillimetres() { return {12.7, 12.7, 12.7, 12.7}; }

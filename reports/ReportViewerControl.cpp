@@ -182,8 +182,10 @@ void ReportViewerControl::PrintReport()
     printer.setDocName(m_report->documentTitle());
     printer.setPageSize(m_printer.pageLayout().pageSize());
     printer.setPageMargins(m_printer.pageLayout().margins(), m_printer.pageLayout().units());
-    if (platform::PrintDialogs::askPrint(printer, this))
-        m_report->paint(printer);
+    if (!platform::PrintDialogs::askPrint(printer, this))
+        return;
+    m_report->paint(printer);
+    m_report->audit(printer.outputFormat() == QPrinter::PdfFormat);
 }
 
 void ReportViewerControl::askSavePdf()
@@ -199,8 +201,10 @@ void ReportViewerControl::askSavePdf()
 
 void ReportViewerControl::savePdf(const QString& path)
 {
-    if (m_report)
-        m_report->exportPdf(path, m_printer.pageLayout().pageSize());
+    if (!m_report)
+        return;
+    m_report->exportPdf(path, m_printer.pageLayout().pageSize());
+    m_report->audit(true);
 }
 
 int ReportViewerControl::pageCount() const

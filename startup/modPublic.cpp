@@ -4,6 +4,7 @@
 #include "components/ComponentRegistry.h"
 #include "components/SessionSettings.h"
 #include "db/Connection.h"
+#include "history/AuditTrail.h"
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
 #include "platform/SingleInstance.h"
@@ -51,6 +52,8 @@ void createComponents()
 bool startSession(const std::function<void()>& showAdmissionWindow)
 {
     createComponents();
+    // Log-ins and everything after them go to the audit trail, where the database has one.
+    history::AuditTrail::install();
     objCurrentUser->setPasswordDeptCode(components::SessionSettings::departmentCode());
     objCurrentUser->onPasswordAccepted([](const QString& employeeCode, const QString& password) {
         workstation::DraftKeyring::unlock(employeeCode, password);

@@ -1,5 +1,6 @@
 // hospital-admin: creates and fills the stand-in hospital databases.
 #include "db/Connection.h"
+#include "hospital/AuditReport.h"
 #include "hospital/DemoData.h"
 #include "hospital/Employees.h"
 #include "hospital/Generator.h"
@@ -39,6 +40,8 @@ int usage(bool asked = false)
            "                                (touches none of the hospital's tables or rows; safe to repeat)\n"
            "  add-user CODE USER LAST FIRST DEPT[,DEPT...]   add an employee; asks for the password twice\n"
            "  generate --admissions N       add N synthetic admissions (for benchmarks)\n"
+           "  audit --admission N | --employee CODE [--since DATE] [--csv]\n"
+           "                                print the audit trail of an admission or an employee\n"
            "Without a connection option the program's own SQLite files are used:\n  "
         << db::Profile::defaultSqliteDir() << "\n";
     return asked ? 0 : 2;
@@ -115,6 +118,15 @@ int generate(db::Connection& c, const QStringList& a)
     return 0;
 }
 
+int audit(db::Connection& c, const QStringList& a)
+{
+    hospital::AuditReport::Query query;
+    if (!hospital::AuditReport::parse(a, query))
+        return usage();
+    hospital::AuditReport::print(out(), hospital::AuditReport::rows(c, query), query.csv);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -167,6 +179,8 @@ int main(int argc, char** argv)
             return addUser(connection, args);
         if (command == u"generate"_s)
             return generate(connection, args);
+        if (command == u"audit"_s)
+            return audit(connection, args);
         return usage();
     } catch (const platform::AppError& e) {
         QTextStream(stderr) << "hospital-admin: " << e.description() << "\n";

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -236,6 +237,8 @@ private slots:
     void failedSaveTellsWhatToDo();
     void failedLookupLeavesTheWindow_data();
     void failedLookupLeavesTheWindow();
+    void loadReadsEachTableOnce_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
+    void loadReadsEachTableOnce();
 
 private:
     QTemporaryDir m_state;
@@ -386,6 +389,7 @@ void TestAdmissionRecord::lookupFillsTheWindow()
                                 f.chkWithPrint,
                                 f.cmdAnatomicalDiagram,
                                 f.chkBP,
+                                f.cmdRecordHistory,
                                 f.txtID};
     for (QWidget* expected : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -1103,6 +1107,35 @@ void TestAdmissionRecord::failedLookupLeavesTheWindow()
     QCOMPARE(ward.snapshot(), before);
     QVERIFY(!f.cmdOption[0]->isEnabled());
     QVERIFY(!f.isLoaded());
+}
+
+// A record load runs at most five statements over both connections: the search finds
+// and reads the admission (and reads it again on Refresh, as the component promises),
+// the nurse profile and the latest vital signs are read once each.
+void TestAdmissionRecord::loadReadsEachTableOnce()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine);
+    QStringList statements;
+    const auto record = [&statements](const QString& sql) { statements << sql; };
+    ward.search->setStatementHook(record);
+    ward.shared().setStatementHook(record);
+
+    ward.lookUp(WithProfile);
+
+    ward.search->setStatementHook({});
+    ward.shared().setStatementHook({});
+    QVERIFY(ward.form->txtID->isReadOnly());
+    QVERIFY2(statements.size() <= 5, qPrintable(statements.join(u'\n')));
+    const auto reading = [&statements](const QString& table) {
+        return statements
+            .filter(QRegularExpression(u"\\bfrom\\s+\\w+\\.%1\\b"_s.arg(table),
+                                       QRegularExpression::CaseInsensitiveOption))
+            .size();
+    };
+    QCOMPARE(reading(u"tbNurseProfile"_s), 1);
+    QCOMPARE(reading(u"tbNurseVitalSigns"_s), 1);
 }
 
 QTEST_MAIN(TestAdmissionRecord)

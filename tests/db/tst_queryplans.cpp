@@ -1,6 +1,9 @@
 // Every query on a hot path finds its rows through an index, on a database large enough
 // (generated admissions, statistics gathered) for the planner to prefer one.
+#include "components/CurrentAdmission.h"
 #include "db/Connection.h"
+#include "history/Revisions.h"
+#include "hospital/AuditReport.h"
 #include "hospital/Generator.h"
 #include "tests/support/TestDatabase.h"
 #include "vitals/Taking.h"
@@ -47,6 +50,23 @@ QString postgresPlan(db::Connection& c, const QString& sql, int parameters)
     return lines.join(u'\n');
 }
 
+// Two revisions of every generated nurse's record, and an audit event each, spread over
+// as many employees as admissions.
+void addHistory(db::Connection& c)
+{
+    for (int revision : {1, 2})
+        c.execute(u"INSERT INTO Station..tbNurseProfileRevision (IDNum, Revision, Kind, Fields, EmployeeCode, "
+                  u"Workstation, SavedAt) SELECT IDNum, ?, 'record', '{}', 'N1001', 'WARD1-PC', "
+                  u"'2026-12-01T08:00:00.000Z' FROM Station..tbNurseProfile"_s,
+                  {revision});
+    c.execute(u"INSERT INTO Station..tbAuditEvent (EventAt, Event, EmployeeCode, Workstation, IDNum, Detail) "
+              u"SELECT '2026-12-01T08:00:00.000Z', 'record opened', 'E' || IDNum, 'WARD1-PC', IDNum, '' "
+              u"FROM Station..tbNurseProfile"_s);
+    if (c.engine() == db::Engine::PostgreSQL)
+        for (const QString& table : {u"Station..tbNurseProfileRevision"_s, u"Station..tbAuditEvent"_s})
+            c.execute(u"ANALYZE "_s + table);
+}
+
 } // namespace
 
 class TestQueryPlans final : public QObject
@@ -76,6 +96,7 @@ db::Connection& TestQueryPlans::generatedDatabase(db::Engine engine)
     if (!c) {
         c = testsupport::freshDatabase(engine);
         hospital::Generator::generate(*c, generated);
+        addHistory(*c);
         if (engine == db::Engine::SQLite)
             c->execute(u"ANALYZE"_s);
     }
@@ -110,6 +131,7 @@ void TestQueryPlans::hotQueryUsesAnIndex_data()
          {Generator::lastName(Generator::patientOf(inTheWard))},
          true},
         {"patient history", u"Select * from Patient_Data..tbpatienthistory where IDNum = ?"_s, {id}, false},
+        {"admission with patient and history", components::CurrentAdmission::readStatement(), {id}, false},
         {"nurse profile", u"Select * from Station..tbNurseProfile where IDNum = ?"_s, {id}, false},
         {"latest vital signs",
          u"Select * from Station..tbNurseVitalSigns where IDNum = ? Order By Cast(Marker as Int) Desc"_s,
@@ -119,6 +141,11 @@ void TestQueryPlans::hotQueryUsesAnIndex_data()
          u" select PatImage,FileName from patient_data.dbo.tbpatientimage where IDnum = ? and FileName = ?"_s,
          {id, u"ER_frontback"_s},
          false},
+        {"latest revision", history::Revisions::SelectLatest, {id, id}, false},
+        {"revisions of an admission", history::Revisions::SelectAll, {id}, false},
+        {"audit trail of an admission", hospital::AuditReport::statement(true), {id, u""_s}, false},
+        {"audit trail of an employee", hospital::AuditReport::statement(false),
+         {u"E"_s + id, u"2026-11-01"_s}, false},
     };
     for (const auto& [name, sql, params, sorts] : queries) {
         QTest::newRow((QByteArray("sqlite/") + name).constData())

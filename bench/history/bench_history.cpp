@@ -1,0 +1,130 @@
+// The record's history against the save it guards: the same save of the nurse's record
+// (both procedures in one transaction) without and with its revision and audit rows,
+// on the same database in the same run; and the Record History window of an admission
+// with 200 revisions. SQLite: a fresh demo hospital; PostgreSQL: a fresh demo database
+// when AR_TEST_PG names a server (scripts/pg-server.sh start).
+#include "components/Audit.h"
+#include "history/AuditTrail.h"
+#include "history/RecordHistory.h"
+#include "history/frmRecordHistory.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QApplication>
+#include <QTableWidget>
+#include <benchmark/benchmark.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString Admission = u"2612005"_s;
+
+db::Engine engineOf(const benchmark::State& state)
+{
+    return state.range(0) == 0 ? db::Engine::SQLite : db::Engine::PostgreSQL;
+}
+
+bool skipUnavailable(benchmark::State& state)
+{
+    if (engineOf(state) == db::Engine::PostgreSQL && !qEnvironmentVariableIsSet("AR_TEST_PG")) {
+        state.SkipWithError("AR_TEST_PG not set");
+        return true;
+    }
+    return false;
+}
+
+// One database per engine, shared by the two saves so they measure the same data.
+db::Connection& database(db::Engine engine)
+{
+    static std::map<db::Engine, std::unique_ptr<db::Connection>> made;
+    auto& c = made[engine];
+    if (!c)
+        c = testsupport::freshDatabase(engine);
+    return *c;
+}
+
+struct Save
+{
+    QVariantList record;
+    QVariantList vitals;
+    Save()
+    {
+        record = {u"00100379"_s, Admission};
+        for (int i = 0; i < 14; ++i)
+            record << u"A few lines of the nurse's notes, as a ward writes them (%1)."_s.arg(i);
+        record << u"N1001"_s << u"remarks"_s << u"general survey"_s;
+        vitals = {Admission, u"120/80"_s, u"37.2"_s, u"84"_s, u"20"_s, u"N1001"_s, u"98"_s};
+    }
+    void write(db::Connection& c) const
+    {
+        c.executeNamed(u"UpdateVitalSigns", vitals);
+        c.executeNamed(u"SaveAdmissionRecord", record);
+    }
+};
+
+void BM_SavePlain(benchmark::State& state)
+{
+    if (skipUnavailable(state))
+        return;
+    db::Connection& c = database(engineOf(state));
+    const Save save;
+    for (auto _ : state) {
+        db::Transaction transaction(c);
+        save.write(c);
+        transaction.commit();
+    }
+}
+
+void BM_SaveWithHistory(benchmark::State& state)
+{
+    if (skipUnavailable(state))
+        return;
+    db::Connection& c = database(engineOf(state));
+    const Save save;
+    history::RecordHistory record(nullptr);
+    record.loaded(c, u"N1001"_s, Admission);
+    const history::Fields fields = history::RecordFields::fromSave(save.record, save.vitals);
+    for (auto _ : state)
+        record.save(c, {u"N1001"_s, Admission, history::Revisions::RecordKind, fields}, [&] { save.write(c); });
+}
+
+void BM_HistoryWindow200(benchmark::State& state)
+{
+    if (skipUnavailable(state))
+        return;
+    auto c = testsupport::freshDatabase(engineOf(state));
+    const Save save;
+    history::RecordHistory record(nullptr);
+    Save changing = save;
+    for (int i = 0; i < 200; ++i) {
+        changing.record[2 + i % 14] = u"Changed in save %1."_s.arg(i);
+        record.save(*c,
+                    {u"N100%1"_s.arg(1 + i % 3), Admission, history::Revisions::RecordKind,
+                     history::RecordFields::fromSave(changing.record, changing.vitals)},
+                    [&] { changing.write(*c); });
+    }
+    for (auto _ : state) {
+        history::frmRecordHistory window(*c, Admission, u"Villanueva, Roberto"_s);
+        window.show();
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(window.lstRevisions->rowCount());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_SavePlain)->ArgName("engine")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveWithHistory)->ArgName("engine")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryWindow200)->ArgName("engine")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchmark::Initialize(&argc, argv);
+    QApplication app(argc, argv);
+    history::AuditTrail::install();
+    components::audit::setWorkstationName(u"WARD3-PC"_s);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

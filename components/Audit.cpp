@@ -1,0 +1,118 @@
+#include "components/Audit.h"
+
+#include "components/Session.h"
+#include "platform/AppError.h"
+#include "platform/FailureLog.h"
+
+#include <QSysInfo>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace components::audit {
+namespace {
+
+struct State
+{
+    Sink sink;
+    Notice notice;
+    QString workstation;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+} // namespace
+
+QString eventName(Event event)
+{
+    switch (event) {
+    case Event::LogIn:
+        return u"log-in"_s;
+    case Event::FailedLogIn:
+        return u"failed log-in"_s;
+    case Event::LockOut:
+        return u"lock-out"_s;
+    case Event::LogOut:
+        return u"log-out"_s;
+    case Event::RecordOpened:
+        return u"record opened"_s;
+    case Event::RecordSaved:
+        return u"record saved"_s;
+    case Event::HistoryUpdated:
+        return u"history updated"_s;
+    case Event::DiagramStored:
+        return u"diagram stored"_s;
+    case Event::DiagramDeleted:
+        return u"diagram deleted"_s;
+    case Event::DocumentPrinted:
+        return u"document printed"_s;
+    case Event::DocumentSaved:
+        return u"document saved"_s;
+    case Event::ConflictAnswered:
+        break;
+    }
+    return u"conflict answered"_s;
+}
+
+void setSink(Sink sink)
+{
+    state().sink = std::move(sink);
+}
+
+void record(db::Connection& connection, const Entry& entry) noexcept
+{
+    if (!state().sink)
+        return;
+    try {
+        state().sink(connection, entry);
+    } catch (const platform::AppError& error) {
+        platform::FailureLog::write(u"The audit event \"%1\" was not written."_s.arg(eventName(entry.event)),
+                                    error.details().isEmpty() ? error.description() : error.details());
+    } catch (...) {
+        platform::FailureLog::write(u"The audit event \"%1\" was not written."_s.arg(eventName(entry.event)),
+                                    {});
+    }
+}
+
+void record(const Entry& entry) noexcept
+{
+    if (!objCurrentUser || !objCurrentUser->Connected())
+        return;
+    try {
+        Entry withUser = entry;
+        if (withUser.employeeCode.isEmpty())
+            withUser.employeeCode = objCurrentUser->EmployeeCode();
+        record(objCurrentUser->sqlconnection(), withUser);
+    } catch (...) {
+        // No connection: nothing to record on.
+    }
+}
+
+void setLoginNotice(Notice notice)
+{
+    state().notice = std::move(notice);
+}
+
+QString loginNotice(db::Connection& connection) noexcept
+{
+    try {
+        return state().notice ? state().notice(connection) : QString();
+    } catch (...) {
+        return {};
+    }
+}
+
+QString workstationName()
+{
+    return state().workstation.isEmpty() ? QSysInfo::machineHostName() : state().workstation;
+}
+
+void setWorkstationName(const QString& name)
+{
+    state().workstation = name;
+}
+
+} // namespace components::audit

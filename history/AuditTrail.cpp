@@ -1,0 +1,81 @@
+#include "history/AuditTrail.h"
+
+#include "db/Connection.h"
+#include "history/Revisions.h"
+#include "platform/AppError.h"
+#include "platform/Clock.h"
+
+#include <QHash>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace history {
+namespace {
+
+void insert(db::Connection& connection, const components::audit::Entry& entry)
+{
+    connection.execute(
+        u"INSERT INTO Station..tbAuditEvent (EventAt, Event, EmployeeCode, Workstation, IDNum, "
+        u"Detail) VALUES (?, ?, ?, ?, ?, ?)"_s,
+        {platform::Clock::now().toUTC().toString(Qt::ISODateWithMs),
+         components::audit::eventName(entry.event), entry.employeeCode.left(60),
+         components::audit::workstationName().left(64),
+         entry.idNum.isEmpty() ? QVariant() : QVariant(entry.idNum), entry.detail.left(200)});
+}
+
+} // namespace
+
+const QString AuditTrail::Table = u"Station..tbAuditEvent"_s;
+
+void AuditTrail::install()
+{
+    components::audit::setSink([](db::Connection& connection, const components::audit::Entry& entry) {
+        if (available(connection))
+            write(connection, entry);
+    });
+    components::audit::setLoginNotice(&AuditTrail::notice);
+}
+
+void AuditTrail::write(db::Connection& connection, const components::audit::Entry& entry)
+{
+    // SQLite undoes a failed statement alone; the servers abort the whole transaction unless
+    // the statement ran under a savepoint of its own.
+    if (!connection.inTransaction() || connection.engine() == db::Engine::SQLite)
+        return insert(connection, entry);
+    const bool sqlServer = connection.engine() == db::Engine::SqlServer;
+    connection.execute(sqlServer ? u"SAVE TRANSACTION audit_event"_s : u"SAVEPOINT audit_event"_s);
+    try {
+        insert(connection, entry);
+    } catch (const platform::AppError&) {
+        connection.execute(sqlServer ? u"ROLLBACK TRANSACTION audit_event"_s
+                                     : u"ROLLBACK TO SAVEPOINT audit_event"_s);
+        throw;
+    }
+    if (!sqlServer)
+        connection.execute(u"RELEASE SAVEPOINT audit_event"_s);
+}
+
+bool AuditTrail::available(db::Connection& connection)
+{
+    // Keyed by the database too, as a connection object may be opened on another one.
+    static QHash<QString, bool> known;
+    const QString key = QString::number(reinterpret_cast<quintptr>(&connection)) + u'|' +
+                        connection.profile().connectionString() + u'|' + connection.profile().sqliteDir;
+    if (const auto it = known.constFind(key); it != known.cend())
+        return *it;
+    bool present = true;
+    for (const QString& table : {Revisions::Table, Table})
+        present = present && connection.hasTable(table);
+    known.insert(key, present);
+    return present;
+}
+
+QString AuditTrail::notice(db::Connection& connection)
+{
+    if (available(connection))
+        return {};
+    return u"The record history is off (no revisions, no check for saves from other stations, no audit) "
+           u"until the database is upgraded with: hospital-admin upgrade"_s;
+}
+
+} // namespace history

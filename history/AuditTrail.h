@@ -1,0 +1,31 @@
+#pragma once
+
+#include "components/Audit.h"
+
+namespace db {
+class Connection;
+}
+
+namespace history {
+
+// The audit trail (Station..tbAuditEvent): one append-only row per event, with the
+// employee, the workstation and the UTC time. Installed as the components' audit sink.
+class AuditTrail final
+{
+public:
+    static const QString Table;
+
+    // Sets the components' audit sink and the log-in window's notice to these.
+    static void install();
+
+    // Writes the event; throws AppError when it cannot. Inside a transaction a failure
+    // is kept to this statement, so the transaction it joins goes on.
+    static void write(db::Connection& connection, const components::audit::Entry& entry);
+
+    // Whether the database has the history's tables, asked once per connection and database.
+    static bool available(db::Connection& connection);
+    // What the log-in window says where they are missing.
+    static QString notice(db::Connection& connection);
+};
+
+} // namespace history

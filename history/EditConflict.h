@@ -1,0 +1,28 @@
+#pragma once
+
+#include "history/Revisions.h"
+
+#include <functional>
+
+class QWidget;
+
+namespace history {
+
+// The question a save asks when another station saved the record since this window
+// loaded it: Show Changes (then asked again), Save Mine, or Cancel.
+class EditConflict final
+{
+public:
+    enum class Answer
+    {
+        SaveMine,
+        Cancel
+    };
+    // "Maria Reyes saved this record at 14:02 on WARD3-PC after you opened it."
+    static QString text(const Revision& theirs);
+    // What the audit trail stores for the answer.
+    static QString answerName(Answer answer);
+    static Answer ask(QWidget* parent, const Revision& theirs, const Fields& mine);
+};
+
+} // namespace history

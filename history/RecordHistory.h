@@ -1,0 +1,55 @@
+#pragma once
+
+#include "history/EditConflict.h"
+#include "history/Revisions.h"
+
+#include <functional>
+
+class QWidget;
+
+namespace db {
+class Connection;
+}
+
+namespace history {
+
+// The record's history as one window sees it: the revision it loaded, and saves that
+// write a revision in their own transaction and ask before overwriting what another
+// station saved since the load. Where the database has no history tables a save runs
+// as it always did: one transaction, no revision, no question.
+class RecordHistory final
+{
+public:
+    // The question; tests answer it without a window.
+    using Ask = std::function<EditConflict::Answer(const Revision& theirs, const Fields& mine)>;
+
+    explicit RecordHistory(QWidget* window);
+    void setAsk(Ask ask) { m_ask = std::move(ask); }
+
+    // The window shows the admission's record as stored now: remembers its latest revision
+    // and records the opening.
+    void loaded(db::Connection& connection, const QString& employeeCode, const QString& idNum);
+    void closed();
+    // The revision the window last loaded or saved; 0 before the first, -1 with no history.
+    int loadedRevision() const { return m_loaded; }
+
+    struct Save
+    {
+        QString employeeCode;
+        QString idNum;
+        QString kind; // Revisions::RecordKind or HistoryKind
+        Fields mine;  // the fields the write stores
+    };
+    // Runs `write` and the revision in one transaction, under the lock that serialises the
+    // saves of this admission. False when the nurse cancelled the question: nothing was
+    // written. Throws AppError when the save failed (everything rolled back).
+    bool save(db::Connection& connection, const Save& save, const std::function<void()>& write);
+
+private:
+    QWidget* m_window;
+    Ask m_ask;
+    QString m_idNum;
+    int m_loaded = -1;
+};
+
+} // namespace history

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "history/RecordFields.h"
+
+#include <QDateTime>
+#include <optional>
+
+namespace db {
+class Connection;
+}
+
+namespace history {
+
+// One saved version of an admission's record.
+struct Revision
+{
+    QString idNum;
+    int number = 0;
+    QString kind; // Revisions::RecordKind or Revisions::HistoryKind
+    Fields fields;
+    QString employeeCode;
+    QString employeeName; // "Maria Reyes" once named (nameEmployees); until then, the code
+    QString workstation;
+    QDateTime savedAt; // UTC
+};
+
+// The revisions table (Station..tbNurseProfileRevision): numbered 1, 2, 3... per
+// admission, appended, never changed. Every member throws AppError on a database error.
+class Revisions final
+{
+public:
+    static const QString Table;
+    static const QString RecordKind;  // a save of the admission record
+    static const QString HistoryKind; // the course in the ward written to the patient's history
+
+    // Takes the lock that serialises the saves of this admission, until the transaction ends.
+    static void lock(db::Connection& connection, const QString& idNum);
+    // 0 when the admission has none.
+    static int latestNumber(db::Connection& connection, const QString& idNum);
+    static std::optional<Revision> latest(db::Connection& connection, const QString& idNum);
+    // Every revision of the admission, oldest first.
+    static QList<Revision> all(db::Connection& connection, const QString& idNum);
+    // Fills in the employees' names ("Maria Reyes"), one read per employee.
+    static void nameEmployees(db::Connection& connection, QList<Revision>& revisions);
+    // Writes the revision as given (its number, fields and stamp).
+    static void append(db::Connection& connection, const Revision& revision);
+
+    // The reads, for the plan test: the latest (admission twice), all of an admission.
+    static const QString SelectLatest;
+    static const QString SelectAll;
+};
+
+} // namespace history

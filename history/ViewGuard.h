@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+
+class QWidget;
+
+namespace db {
+class Connection;
+}
+
+namespace history {
+
+// The edit-conflict check for the diagram's stored views: which version of each view the
+// window loaded (who stored it, when), and the question when another station stored one
+// since. Stores and deletes go to the audit trail. Without the history tables it lets
+// every store through, as before.
+class ViewGuard final
+{
+public:
+    explicit ViewGuard(QWidget* window) : m_window(window) {}
+
+    void loaded(db::Connection& connection, const QString& idNum, const QString& fileName);
+    // Inside the store's transaction: false when another station stored the view since.
+    bool mayStore(db::Connection& connection, const QString& idNum, const QString& fileName);
+    // After mayStore refused, outside the transaction: asks; true for Save Mine.
+    bool resolve(db::Connection& connection, const QString& idNum, const QString& fileName,
+                 const QString& employeeCode);
+    void stored(db::Connection& connection, const QString& idNum, const QString& fileName,
+                const QString& employeeCode);
+    void deleted(db::Connection& connection, const QString& idNum, const QString& fileName,
+                 const QString& employeeCode);
+
+    // The question's text for a view stored by someone else.
+    static QString text(const QString& name, const QDateTime& when, const QString& workstation);
+
+private:
+    struct Stamp
+    {
+        QString storedAt;
+        QString employeeCode;
+        bool operator==(const Stamp&) const = default;
+    };
+    static Stamp stamp(db::Connection& connection, const QString& idNum, const QString& fileName);
+
+    QWidget* m_window;
+    QHash<QString, Stamp> m_loaded;  // by file name: the version the window shows
+    QHash<QString, Stamp> m_pending; // by file name: the version found by a refused store
+};
+
+} // namespace history

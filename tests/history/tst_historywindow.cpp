@@ -1,0 +1,243 @@
+// The record's history as the nurse meets it in the admission window: the question when
+// another station saved since the load, the Record History button and window, and the
+// window over a database without the history's tables.
+
+#include "admission/frmAdmissionRecord.h"
+#include "components/Audit.h"
+#include "components/PatientSearch.h"
+#include "components/Session.h"
+#include "db/Connection.h"
+#include "history/AuditTrail.h"
+#include "history/RecordHistory.h"
+#include "history/frmRecordHistory.h"
+#include "platform/MsgBox.h"
+#include "platform/Twips.h"
+#include "tests/support/FakeCurrentUser.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+using platform::MsgBox;
+
+namespace {
+
+const QString Admission = u"2612005"_s; // a demo admission with a nurse profile
+
+// The admission window of station A over a fresh database, and a second station B
+// (its own connection and nurse) saving the same admission behind A's back.
+class Ward final
+{
+public:
+    explicit Ward(db::Engine engine, bool withHistory = true)
+    {
+        auto shared = testsupport::freshDatabase(engine);
+        if (!withHistory) {
+            shared->execute(u"DROP TABLE Station..tbAuditEvent"_s);
+            shared->execute(u"DROP TABLE Station..tbNurseProfileRevision"_s);
+        }
+        const db::Profile profile = testsupport::lastProfile();
+        auto search = std::make_unique<db::Connection>(profile);
+        search->open();
+        other = std::make_unique<db::Connection>(profile);
+        other->open();
+        components::objCurrentUser = std::make_unique<testsupport::FakeCurrentUser>(std::move(shared));
+        components::objPatientSearch = std::make_unique<components::PatientSearch>(std::move(search));
+        form = std::make_unique<frmAdmissionRecord>();
+        form->chkWithPrint->setChecked(false);
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        (void)QTest::qWaitForWindowActive(form.get());
+    }
+    ~Ward()
+    {
+        form.reset();
+        components::ReleaseComponents();
+    }
+    Ward(const Ward&) = delete;
+    Ward& operator=(const Ward&) = delete;
+
+    void lookUp()
+    {
+        form->txtID->setFocus();
+        QTest::keyClicks(form->txtID, Admission);
+        QTest::keyClick(form->txtID, Qt::Key_Return);
+    }
+
+    // Station B's nurse saves the record with a brief history of her own.
+    void otherStationSaves(const QString& briefHistory)
+    {
+        components::audit::setWorkstationName(u"WARD4-PC"_s);
+        history::RecordHistory b(nullptr);
+        b.loaded(*other, u"N1002"_s, Admission);
+        QVariantList record{u"H"_s, Admission, briefHistory};
+        for (int i = 0; i < 13; ++i)
+            record << QString();
+        record << u"N1002"_s << QString() << QString();
+        QVERIFY(b.save(*other,
+                       {u"N1002"_s, Admission, history::Revisions::RecordKind,
+                        history::RecordFields::fromSave(record, {})},
+                       [&] { other->executeNamed(u"SaveAdmissionRecord", record); }));
+        components::audit::setWorkstationName(u"WARD3-PC"_s);
+    }
+
+    QString savedBriefHistory()
+    {
+        return other
+            ->query(u"SELECT briefhistory FROM Station..tbNurseProfile WHERE IDNum = ?"_s, {Admission})
+            .text(0, u"briefhistory");
+    }
+
+    std::unique_ptr<db::Connection> other;
+    std::unique_ptr<frmAdmissionRecord> form;
+};
+
+} // namespace
+
+class TestHistoryWindow final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        MsgBox::setScripted(true);
+        qputenv("XDG_STATE_HOME", m_state.path().toUtf8());
+        history::AuditTrail::install();
+        components::audit::setWorkstationName(u"WARD3-PC"_s);
+    }
+    void init() { MsgBox::reset(); }
+
+    void cancelKeepsTheEntriesThenSaveMine_data()
+    {
+        testsupport::addEngineColumn(), testsupport::addEngineRows();
+    }
+    void cancelKeepsTheEntriesThenSaveMine();
+    void historyButtonInThePatientFrame();
+    void historyWindowMarksTheChanges();
+    void withoutTheTablesAsBefore_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
+    void withoutTheTablesAsBefore();
+
+private:
+    QTemporaryDir m_state;
+};
+
+void TestHistoryWindow::cancelKeepsTheEntriesThenSaveMine()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine);
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp();
+    QVERIFY(f.isLoaded());
+    ward.otherStationSaves(u"written at the other station"_s);
+
+    f.txtBriefHistory->setPlainText(u"mine, typed after the load"_s);
+    MsgBox::queueChoice(2); // Cancel
+    QTest::mouseClick(f.cmdOption[0], Qt::LeftButton);
+    QList<platform::ShownMessage> shown = MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].text.startsWith(u"Jose Cruz saved this record at "_s), qPrintable(shown[0].text));
+    QVERIFY(shown[0].text.endsWith(u" on WARD4-PC after you opened it."_s));
+    QVERIFY(f.isLoaded()); // the window keeps the record and the entries
+    QCOMPARE(f.txtBriefHistory->toPlainText(), u"mine, typed after the load"_s);
+    QCOMPARE(ward.savedBriefHistory(), u"written at the other station"_s);
+
+    MsgBox::queueChoice(1); // Save Mine
+    QTest::mouseClick(f.cmdOption[0], Qt::LeftButton);
+    QCOMPARE(MsgBox::takeShown().size(), 1);
+    QVERIFY(!f.isLoaded()); // saved: the window is reset for the next patient
+    QCOMPARE(ward.savedBriefHistory(), u"mine, typed after the load"_s);
+    const QList<history::Revision> all = history::Revisions::all(*ward.other, Admission);
+    QCOMPARE(all.size(), 2);
+    QCOMPARE(all[0].fields.value(u"briefhistory"_s), u"written at the other station"_s);
+    QCOMPARE(all[1].employeeCode, u"N1001"_s);
+    QCOMPARE(all[1].workstation, u"WARD3-PC"_s);
+}
+
+void TestHistoryWindow::historyButtonInThePatientFrame()
+{
+    Ward ward(db::Engine::SQLite);
+    frmAdmissionRecord& f = *ward.form;
+    QCOMPARE(f.cmdRecordHistory->text(), u"Record &History"_s);
+    QCOMPARE(f.cmdRecordHistory->parentWidget(), f.Frame1);
+    QCOMPARE(f.cmdRecordHistory->geometry(), platform::twips::rect(2640, 1230, 1785, 345));
+    QVERIFY(!f.cmdRecordHistory->isEnabled());
+    // It covers none of the patient frame's other controls.
+    for (const QWidget* other : f.Frame1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (other != f.cmdRecordHistory && other->isVisible())
+            QVERIFY2(!other->geometry().intersects(f.cmdRecordHistory->geometry()),
+                     qPrintable(other->objectName()));
+    ward.lookUp();
+    QVERIFY(f.cmdRecordHistory->isEnabled());
+
+    // Alt+H, sent as the window system delivers keys, opens the window of the loaded admission
+    // (after the button's short press animation).
+    QString title;
+    QTimer closer;
+    closer.setInterval(20);
+    connect(&closer, &QTimer::timeout, &f, [&title] {
+        if (auto* window = qobject_cast<history::frmRecordHistory*>(QApplication::activeModalWidget())) {
+            title = window->windowTitle();
+            window->reject();
+        }
+    });
+    closer.start();
+    QTest::keyClick(f.windowHandle(), Qt::Key_H, Qt::AltModifier);
+    QTRY_VERIFY(!title.isEmpty());
+    QVERIFY2(title.contains(Admission), qPrintable(title));
+}
+
+void TestHistoryWindow::historyWindowMarksTheChanges()
+{
+    Ward ward(db::Engine::SQLite);
+    ward.otherStationSaves(u"first"_s);
+    ward.otherStationSaves(u"second"_s);
+    ward.otherStationSaves(u"second"_s); // saved again unchanged
+
+    history::frmRecordHistory window(*ward.other, Admission, u"Patient"_s);
+    QCOMPARE(window.lstRevisions->rowCount(), 3);
+    QCOMPARE(window.lstRevisions->item(0, 2)->text(), u"Jose Cruz"_s);
+    QCOMPARE(window.lstRevisions->item(0, 3)->text(), u"WARD4-PC"_s);
+    QVERIFY(window.lstRevisions->item(1, 4)->text().contains(u"Brief History"_s));
+    QCOMPARE(window.lstRevisions->item(2, 4)->text(), QString());
+    QCOMPARE(window.lstRevisions->currentRow(), 2); // the latest is shown first
+
+    window.lstRevisions->setCurrentCell(1, 0);
+    QStringList marked;
+    for (int row = 0; row < window.tblFields->rowCount(); ++row)
+        if (window.tblFields->item(row, 2)->text() == u"changed"_s)
+            marked << window.tblFields->item(row, 0)->text() + u'=' + window.tblFields->item(row, 1)->text();
+    QCOMPARE(marked, QStringList{u"Brief History=second"_s});
+    QVERIFY(window.fieldsHtml(1).contains(u"<td width=\"25%\" class=\"changed\">Brief History *</td>"_s));
+}
+
+void TestHistoryWindow::withoutTheTablesAsBefore()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine, false);
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp();
+    QVERIFY(f.isLoaded());
+    QVERIFY(f.cmdRecordHistory->isEnabled());
+    QCOMPARE(f.recordHistory().loadedRevision(), -1);
+    f.txtBriefHistory->setPlainText(u"saved as always"_s);
+    QTest::mouseClick(f.cmdOption[0], Qt::LeftButton);
+    QCOMPARE(MsgBox::takeShown().size(), 0);
+    QVERIFY(!f.isLoaded());
+    QCOMPARE(ward.savedBriefHistory(), u"saved as always"_s);
+}
+
+QTEST_MAIN(TestHistoryWindow)
+#include "tst_historywindow.moc"

@@ -1,0 +1,173 @@
+// A diagram view stored by another station since this window loaded it: the store asks
+// first, as the record's save does; and the audit report of hospital-admin.
+
+#include "components/Audit.h"
+#include "diagram/DiagramStore.h"
+#include "history/AuditTrail.h"
+#include "history/ViewGuard.h"
+#include "hospital/AuditReport.h"
+#include "platform/Clock.h"
+#include "tests/diagram/DiagramTestSession.h"
+
+#include <QTextStream>
+
+using namespace Qt::Literals::StringLiterals;
+using platform::MsgBox;
+
+namespace {
+
+// The window's side of the diagram: its guard wired into the store, as the admission
+// window wires it while the diagram is open.
+struct GuardedStore
+{
+    GuardedStore() : guard(nullptr)
+    {
+        using Key = DiagramStore::ImageKey;
+        DiagramStore::setGuard({
+            .loaded = [this](db::Connection& c, const Key& k) { guard.loaded(c, k.idNum, k.fileName); },
+            .mayStore = [this](db::Connection& c, const Key& k) { return guard.mayStore(c, k.idNum, k.fileName); },
+            .resolve = [this](db::Connection& c,
+                              const Key& k) { return guard.resolve(c, k.idNum, k.fileName, k.employeeCode); },
+            .stored = [this](db::Connection& c,
+                             const Key& k) { guard.stored(c, k.idNum, k.fileName, k.employeeCode); },
+            .deleted = [this](db::Connection& c,
+                              const Key& k) { guard.deleted(c, k.idNum, k.fileName, k.employeeCode); },
+        });
+    }
+    ~GuardedStore() { DiagramStore::setGuard({}); }
+    GuardedStore(const GuardedStore&) = delete;
+    GuardedStore& operator=(const GuardedStore&) = delete;
+
+    history::ViewGuard guard;
+};
+
+} // namespace
+
+class TestViewGuard final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_STATE_HOME", m_state.path().toUtf8());
+        history::AuditTrail::install();
+    }
+    void viewStoredElsewhereIsAsked_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
+    void viewStoredElsewhereIsAsked();
+    void auditReport_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
+    void auditReport();
+
+private:
+    QTemporaryDir m_state;
+};
+
+void TestViewGuard::viewStoredElsewhereIsAsked()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    DiagramTestSession session(engine);
+    const QString idNum = session.admissionWithVitalSigns();
+    const QString file = DiagramStore::fileName(DiagramView::FrontBack);
+    db::Connection other(testsupport::lastProfile());
+    other.open();
+
+    const GuardedStore guarded;
+    FakeDiagramViews views(idNum, session.hospNum(idNum));
+    DiagramStore store(views);
+    components::audit::setWorkstationName(u"WARD3-PC"_s);
+    store.LoadOnePictureFromDBOnly(DiagramView::FrontBack, file); // whatever is stored now
+
+    // Station B stores the view behind this window's back.
+    QImage theirs = views.blanks[0];
+    theirs.fill(Qt::green);
+    DiagramStore::storeBytes(other, {views.hospitalNumber(), idNum, u"N1002"_s, file},
+                             *DiagramStore::encodeBmp(theirs));
+    components::audit::setWorkstationName(u"WARD4-PC"_s);
+    components::audit::record(other, {components::audit::Event::DiagramStored, u"N1002"_s, idNum, file});
+    components::audit::setWorkstationName(u"WARD3-PC"_s);
+
+    views.draw(DiagramView::FrontBack, Qt::red);
+    MsgBox::queueChoice(1); // Cancel
+    QVERIFY(!store.SaveDiagramImage(DiagramView::FrontBack));
+    QList<platform::ShownMessage> shown = MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].text.startsWith(u"Jose Cruz stored this view at "_s), qPrintable(shown[0].text));
+    QVERIFY2(shown[0].text.endsWith(u" on WARD4-PC after you opened it."_s), qPrintable(shown[0].text));
+    QVERIFY(views.state.changed(DiagramView::FrontBack)); // still to be stored
+    QVERIFY(sameImage(*store.storedImage(file), theirs));
+
+    MsgBox::queueChoice(0); // Save Mine
+    QVERIFY(store.SaveDiagramImage(DiagramView::FrontBack));
+    QCOMPARE(MsgBox::takeShown().size(), 1);
+    QVERIFY(sameImage(*store.storedImage(file), views.images[0]));
+
+    // Stored by this window since: the next store asks nothing.
+    views.draw(DiagramView::FrontBack, Qt::blue);
+    QVERIFY(store.SaveDiagramImage(DiagramView::FrontBack));
+    QCOMPARE(MsgBox::takeShown().size(), 0);
+    const db::RecordSet events = other.query(
+        u"SELECT Event, Workstation, Detail FROM Station..tbAuditEvent WHERE IDNum = ? ORDER BY EventID"_s, {idNum});
+    QStringList trail;
+    for (int row = 0; row < events.recordCount(); ++row)
+        trail << events.text(row, u"Event") + u'|' + events.text(row, u"Workstation") + u'|' +
+                     events.text(row, u"Detail").section(u' ', 0, 1);
+    QCOMPARE(trail, (QStringList{u"diagram stored|WARD4-PC|ER_frontback"_s, u"conflict answered|WARD3-PC|Cancel (view"_s,
+                                 u"conflict answered|WARD3-PC|Save Mine"_s, u"diagram stored|WARD3-PC|ER_frontback"_s,
+                                 u"diagram stored|WARD3-PC|ER_frontback"_s}));
+}
+
+void TestViewGuard::auditReport()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    auto c = testsupport::freshDatabase(engine);
+    const auto at = [](int day, int hour) { return QDateTime(QDate(2026, 12, day), QTime(hour, 0), Qt::UTC); };
+    using components::audit::Event;
+    const struct
+    {
+        QDateTime when;
+        Event event;
+        QString employee;
+        QString idNum;
+        QString detail;
+    } events[] = {
+        {at(1, 8), Event::LogIn, u"N1001"_s, {}, {}},
+        {at(1, 9), Event::RecordOpened, u"N1001"_s, u"2612005"_s, {}},
+        {at(2, 9), Event::RecordSaved, u"N1002"_s, u"2612005"_s, u"revision 1"_s},
+        {at(3, 9), Event::DocumentPrinted, u"N1001"_s, u"2612005"_s, u"Discharge Summary, \"copy\""_s},
+        {at(3, 10), Event::RecordOpened, u"N1001"_s, u"2612006"_s, {}},
+    };
+    for (const auto& e : events) {
+        platform::Clock::setFixed(e.when);
+        history::AuditTrail::write(*c, {e.event, e.employee, e.idNum, e.detail});
+    }
+    platform::Clock::setFixed({});
+
+    hospital::AuditReport::Query byAdmission;
+    QVERIFY(hospital::AuditReport::parse({u"--admission"_s, u"2612005"_s, u"--csv"_s}, byAdmission));
+    QString csv;
+    QTextStream out(&csv);
+    hospital::AuditReport::print(out, hospital::AuditReport::rows(*c, byAdmission), byAdmission.csv);
+    out.flush();
+    const QStringList lines = csv.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0], u"EventAt,Event,EmployeeCode,Workstation,IDNum,Detail"_s);
+    QVERIFY(lines[1].startsWith(u"2026-12-01T09:00:00.000Z,record opened,N1001,"_s));
+    QVERIFY(lines[3].endsWith(u",2612005,\"Discharge Summary, \"\"copy\"\"\""_s));
+
+    hospital::AuditReport::Query byEmployee;
+    QVERIFY(hospital::AuditReport::parse({u"--employee"_s, u"N1001"_s, u"--since"_s, u"2026-12-02T00:00:00Z"_s},
+                                         byEmployee));
+    const QList<QStringList> rows = hospital::AuditReport::rows(*c, byEmployee);
+    QCOMPARE(rows.size(), 3); // the header and the two events of the third
+    QCOMPARE(rows[1][1], u"document printed"_s);
+    QCOMPARE(rows[2][4], u"2612006"_s);
+
+    hospital::AuditReport::Query wrong;
+    QVERIFY(!hospital::AuditReport::parse({u"--since"_s, u"2026-12-02"_s}, wrong)); // whose?
+    QVERIFY(!hospital::AuditReport::parse({u"--employee"_s, u"N1001"_s, u"--since"_s, u"yesterday"_s}, wrong));
+}
+
+QTEST_MAIN(TestViewGuard)
+#include "tst_viewguard.moc"
