@@ -82,9 +82,26 @@ TrendChart::TrendChart(const QList<Taking>& takings, const QList<Sign>& signs, Q
     }
     for (qsizetype i = 0; i < signs.size(); ++i)
         addSign(signs[i], LineColours[static_cast<std::size_t>(i) % LineColours.size()]);
+    // The axes get their ranges before any series joins the chart, so the points are
+    // placed once rather than again at every change of range.
+    fitAxes();
+    for (const auto& [band, range] : std::as_const(m_bands))
+        attach(band);
+    for (QLineSeries* line : std::as_const(m_series))
+        attach(line);
+    // The band explains itself through its colour; the legend names the lines only.
+    for (const auto& [band, range] : std::as_const(m_bands))
+        for (QLegendMarker* marker : chart->legend()->markers(band))
+            marker->setVisible(false);
     chart->legend()->setVisible(signs.size() > 1);
     chart->legend()->setAlignment(Qt::AlignTop);
-    fitAxes();
+}
+
+void TrendChart::attach(QAbstractSeries* series)
+{
+    chart()->addSeries(series);
+    for (QAbstractAxis* axis : chart()->axes())
+        series->attachAxis(axis);
 }
 
 TrendChart::~TrendChart() = default;
@@ -104,9 +121,6 @@ void TrendChart::addSign(Sign sign, const QColor& colour)
     // Each taking is a dot while there is room for one; a long stay reads as a line.
     line->setPointsVisible(points.size() <= MaxDots);
     line->setMarkerSize(6);
-    chart()->addSeries(line);
-    for (QAbstractAxis* axis : chart()->axes())
-        line->attachAxis(axis);
     const qsizetype seriesIndex = m_series.size();
     m_series.append(line);
     m_takingOfPoint.append(takingOf);
@@ -136,12 +150,6 @@ void TrendChart::addBand(Sign sign, const QColor& colour)
     band->setName(u"Normal %1"_s.arg(infoOf(sign).name));
     band->setColor(colour);
     band->setBorderColor(Qt::transparent);
-    chart()->addSeries(band);
-    for (QAbstractAxis* axis : chart()->axes())
-        band->attachAxis(axis);
-    // The band explains itself through its colour; the legend names the lines only.
-    for (QLegendMarker* marker : chart()->legend()->markers(band))
-        marker->setVisible(false);
 }
 
 void TrendChart::fitAxes()
