@@ -1,8 +1,11 @@
 #include "vitals/Confirmation.h"
 
 #include "db/Connection.h"
+#include "platform/FailureLog.h"
 
 #include <QLocale>
+
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -38,8 +41,18 @@ bool ConfirmationStore::available(db::Connection& connection)
 void ConfirmationStore::record(db::Connection& connection, const QString& idNum, const QString& employeeCode,
                                const QList<Confirmation>& confirmations)
 {
-    if (confirmations.isEmpty() || !available(connection))
+    if (confirmations.isEmpty())
         return;
+    if (!available(connection)) {
+        // Said once per run, where the administrator looks; the nurse's save goes on.
+        static bool said = false;
+        if (!std::exchange(said, true))
+            platform::FailureLog::write(
+                u"Confirmed vital signs are not recorded: the hospital database has no %1 table "
+                u"(hospital-admin upgrade adds it)."_s.arg(table()),
+                {});
+        return;
+    }
     // The taking this save just added: the highest Marker, read in the same transaction.
     const db::RecordSet latest = connection.query(
         u"SELECT MAX(CAST(Marker AS Int)) AS Marker FROM Station..tbNurseVitalSigns WHERE IDNum = ?"_s,
@@ -55,8 +68,6 @@ void ConfirmationStore::record(db::Connection& connection, const QString& idNum,
 
 QList<Confirmation> ConfirmationStore::load(db::Connection& connection, const QString& idNum)
 {
-    if (!available(connection))
-        return {};
     const db::RecordSet rows = connection.query(
         u"SELECT c.Marker, c.VitalSign, c.ConfirmedValue, c.RuleName, c.Bound, c.PreviousValue, "
         u"c.EmployeeCode, "

@@ -51,7 +51,7 @@ public:
     // confirmation, under the Marker of that taking. Nothing when the table is missing.
     static void record(db::Connection& connection, const QString& idNum, const QString& employeeCode,
                        const QList<Confirmation>& confirmations);
-    // Every confirmation of an admission, with the nurse's name; empty without the table.
+    // Every confirmation of an admission, with the nurse's name (the table must exist).
     static QList<Confirmation> load(db::Connection& connection, const QString& idNum);
 };
 

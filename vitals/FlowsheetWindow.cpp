@@ -86,7 +86,9 @@ QString timeText(const QDateTime& time)
 
 FlowsheetWindow::FlowsheetWindow(db::Connection& connection, const Patient& patient, QWidget* parent)
     : QDialog(parent), m_patient(patient), m_takings(loadTakings(connection, patient.idNum)),
-      m_confirmations(ConfirmationStore::load(connection, patient.idNum))
+      m_confirmationsRecorded(ConfirmationStore::available(connection)),
+      m_confirmations(m_confirmationsRecorded ? ConfirmationStore::load(connection, patient.idNum)
+                                              : QList<Confirmation>())
 {
     setWindowTitle(u"Vital Signs Flowsheet"_s);
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
@@ -96,6 +98,10 @@ FlowsheetWindow::FlowsheetWindow(db::Connection& connection, const Patient& pati
             .arg(m_takings.size()),
         this);
     heading->setTextFormat(Qt::RichText);
+    if (!m_confirmationsRecorded)
+        heading->setText(
+            heading->text() +
+            u" &nbsp;&nbsp; <i>(confirmations are not recorded in this hospital database)</i>"_s);
 
     m_table = new QTableWidget(this);
     m_table->setObjectName(u"tblTakings"_s);

@@ -35,7 +35,8 @@ public:
         QString room;
     };
 
-    // Reads the takings and confirmations (two statements). Throws platform::AppError.
+    // Reads the takings and confirmations (three statements: the confirmations' table is
+    // looked for first). Throws platform::AppError.
     FlowsheetWindow(db::Connection& connection, const Patient& patient, QWidget* parent = nullptr);
     ~FlowsheetWindow() override;
 
@@ -58,6 +59,7 @@ private:
 
     Patient m_patient;
     QList<Taking> m_takings;
+    bool m_confirmationsRecorded = false;
     QList<Confirmation> m_confirmations;
     QTableWidget* m_table = nullptr;
     QWidget* m_chartArea = nullptr;

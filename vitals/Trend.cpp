@@ -10,10 +10,10 @@ QList<TrendPoint> trendOf(const QList<Taking>& takings, Sign sign)
     for (qsizetype i = 0; i < takings.size(); ++i) {
         const std::optional<double> value = takings[i].number(sign);
         if (value && takings[i].time.isValid())
-            points.append({takings[i].time, *value, i});
+            points.append({takings[i].time, takings[i].time.toMSecsSinceEpoch(), *value, i});
     }
     std::stable_sort(points.begin(), points.end(),
-                     [](const TrendPoint& a, const TrendPoint& b) { return a.time < b.time; });
+                     [](const TrendPoint& a, const TrendPoint& b) { return a.msecs < b.msecs; });
     return points;
 }
 

@@ -12,6 +12,7 @@ namespace vitals {
 struct TrendPoint
 {
     QDateTime time;
+    qint64 msecs = 0; // the time since the epoch, worked out once: local times are dear to convert
     double value = 0;
     qsizetype taking = 0; // index into the takings the trend was built from
 };

@@ -22,6 +22,7 @@ namespace vitals {
 namespace {
 
 const QColor BandColour(0, 150, 70, 40);
+constexpr qsizetype MaxDots = 120;
 const std::array<QColor, 2> LineColours{QColor(0, 70, 160), QColor(200, 90, 0)};
 
 qreal minimumSpanOf(Sign sign)
@@ -76,14 +77,31 @@ TrendChart::TrendChart(const QList<Taking>& takings, const QList<Sign>& signs, Q
     // band is a pale tint of its own line.
     for (qsizetype i = 0; i < signs.size(); ++i) {
         QColor tint = LineColours[static_cast<std::size_t>(i) % LineColours.size()];
-        tint.setAlpha(22);
+        tint.setAlpha(14);
         addBand(signs[i], signs.size() == 1 ? BandColour : tint);
     }
     for (qsizetype i = 0; i < signs.size(); ++i)
         addSign(signs[i], LineColours[static_cast<std::size_t>(i) % LineColours.size()]);
+    // The axes get their ranges before any series joins the chart, so the points are
+    // placed once rather than again at every change of range.
+    fitAxes();
+    for (const auto& [band, range] : std::as_const(m_bands))
+        attach(band);
+    for (QLineSeries* line : std::as_const(m_series))
+        attach(line);
+    // The band explains itself through its colour; the legend names the lines only.
+    for (const auto& [band, range] : std::as_const(m_bands))
+        for (QLegendMarker* marker : chart->legend()->markers(band))
+            marker->setVisible(false);
     chart->legend()->setVisible(signs.size() > 1);
     chart->legend()->setAlignment(Qt::AlignTop);
-    fitAxes();
+}
+
+void TrendChart::attach(QAbstractSeries* series)
+{
+    chart()->addSeries(series);
+    for (QAbstractAxis* axis : chart()->axes())
+        series->attachAxis(axis);
 }
 
 TrendChart::~TrendChart() = default;
@@ -93,18 +111,16 @@ void TrendChart::addSign(Sign sign, const QColor& colour)
     auto* line = new QLineSeries;
     line->setName(infoOf(sign).name.toString());
     line->setColor(colour);
-    line->setPointsVisible(true);
-    line->setMarkerSize(6);
     QList<QPointF> points;
     QList<qsizetype> takingOf;
     for (const TrendPoint& point : trendOf(m_takings, sign)) {
-        points.append({msecs(point.time), point.value});
+        points.append({static_cast<qreal>(point.msecs), point.value});
         takingOf.append(point.taking);
     }
     line->replace(points);
-    chart()->addSeries(line);
-    for (QAbstractAxis* axis : chart()->axes())
-        line->attachAxis(axis);
+    // Each taking is a dot while there is room for one; a long stay reads as a line.
+    line->setPointsVisible(points.size() <= MaxDots);
+    line->setMarkerSize(6);
     const qsizetype seriesIndex = m_series.size();
     m_series.append(line);
     m_takingOfPoint.append(takingOf);
@@ -134,12 +150,6 @@ void TrendChart::addBand(Sign sign, const QColor& colour)
     band->setName(u"Normal %1"_s.arg(infoOf(sign).name));
     band->setColor(colour);
     band->setBorderColor(Qt::transparent);
-    chart()->addSeries(band);
-    for (QAbstractAxis* axis : chart()->axes())
-        band->attachAxis(axis);
-    // The band explains itself through its colour; the legend names the lines only.
-    for (QLegendMarker* marker : chart()->legend()->markers(band))
-        marker->setVisible(false);
 }
 
 void TrendChart::fitAxes()

@@ -7,6 +7,7 @@
 #include <QChartView>
 #include <QList>
 
+class QAbstractSeries;
 class QAreaSeries;
 class QLineSeries;
 
@@ -33,6 +34,7 @@ private:
     void addSign(Sign sign, const QColor& colour);
     void addBand(Sign sign, const QColor& colour);
     void fitAxes();
+    void attach(QAbstractSeries* series);
 
     const QList<Taking>& m_takings;
     QList<Sign> m_signs;

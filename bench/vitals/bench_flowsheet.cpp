@@ -61,8 +61,27 @@ void BM_OpenFlowsheet(benchmark::State& state)
     }
 }
 
+// The same without drawing: the rows read and the table and charts built.
+void BM_BuildFlowsheet(benchmark::State& state)
+{
+    for (auto _ : state) {
+        vitals::FlowsheetWindow window(*connection,
+                                       {.idNum = Admission, .name = u"Doe, Jane"_s, .room = u"301"_s});
+        benchmark::DoNotOptimize(window.takings().size());
+    }
+}
+
+// Reading the rows into takings, the first part of the build.
+void BM_LoadTakings(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vitals::loadTakings(*connection, Admission).size());
+}
+
 } // namespace
 
+BENCHMARK(BM_LoadTakings)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildFlowsheet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareQueryOfTakings)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenFlowsheet)->Unit(benchmark::kMillisecond);
 
