@@ -2,8 +2,6 @@
 
 #include "admission/QuickPhrases.h"
 #include "admission/RecordText.h"
-#include "admission/TypingLimit.h"
-#include "admission/VitalSignRules.h"
 #include "components/Session.h"
 #include "db/Connection.h"
 #include "diagram/DiagramDraft.h"
@@ -20,6 +18,10 @@
 #include "platform/Twips.h"
 #include "reports/AdmissionPrinting.h"
 #include "resources/ResourcesInit.h"
+#include "vitals/Confirmation.h"
+#include "vitals/FlowsheetWindow.h"
+#include "vitals/TypingLimit.h"
+#include "vitals/VitalSignRules.h"
 #include "workstation/DraftKeeper.h"
 #include "workstation/Workstation.h"
 
@@ -39,10 +41,10 @@
 
 using namespace Qt::Literals::StringLiterals;
 using admission::RecordText;
-using admission::TypingLimit;
 using platform::ControlKind;
 using platform::ControlSpec;
 using platform::FontSpec;
+using vitals::TypingLimit;
 
 namespace {
 
@@ -118,6 +120,7 @@ constexpr ControlSpec windowLayout[] = {
     {u"lblBp(3)", u"Frame2", Label, u"/ min.", 5940, 600, 795, 315, -1, Unit},
     {u"lblLabel52(5)", u"Frame2", Label, u"O2 Sat", 7620, 300, 570, 225, -1, SmallBold},
     {u"txtO2Sat", u"Frame2", Text, {}, 8280, 180, 1815, 375, 68, Plain},
+    {u"cmdFlowsheet", u"Frame2", Button, u"&Flowsheet", 8280, 600, 1815, 375, 69, Plain},
 
     // Tab 1, "Physical Examination": each region's caption, box and quick phrases
     {u"lblLabel53", u"Tab1", Label, u"Skin", 120, 600, 375, 225, -1, SmallBold},
@@ -425,6 +428,7 @@ void frmAdmissionRecord::buildControls(QWidget* form)
     txtRespiratoryrate = FormTable::get<QLineEdit>(controls, u"txtRespiratoryrate"_s);
     txtPulserate = FormTable::get<QLineEdit>(controls, u"txtPulserate"_s);
     txtO2Sat = FormTable::get<QLineEdit>(controls, u"txtO2Sat"_s);
+    cmdFlowsheet = FormTable::get<QPushButton>(controls, u"cmdFlowsheet"_s);
 
     txtSkin = FormTable::get<QPlainTextEdit>(controls, u"txtSkin"_s);
     txtHeadNeck = FormTable::get<QPlainTextEdit>(controls, u"txtHeadNeck"_s);
@@ -513,9 +517,6 @@ void frmAdmissionRecord::applyLooks()
     txtCourseHistory->setPalette(buttonFace);
     cmdUpdatePatientHistory->setToolTip(u"Run this if no data in patient history."_s);
 
-    // The vital-sign rules limit their boxes; O2 saturation is not one of them.
-    TypingLimit::set(txtO2Sat, 3);
-
     chkBP->setChecked(true);
     chkWithPrint->setChecked(true);
     txtID->installEventFilter(this);
@@ -524,14 +525,15 @@ void frmAdmissionRecord::applyLooks()
 void frmAdmissionRecord::attachRules()
 {
     // Owned by the window; it watches the vital-sign boxes for as long as they live.
-    new admission::VitalSignRules({.systolic = txtBloodPressure[0],
-                                   .diastolic = txtBloodPressure[1],
-                                   .temperature = txtTemperature,
-                                   .pulseRate = txtPulserate,
-                                   .respiratoryRate = txtRespiratoryrate,
-                                   .chkBP = chkBP,
-                                   .slash = lblBp[1]},
-                                  this);
+    m_vitalSigns = new vitals::VitalSignRules({.systolic = txtBloodPressure[0],
+                                               .diastolic = txtBloodPressure[1],
+                                               .temperature = txtTemperature,
+                                               .pulseRate = txtPulserate,
+                                               .respiratoryRate = txtRespiratoryrate,
+                                               .chkBP = chkBP,
+                                               .slash = lblBp[1],
+                                               .o2Sat = txtO2Sat},
+                                              this);
     admission::QuickPhrases::attachAll(
         [this](QStringView name, int index) { return findChild<QCheckBox*>(arrayName(name, index)); },
         [this](QStringView name) { return findChild<QPlainTextEdit*>(name.toString()); });
@@ -555,6 +557,7 @@ void frmAdmissionRecord::connectHandlers()
             [this] { guarded([this] { cmdAnatomicalDiagram_Click(); }); });
     connect(cmdRecordHistory, &QPushButton::clicked, this,
             [this] { guarded([this] { cmdRecordHistory_Click(); }); });
+    connect(cmdFlowsheet, &QPushButton::clicked, this, [this] { guarded([this] { cmdFlowsheet_Click(); }); });
 }
 
 void frmAdmissionRecord::attachWorkstation()
@@ -684,6 +687,8 @@ void frmAdmissionRecord::Form_Initialize()
         txtID->setFocus();
     cmdPrint->setEnabled(false);
     cmdRecordHistory->setEnabled(false);
+    cmdFlowsheet->setEnabled(false);
+    m_vitalSigns->setPreviousTaking(std::nullopt);
     Frame3->setTitle(u"Remarks"_s);
     txtGeneralSurvey->hide();
     txtRemarks->show();
@@ -751,6 +756,7 @@ void frmAdmissionRecord::LoadPatientRecord()
     cmdPrint->setEnabled(true);
     cmdRecordHistory->setEnabled(true);
     m_history->loaded(currentUser().sqlconnection(), currentUser().EmployeeCode(), idNum);
+    cmdFlowsheet->setEnabled(true);
     m_workstation->recordLoaded();
 }
 
@@ -787,8 +793,11 @@ frmAdmissionRecord::Changes frmAdmissionRecord::loadVitalSigns(const QString& id
         u"Select * from Station..tbNurseVitalSigns where IDNum = ? Order By Cast(Marker as Int) Desc"_s,
         {idNum});
     if (vitals.isEmpty())
-        return {};
-    return {[this, bp = vitals.text(0, u"BP")] { showBloodPressure(bp); },
+        return {[this] { m_vitalSigns->setPreviousTaking(std::nullopt); }};
+    return {[this, previous = ::vitals::Taking::fromRow(vitals, 0)] {
+                m_vitalSigns->setPreviousTaking(previous);
+            },
+            [this, bp = vitals.text(0, u"BP")] { showBloodPressure(bp); },
             [this, text = vitals.text(0, u"Temperature")] { txtTemperature->setText(text); },
             [this, text = vitals.text(0, u"RespRate")] { txtRespiratoryrate->setText(text); },
             [this, text = vitals.text(0, u"PulseRate")] { txtPulserate->setText(text); },
@@ -851,7 +860,7 @@ QVariantList frmAdmissionRecord::admissionRecordValues() const
 
 bool frmAdmissionRecord::requiredFieldMissing(QPlainTextEdit* box, const QString& message)
 {
-    if (!admission::VitalSignRules::Validate_Text_IsNull(box))
+    if (!vitals::VitalSignRules::Validate_Text_IsNull(box))
         return false;
     platform::MsgBox::show(message, u"Message"_s, platform::Icon::Information, platform::Buttons::Ok);
     // Bring the box's tab to the front, or the focus would land on a hidden box.
@@ -870,16 +879,19 @@ bool frmAdmissionRecord::saveRecord()
 
     db::Connection& connection = currentUser().sqlconnection();
     try {
-        // Both procedures and the revision, or none: a failure rolls back and leaves every
+        // Both procedures, the confirmed values and the revision, or none: a failure rolls back and leaves every
         // entry on screen, as does a Cancel to the question about another station's save.
-        const QVariantList vitals = vitalSignValues();
+        const QVariantList taking = vitalSignValues();
         const QVariantList record = admissionRecordValues();
         if (!m_history->save(connection,
                              {currentUser().EmployeeCode(), RecordText::trimBlanks(txtID->text()),
                               history::Revisions::RecordKind,
-                              history::RecordFields::fromSave(record, vitals)},
+                              history::RecordFields::fromSave(record, taking)},
                              [&] {
-                                 connection.executeNamed(u"UpdateVitalSigns", vitals);
+                                 connection.executeNamed(u"UpdateVitalSigns", taking);
+                                 vitals::ConfirmationStore::record(connection, RecordText::trimBlanks(txtID->text()),
+                                                                   currentUser().EmployeeCode(),
+                                                                   m_vitalSigns->confirmations());
                                  connection.executeNamed(u"SaveAdmissionRecord", record);
                              }))
             return false;
@@ -964,6 +976,18 @@ void frmAdmissionRecord::cmdRecordHistory_Click()
                                          RecordText::trimBlanks(lblPatient[8]->text()),
                                      this);
     window.exec();
+}
+
+void frmAdmissionRecord::cmdFlowsheet_Click()
+{
+    vitals::FlowsheetWindow flowsheet(currentUser().sqlconnection(),
+                                      {.idNum = RecordText::trimBlanks(txtID->text()),
+                                       .name = RecordText::trimBlanks(lblPatient[7]->text()) + u", "_s +
+                                               RecordText::trimBlanks(lblPatient[8]->text()) + u' ' +
+                                               RecordText::trimBlanks(lblPatient[9]->text()),
+                                       .room = RecordText::trimBlanks(lblPatient[12]->text())},
+                                      this);
+    flowsheet.exec();
 }
 
 void frmAdmissionRecord::done(int result)

@@ -16,6 +16,9 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 
+namespace vitals {
+class VitalSignRules;
+}
 namespace workstation {
 class Workstation;
 }
@@ -81,6 +84,7 @@ public:
     QLineEdit* txtRespiratoryrate = nullptr;
     QLineEdit* txtPulserate = nullptr;
     QLineEdit* txtO2Sat = nullptr;
+    QPushButton* cmdFlowsheet = nullptr;
 
     // Tab 1, "Physical Examination"
     QPlainTextEdit* txtSkin = nullptr;
@@ -148,6 +152,7 @@ private:
     void cmdPrint_Click();
     void cmdAnatomicalDiagram_Click();
     void cmdRecordHistory_Click();
+    void cmdFlowsheet_Click();
     void Form_Unload();
 
     std::array<QWidget*, 3> m_tabCanvas{};
@@ -155,4 +160,5 @@ private:
     int m_currentTab = 0;
     workstation::Workstation* m_workstation = nullptr;
     std::unique_ptr<history::RecordHistory> m_history;
+    vitals::VitalSignRules* m_vitalSigns = nullptr;
 };

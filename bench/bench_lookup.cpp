@@ -1,5 +1,8 @@
 // Patient lookups on a generated hospital: through db::Connection (what the program
 // does) against the bare QSqlQuery on the same statement and connection.
+#include "components/CurrentAdmission.h"
+#include "components/PatientSearch.h"
+#include "db/Catalogue.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
 #include "hospital/Generator.h"
@@ -28,6 +31,9 @@ const QString latestVitals =
 struct Hospital
 {
     std::unique_ptr<db::Connection> connection;
+    // The patient search's own connection, as the program has it.
+    std::unique_ptr<components::PatientSearch> search;
+    db::Connection* searchConnection = nullptr;
     qint64 admissions = 0;
 };
 
@@ -106,6 +112,114 @@ void loadNurseRecord(benchmark::State& state)
     }
 }
 
+// The admission window's whole record load, as LoadPatientRecord runs it: the search
+// validates the number (reading the admission), Refresh reads it again, then the nurse
+// profile and the latest vital signs on the session's connection.
+void recordLoadThroughProgram(benchmark::State& state)
+{
+    Hospital& h = hospitalData();
+    qint64 i = 0;
+    for (auto _ : state) {
+        const QString id = key(nurseProfile, admission(i++));
+        if (!h.search->ValidateAdmission(id)) {
+            state.SkipWithError("the admission was not found");
+            return;
+        }
+        h.search->Admission().Refresh();
+        benchmark::DoNotOptimize(h.search->Admission().Patient().LastName);
+        benchmark::DoNotOptimize(h.connection->query(nurseProfile, {id}).text(0, u"briefhistory"));
+        benchmark::DoNotOptimize(h.connection->query(latestVitals, {id}).text(0, u"BP"));
+    }
+}
+
+// Every value of a bare statement's rows, read straight from the driver.
+bool runBare(QSqlQuery& q, const QVariantList& values)
+{
+    for (qsizetype v = 0; v < values.size(); ++v)
+        q.bindValue(static_cast<int>(v), values.at(v));
+    if (!q.exec())
+        return false;
+    const int columns = q.record().count();
+    while (q.next())
+        for (int col = 0; col < columns; ++col)
+            benchmark::DoNotOptimize(q.value(col));
+    return true;
+}
+
+QSqlQuery preparedOnce(db::Connection& c, const QString& statement)
+{
+    QSqlQuery q(c.database());
+    q.setForwardOnly(true);
+    q.prepare(db::Dialect::rewrite(statement, c.engine()));
+    return q;
+}
+
+// The floor of the record load: the same four statements on the same connections,
+// prepared once.
+void recordLoadBare(benchmark::State& state)
+{
+    Hospital& h = hospitalData();
+    QSqlQuery read = preparedOnce(*h.searchConnection, components::CurrentAdmission::readStatement());
+    QSqlQuery profile = preparedOnce(*h.connection, nurseProfile);
+    QSqlQuery vitals = preparedOnce(*h.connection, latestVitals);
+    qint64 i = 0;
+    for (auto _ : state) {
+        const QVariantList id{key(nurseProfile, admission(i++))};
+        if (!runBare(read, id) || !runBare(read, id) || !runBare(profile, id) || !runBare(vitals, id)) {
+            state.SkipWithError("a statement failed");
+            return;
+        }
+    }
+}
+
+// What a save binds: the window's seven vital-sign values and nineteen record values.
+QVariantList vitalSignValues(const QString& id)
+{
+    return {id, u"120/80"_s, u"36.8"_s, u"78"_s, u"18"_s, u"N1001"_s, u"98"_s};
+}
+
+QVariantList recordValues(const QString& id)
+{
+    QVariantList values{
+        Generator::hospitalNumber(Generator::patientOf(id.toLongLong() - Generator::firstAdmissionNumber)),
+        id};
+    for (int box = 0; box < 14; ++box)
+        values.append(u"Bench text of box %1, a sentence or two as a nurse writes it."_s.arg(box));
+    values << u"N1001"_s << u"Remarks"_s << u"Conscious, coherent"_s;
+    return values;
+}
+
+// The save of the admission window: both procedures in one transaction.
+void saveThroughProgram(benchmark::State& state)
+{
+    db::Connection& c = *hospitalData().connection;
+    qint64 i = 0;
+    for (auto _ : state) {
+        const QString id = key(nurseProfile, admission(i++));
+        db::Transaction transaction(c);
+        c.executeNamed(u"UpdateVitalSigns", vitalSignValues(id));
+        c.executeNamed(u"SaveAdmissionRecord", recordValues(id));
+        transaction.commit();
+    }
+}
+
+// Its floor: the same two statements prepared once, in a bare transaction.
+void saveBare(benchmark::State& state)
+{
+    db::Connection& c = *hospitalData().connection;
+    QSqlQuery vitals = preparedOnce(c, db::Catalogue::text(u"UpdateVitalSigns", c.engine()));
+    QSqlQuery record = preparedOnce(c, db::Catalogue::text(u"SaveAdmissionRecord", c.engine()));
+    qint64 i = 0;
+    for (auto _ : state) {
+        const QString id = key(nurseProfile, admission(i++));
+        if (!c.database().transaction() || !runBare(vitals, vitalSignValues(id)) ||
+            !runBare(record, recordValues(id)) || !c.database().commit()) {
+            state.SkipWithError("the save failed");
+            return;
+        }
+    }
+}
+
 void registerAll()
 {
     const auto both = [](const char* name, const QString& statement) {
@@ -123,6 +237,12 @@ void registerAll()
     both("lookup_by_last_name", byLastName);
     benchmark::RegisterBenchmark("load_nurse_record/connection", loadNurseRecord)
         ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("record_load/program", recordLoadThroughProgram)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("record_load/bare_prepared_once", recordLoadBare)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("save/program", saveThroughProgram)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("save/bare_prepared_once", saveBare)->Unit(benchmark::kMicrosecond);
 }
 
 int usage()
@@ -164,6 +284,10 @@ int main(int argc, char** argv)
         hospitalData().connection = std::make_unique<db::Connection>(profile);
         hospitalData().connection->open();
         hospitalData().admissions = Generator::existing(*hospitalData().connection);
+        auto searchConnection = std::make_unique<db::Connection>(profile);
+        searchConnection->open();
+        hospitalData().searchConnection = searchConnection.get();
+        hospitalData().search = std::make_unique<components::PatientSearch>(std::move(searchConnection));
     } catch (const platform::AppError& e) {
         std::fprintf(stderr, "bench_lookup: %s\n", qPrintable(e.description()));
         return 1;
@@ -175,6 +299,7 @@ int main(int argc, char** argv)
     registerAll();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    hospitalData().search.reset();
     hospitalData().connection.reset();
     return 0;
 }

@@ -40,43 +40,55 @@ db::Connection& CurrentAdmission::connection() const
     return *m_connection;
 }
 
-void CurrentAdmission::select(const QString& idNum)
+const QString& CurrentAdmission::readStatement()
 {
-    m_data = read(idNum);
-}
-
-void CurrentAdmission::Refresh()
-{
-    if (m_data.idNumber.isEmpty())
-        throw platform::AppError(u"No admission has been chosen."_s, 91);
-    m_data = read(m_data.idNumber);
-}
-
-CurrentAdmission::Data CurrentAdmission::read(const QString& idNum) const
-{
-    Data data;
-    data.idNumber = idNum;
-    readAdmission(data);
-    readHistory(data);
-    return data;
-}
-
-void CurrentAdmission::readAdmission(Data& data) const
-{
-    const db::RecordSet rs = connection().query(
+    // One statement: the admission, its patient and the admitting (first) history row.
+    static const QString text =
         u"SELECT p.IDNum, p.HospNum, p.RoomID, m.LastName, m.FirstName, m.MiddleName, m.BirthDate, "
         u"m.HouseStreet, m.Barangay, a.Town, a.Province, cs.Description AS CivilStatus, "
-        u"r.Description AS Religion, n.Description AS Nationality "
+        u"r.Description AS Religion, n.Description AS Nationality, "
+        u"h.AdmDiagnosis, h.ChiefComplaint, h.AdmImpression, h.CourseWard "
         u"FROM Patient_Data..tbpatient p "
         u"JOIN Patient_Data..tbmaster m ON m.HospNum = p.HospNum "
         u"LEFT JOIN Build_File..tbCoAddress a ON a.ZipCode = m.ZipCode "
         u"LEFT JOIN Build_File..tbCoCivilStatus cs ON cs.CivilStatusID = m.CivilStatusID "
         u"LEFT JOIN Build_File..tbCoReligion r ON r.ReligionID = m.ReligionID "
         u"LEFT JOIN Build_File..tbCoNationality n ON n.NationalityID = m.NationalityID "
-        u"WHERE p.IDNum = ?"_s,
-        {data.idNumber});
+        u"LEFT JOIN Patient_Data..tbpatienthistory h ON h.HistoryID = "
+        u"(SELECT MIN(x.HistoryID) FROM Patient_Data..tbpatienthistory x WHERE x.IDNum = p.IDNum) "
+        u"WHERE p.IDNum = ?"_s;
+    return text;
+}
+
+void CurrentAdmission::select(const QString& idNum)
+{
+    if (!trySelect(idNum))
+        throw platform::AppError(u"Admission %1 does not exist."_s.arg(idNum), 3021);
+}
+
+bool CurrentAdmission::trySelect(const QString& idNum)
+{
+    std::optional<Data> data = read(idNum);
+    if (!data)
+        return false;
+    m_data = std::move(*data);
+    return true;
+}
+
+void CurrentAdmission::Refresh()
+{
+    if (m_data.idNumber.isEmpty())
+        throw platform::AppError(u"No admission has been chosen."_s, 91);
+    select(m_data.idNumber);
+}
+
+std::optional<CurrentAdmission::Data> CurrentAdmission::read(const QString& idNum) const
+{
+    const db::RecordSet rs = connection().query(readStatement(), {idNum});
     if (rs.isEmpty())
-        throw platform::AppError(u"Admission %1 does not exist."_s.arg(data.idNumber), 3021);
+        return std::nullopt;
+    Data data;
+    data.idNumber = rs.text(0, u"IDNum");
     data.hospitalNumber = rs.text(0, u"HospNum");
     data.room.RoomID = rs.text(0, u"RoomID");
     data.age = ageText(parseBirthDate(rs.text(0, u"BirthDate")), platform::Clock::now().date());
@@ -89,21 +101,12 @@ void CurrentAdmission::readAdmission(Data& data) const
     patient.Nationality.Description = rs.text(0, u"Nationality");
     patient.Address.CompleteAddress = completeAddress(
         {rs.text(0, u"HouseStreet"), rs.text(0, u"Barangay"), rs.text(0, u"Town"), rs.text(0, u"Province")});
-}
-
-void CurrentAdmission::readHistory(Data& data) const
-{
-    // The first history row is the admitting one; later rows are transfers.
-    const db::RecordSet rs = connection().query(
-        u"SELECT AdmDiagnosis, ChiefComplaint, AdmImpression, CourseWard FROM Patient_Data..tbpatienthistory "
-        u"WHERE IDNum = ? ORDER BY HistoryID"_s,
-        {data.idNumber});
-    if (rs.isEmpty())
-        return;
+    // Without a history row the admitting texts are empty.
     data.history.AdmittingDiagnosis = rs.text(0, u"AdmDiagnosis");
     data.history.ChiefComplaint = rs.text(0, u"ChiefComplaint");
     data.history.AdmittingImpression = rs.text(0, u"AdmImpression");
     data.history.CourseWard = rs.text(0, u"CourseWard");
+    return data;
 }
 
 QString CurrentAdmission::ageText(const QDate& birth, const QDate& today)

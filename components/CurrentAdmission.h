@@ -3,6 +3,7 @@
 #include "components/IPatientSearch.h"
 
 #include <QDate>
+#include <optional>
 
 namespace db {
 class Connection;
@@ -12,8 +13,9 @@ namespace components {
 
 // The admission that the patient search holds as current. It keeps only the admission
 // number between lookups; Refresh reads everything else again, so what the windows
-// show is what the database holds now. A read is whole or nothing: every query runs
-// into a fresh value, which replaces the current one only when all of them succeeded.
+// show is what the database holds now. A read is whole or nothing: one statement reads
+// the admission with its patient and admitting history into a fresh value, which
+// replaces the current one only when it succeeded.
 class CurrentAdmission final : public IAdmission
 {
 public:
@@ -22,6 +24,11 @@ public:
     void setConnection(db::Connection* connection) { m_connection = connection; }
     // Makes idNum current and reads its data; throws AppError when it does not exist.
     void select(const QString& idNum);
+    // Makes idNum current and reads its data when it exists; false (the current one
+    // unchanged) when it does not. Throws AppError on a database error.
+    bool trySelect(const QString& idNum);
+    // The statement that reads an admission (for the query-plan test).
+    static const QString& readStatement();
     bool isSelected() const { return !m_data.idNumber.isEmpty(); }
 
     void Refresh() override;
@@ -49,9 +56,7 @@ private:
         PatientData patient;
     };
     db::Connection& connection() const;
-    Data read(const QString& idNum) const;
-    void readAdmission(Data& data) const;
-    void readHistory(Data& data) const;
+    std::optional<Data> read(const QString& idNum) const;
 
     db::Connection* m_connection;
     Data m_data;

@@ -99,11 +99,10 @@ bool PatientSearch::ValidateAdmission(const QString& text)
 
 bool PatientSearch::selectByNumber(const QString& idNum)
 {
-    const db::RecordSet rs =
-        connection().query(u"SELECT IDNum FROM Patient_Data..tbpatient WHERE IDNum = ?"_s, {idNum});
-    if (rs.isEmpty())
+    // The lookup is the admission's read: one statement finds it and fills it.
+    if (!m_admission.trySelect(idNum))
         return noMatch(idNum);
-    return select(rs.text(0, u"IDNum"));
+    return true;
 }
 
 bool PatientSearch::selectByLastName(const QString& lastName)

@@ -36,6 +36,13 @@ int SessionSettings::idleLockMinutes()
     return ok && minutes >= 0 ? minutes : DefaultIdleLockMinutes;
 }
 
+double SessionSettings::positiveNumber(QStringView key, double fallback)
+{
+    bool ok = false;
+    const double value = setting(key, {}).toDouble(&ok);
+    return ok && value > 0 ? value : fallback;
+}
+
 void SessionSettings::write(QStringView key, const QString& value)
 {
     QSettings settings = store();

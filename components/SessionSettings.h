@@ -27,6 +27,9 @@ public:
     static QString reportUserId();
     // A value that is not a whole number of minutes, or is negative, reads as the default.
     static int idleLockMinutes();
+    // A number above zero under `key` (such as the vital signs' delta bounds,
+    // [Vitals] Delta...), otherwise `fallback`.
+    static double positiveNumber(QStringView key, double fallback);
     // Writes (an empty value removes) one of the keys above, for a site's set-up and tests.
     static void write(QStringView key, const QString& value);
 };

@@ -109,11 +109,14 @@ Connection::~Connection()
 
 void Connection::open(Missing missing)
 {
-    close();
     if (m_db.isValid()) {
-        // Reopening after a lost server: release the old handle before taking its name again.
+        // Reopening after a lost server: release the old handle before taking its name
+        // again. Its driver goes first, so the statements of the session that is gone go
+        // with it without asking that server to free them.
+        m_inTransaction = false;
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
+        forgetStatements();
     }
     m_db = QSqlDatabase::addDatabase(driverFor(m_profile.engine), m_name);
     if (!m_db.isValid())
@@ -189,6 +192,8 @@ void Connection::openSqlite(Missing missing)
 
 void Connection::close()
 {
+    // The statements belong to the session that ends here (and to its driver).
+    forgetStatements();
     if (m_db.isOpen()) {
         if (m_inTransaction)
             rollbackTrans();
@@ -252,7 +257,7 @@ void Connection::attempt(const Attempt& once, const QString& text, QStringView n
 Connection::Outcome Connection::run(const QString& sql, const QVariantList& params, QStringView name,
                                     Retry retry)
 {
-    const QString text = Dialect::rewrite(sql, m_profile.engine);
+    const QString text = rewritten(sql);
     if (m_hook)
         m_hook(text);
     Outcome outcome;
@@ -260,45 +265,98 @@ Connection::Outcome Connection::run(const QString& sql, const QVariantList& para
     return outcome;
 }
 
+QString Connection::rewritten(const QString& sql)
+{
+    // Bounded: texts built with values in them (none should be) cannot grow it for ever.
+    constexpr qsizetype kept = 256;
+    if (const auto at = m_rewritten.constFind(sql); at != m_rewritten.cend())
+        return *at;
+    if (m_rewritten.size() >= kept)
+        m_rewritten.clear();
+    const QString text = Dialect::rewrite(sql, m_profile.engine);
+    m_rewritten.insert(sql, text);
+    return text;
+}
+
+void Connection::forgetStatements()
+{
+    m_statements.clear();
+}
+
 bool Connection::runOnce(const QString& text, const QVariantList& params, Outcome& outcome, QSqlError& error)
 {
+    if (!params.isEmpty())
+        return runPrepared(text, params, outcome, error);
+    // Without values there is nothing to bind; PostgreSQL cannot prepare SET or DDL.
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    // Without values there is nothing to bind; PostgreSQL cannot prepare SET or DDL.
-    bool done = false;
-    if (params.isEmpty()) {
-        done = q.exec(text);
-    } else if (q.prepare(text)) {
-        for (const QVariant& value : params)
-            q.addBindValue(value);
-        done = q.exec();
-    }
-    if (!done) {
+    if (!q.exec(text)) {
         error = q.lastError();
         return false;
     }
-    outcome = {};
-    if (q.isSelect()) {
-        const QSqlRecord record = q.record();
-        QStringList columns;
-        for (int i = 0; i < record.count(); ++i)
-            columns << record.fieldName(i);
-        QList<QVariantList> rows;
-        while (q.next()) {
-            QVariantList row;
-            row.reserve(columns.size());
-            for (int i = 0; i < columns.size(); ++i)
-                row << q.value(i);
-            rows << row;
-        }
-        if (q.lastError().isValid()) {
-            error = q.lastError();
+    return readOutcome(q, outcome, error);
+}
+
+bool Connection::runPrepared(const QString& text, const QVariantList& params, Outcome& outcome,
+                             QSqlError& error)
+{
+    const StatementCache::Found found = m_statements.find(m_db, text, params.size(), error);
+    if (!found.query)
+        return false;
+    QSqlQuery& q = *found.query;
+    for (qsizetype i = 0; i < params.size(); ++i)
+        q.bindValue(static_cast<int>(i), params.at(i));
+    if (!q.exec()) {
+        error = q.lastError();
+        // PostgreSQL refuses a kept statement whose tables changed shape since it was
+        // prepared ("cached plan must not change result type"); outside a transaction
+        // nothing ran, so it is prepared again and run once more.
+        static const QString changedShape = QStringLiteral("0A000");
+        if (found.prepared || error.nativeErrorCode() != changedShape)
             return false;
-        }
-        outcome.rows = RecordSet(columns, rows);
-    } else {
-        outcome.affected = q.numRowsAffected();
+        m_statements.remove(text);
+        return !m_inTransaction && runPrepared(text, params, outcome, error);
     }
+    // SQLite prepares a kept statement again by itself after a schema change, but Qt's
+    // driver then cuts the first row to the old number of columns: a result of another
+    // width is read again from a new statement (a read; nothing is done twice).
+    const int columns = q.isSelect() ? q.record().count() : 0;
+    if (*found.columns >= 0 && *found.columns != columns) {
+        m_statements.remove(text);
+        return runPrepared(text, params, outcome, error);
+    }
+    *found.columns = columns;
+    const bool read = readOutcome(q, outcome, error);
+    // Let go of the result now: an SQLite statement left open would hold its snapshot.
+    q.finish();
+    return read;
+}
+
+bool Connection::readOutcome(QSqlQuery& q, Outcome& outcome, QSqlError& error)
+{
+    outcome = {};
+    if (!q.isSelect()) {
+        outcome.affected = q.numRowsAffected();
+        return true;
+    }
+    const QSqlRecord record = q.record();
+    QStringList columns;
+    columns.reserve(record.count());
+    for (int i = 0; i < record.count(); ++i)
+        columns << record.fieldName(i);
+    QList<QVariantList> rows;
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(columns.size());
+        for (int i = 0; i < columns.size(); ++i)
+            row << q.value(i);
+        rows << row;
+    }
+    if (q.lastError().isValid()) {
+        error = q.lastError();
+        return false;
+    }
+    outcome.rows = RecordSet(std::move(columns), std::move(rows));
     return true;
 }
 
@@ -335,7 +393,7 @@ bool Connection::hasTable(const QString& hospitalName)
 
 void Connection::executeBatch(const QString& sql, const QList<QVariantList>& columns)
 {
-    const QString text = Dialect::rewrite(sql, m_profile.engine);
+    const QString text = rewritten(sql);
     if (m_hook)
         m_hook(text);
     attempt(
@@ -377,6 +435,8 @@ QStringList Connection::scriptStatements(const QString& script, Engine engine)
 
 void Connection::executeScript(const QString& script)
 {
+    // A schema change: no statement prepared against the old tables is kept.
+    forgetStatements();
     if (m_profile.engine == Engine::PostgreSQL) {
         // The whole text at once: PL/pgSQL bodies hold semicolons of their own.
         if (m_hook)

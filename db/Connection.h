@@ -2,6 +2,7 @@
 
 #include "db/Profile.h"
 #include "db/RecordSet.h"
+#include "db/StatementCache.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -20,7 +21,11 @@ namespace db {
 //   statement's text) as its details, Kind::ServerLost when the connection is gone;
 // - a statement outside a transaction whose failure is a lost connection reopens the
 //   connection and runs once more; inside a transaction nothing is run again (the
-//   caller's Transaction rolls back), and the next statement after it reopens.
+//   caller's Transaction rolls back), and the next statement after it reopens;
+// - a statement with values is prepared once per open session and kept (StatementCache,
+//   keyed by the text after the dialect rewrite, which is done once per text); reopening
+//   and executeScript (a schema change) empty the cache, and a kept statement that the
+//   server refuses because a table changed shape is prepared again outside a transaction.
 class Connection final
 {
 public:
@@ -80,6 +85,8 @@ public:
     void setStatementHook(StatementHook hook) { m_hook = std::move(hook); }
 
     QSqlDatabase& database() { return m_db; }
+    // The prepared statements kept for this session (for tests).
+    qsizetype preparedStatements() const { return m_statements.size(); }
 
     // The four SQLite files, in schema order Station, Patient_Data, Build_File, Medicare.
     static QStringList sqliteSchemas();
@@ -104,6 +111,11 @@ private:
     Outcome run(const QString& sql, const QVariantList& params, QStringView name = {},
                 Retry retry = Retry::IfLost);
     bool runOnce(const QString& text, const QVariantList& params, Outcome& outcome, QSqlError& error);
+    bool runPrepared(const QString& text, const QVariantList& params, Outcome& outcome, QSqlError& error);
+    static bool readOutcome(QSqlQuery& q, Outcome& outcome, QSqlError& error);
+    // The text as this engine runs it; each text is rewritten once.
+    QString rewritten(const QString& sql);
+    void forgetStatements();
     bool connectionLost(const QSqlError& error);
     void openSqlite(Missing missing);
     void applyTimeout();
@@ -116,6 +128,8 @@ private:
     int m_cursorLocation = 2;
     bool m_inTransaction = false;
     StatementHook m_hook;
+    StatementCache m_statements;
+    QHash<QString, QString> m_rewritten;
 };
 
 // Rolls back unless commit() was called: a save never leaves one statement committed

@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <QLocale>
 #include <QScopeGuard>
+#include <QtEndian>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -75,6 +76,28 @@ QString DiagramStore::invalidPictureText()
     return u"Invalid picture"_s;
 }
 
+// Read from the headers, without decoding the megabytes again.
+bool DiagramStore::isWholeBmp(const QByteArray& bytes, QSize size)
+{
+    constexpr qsizetype fileHeader = 14;
+    constexpr qsizetype infoHeader = 40;
+    if (bytes.size() < fileHeader + infoHeader || !bytes.startsWith("BM"))
+        return false;
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const quint32 fileSize = qFromLittleEndian<quint32>(data + 2);
+    const quint32 pixelsAt = qFromLittleEndian<quint32>(data + 10);
+    const quint32 headerSize = qFromLittleEndian<quint32>(data + fileHeader);
+    const qint32 width = qFromLittleEndian<qint32>(data + fileHeader + 4);
+    const qint32 height = qFromLittleEndian<qint32>(data + fileHeader + 8);
+    const quint16 bitsPerPixel = qFromLittleEndian<quint16>(data + fileHeader + 14);
+    const quint32 compression = qFromLittleEndian<quint32>(data + fileHeader + 16);
+    if (fileSize != static_cast<quint64>(bytes.size()) || headerSize < infoHeader || compression != 0 ||
+        width != size.width() || qAbs(height) != size.height() || bitsPerPixel == 0)
+        return false;
+    const quint64 rowBytes = (static_cast<quint64>(width) * bitsPerPixel + 31) / 32 * 4;
+    return pixelsAt >= fileHeader + headerSize && pixelsAt + rowBytes * qAbs(height) <= fileSize;
+}
+
 std::optional<QByteArray> DiagramStore::encodeBmp(const QImage& image)
 {
     QByteArray bytes;
@@ -82,8 +105,8 @@ std::optional<QByteArray> DiagramStore::encodeBmp(const QImage& image)
     buffer.open(QIODevice::WriteOnly);
     if (image.isNull() || !image.save(&buffer, "BMP"))
         return std::nullopt;
-    // Decode it again, as any reader would, before it replaces what is stored.
-    if (QImage::fromData(bytes).isNull())
+    // A whole image, by its headers, before it replaces what is stored.
+    if (!isWholeBmp(bytes, image.size()))
         return std::nullopt;
     return bytes;
 }
@@ -134,25 +157,24 @@ bool DiagramStore::storeBytes(const QString& strFileName, const QByteArray& bmp)
 
 void DiagramStore::storeBytes(db::Connection& c, const ImageKey& image, const QByteArray& bmp)
 {
-    const QString& idNum = image.idNum;
-    const QString& strFileName = image.fileName;
-    const QVariantList key{idNum, strFileName};
-    const db::RecordSet found =
-        c.query(u"select IDNum from Patient_Data..tbpatientimage where IDNum = ? and FileName = ?"_s, key);
-    const QVariantList values{image.hospNum,   idNum,       image.employeeCode,
-                              transDateText(), strFileName, imageFileType,
-                              imageFileSize,   imageNote,   bmp};
-    if (found.isEmpty()) {
+    const QVariantList key{image.idNum, image.fileName};
+    const QVariantList values{image.hospNum,   image.idNum,    image.employeeCode,
+                              transDateText(), image.fileName, imageFileType,
+                              imageFileSize,   imageNote,      bmp};
+    // The hospital's image table has no unique key on (admission, view) to insert-or-update
+    // on, and it is not ours to add one: the update, then the insert only where no row was
+    // there, in one transaction.
+    db::Transaction transaction(c);
+    const int updated = c.execute(
+        u"update Patient_Data..tbpatientimage set HospNum = ?, IDNum = ?, DoctorID = ?, TransDate = ?, "
+        u"FileName = ?, FileType = ?, FileSize = ?, imgnote = ?, PatImage = ? "
+        u"where IDNum = ? and FileName = ?"_s,
+        values + key);
+    if (updated == 0)
         c.execute(u"insert into Patient_Data..tbpatientimage (HospNum, IDNum, DoctorID, TransDate, FileName, "
                   u"FileType, FileSize, imgnote, PatImage) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
                   values);
-    } else {
-        c.execute(
-            u"update Patient_Data..tbpatientimage set HospNum = ?, IDNum = ?, DoctorID = ?, TransDate = ?, "
-            u"FileName = ?, FileType = ?, FileSize = ?, imgnote = ?, PatImage = ? "
-            u"where IDNum = ? and FileName = ?"_s,
-            values + key);
-    }
+    transaction.commit();
 }
 
 std::optional<QImage> DiagramStore::storedImage(const QString& strFileName)

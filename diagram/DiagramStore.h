@@ -3,6 +3,7 @@
 #include "diagram/DiagramViews.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -63,8 +64,11 @@ public:
 
     DiagramPrintData printData;
 
-    // The bytes stored for an image: a BMP, checked to decode again.
+    // The bytes stored for an image: a BMP, checked by its headers to hold the whole image.
     static std::optional<QByteArray> encodeBmp(const QImage& image);
+    // Whether bytes hold a whole uncompressed BMP of the size: its headers, the file size
+    // they give, and pixel rows for every line (a cut or short write fails).
+    static bool isWholeBmp(const QByteArray& bytes, QSize size);
 
     // Whose view a stored image is: the row's key and who stored it.
     struct ImageKey

@@ -1,6 +1,6 @@
 // The leading-number rule of the vital-sign boxes: any text reads as a number that is
 // never negative and never NaN, and blanks in front change nothing.
-#include "admission/LeadingNumber.h"
+#include "vitals/LeadingNumber.h"
 #include "fuzz/FuzzInput.h"
 
 #include <cmath>
@@ -13,9 +13,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = QString::fromUtf8(fuzz::bytes(data, size));
-    const double value = admission::leadingNumber(text);
+    const double value = vitals::leadingNumber(text);
     fuzz::require(!std::isnan(value) && value >= 0, "a negative or NaN reading");
-    fuzz::require(admission::leadingNumber(QStringLiteral("  ") + text) == value,
+    fuzz::require(vitals::leadingNumber(QStringLiteral("  ") + text) == value,
                   "leading blanks change the reading");
     return 0;
 }

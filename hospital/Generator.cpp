@@ -215,7 +215,7 @@ QString pgSeries(const QString& n)
 
 const QString pgAdmissionDate =
     u"to_char(date '2019-01-01' + CAST(k % 2900 AS integer), 'YYYY-MM-DD') || ' 08:00:00'"_s;
-const QString pgAdmission = u"'G' || lpad(CAST(k AS text), 7, '0')"_s;
+const QString pgAdmission = u"CAST(%1 + k AS text)"_s.arg(Generator::firstAdmissionNumber);
 const QString pgHospNumOfK = u"'GH' || lpad(CAST(k - k / 4 AS text), 7, '0')"_s;
 
 QStringList pgInserts()
@@ -292,7 +292,7 @@ void generateOnServer(db::Connection& c, qint64 from, qint64 to, qint64 patientF
 
 QString Generator::admissionNumber(qint64 k)
 {
-    return number(u"G"_s, k);
+    return QString::number(firstAdmissionNumber + k);
 }
 qint64 Generator::patientOf(qint64 k)
 {
@@ -318,12 +318,12 @@ QString Generator::firstName(qint64 patient)
 
 qint64 Generator::existing(db::Connection& c)
 {
-    // Demo admission numbers are all digits, so they sort before every "G" number.
+    // Every generated number has ten digits, so as texts they sort as numbers do.
     const QString last =
-        c.query(u"SELECT MAX(IDNum) AS last FROM Patient_Data..tbpatient WHERE IDNum >= ? AND IDNum < ?"_s,
-                {u"G"_s, u"H"_s})
+        c.query(u"SELECT MAX(IDNum) AS last FROM Patient_Data..tbpatient WHERE IDNum >= ? AND IDNum <= ?"_s,
+                {admissionNumber(0), QString::number(lastAdmissionNumber)})
             .text(0, u"last");
-    return last.isEmpty() ? 0 : last.mid(1).toLongLong() + 1;
+    return last.isEmpty() ? 0 : last.toLongLong() - firstAdmissionNumber + 1;
 }
 
 Generator::Result Generator::generate(db::Connection& c, qint64 admissions, const Progress& progress)

@@ -13,8 +13,9 @@ namespace hospital {
 // Synthetic admissions at scale, for benchmarks and query-plan tests. Every value is
 // a pure function of the admission's running number, so a benchmark can name rows
 // that exist (an admission number, a last name) without reading them first.
-// Admission numbers are "G" + 7 digits and hospital numbers "GH" + 7 digits, apart
-// from the demo hospital's; a second run continues after the last generated number.
+// Admission numbers are the ten digits from 5000000000 (digits, so the window's search
+// takes them for admission numbers; far from the demo's 2612001-2612040) and hospital
+// numbers "GH" + 7 digits; a second run continues after the last generated number.
 class Generator final
 {
 public:
@@ -27,6 +28,10 @@ public:
         qint64 vitalSigns = 0;
     };
     using Progress = std::function<void(qint64 done, qint64 total)>;
+
+    // The generated admission numbers: admissionNumber(k) is firstAdmissionNumber + k.
+    static constexpr qint64 firstAdmissionNumber = 5'000'000'000;
+    static constexpr qint64 lastAdmissionNumber = 5'999'999'999;
 
     // Adds the admissions in one transaction; nothing stays after a failure.
     static Result generate(db::Connection& connection, qint64 admissions, const Progress& progress = {});

@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config ccache
-    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins libgl-dev
     libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
     libsodium-dev libkainjow-mustache-dev libbenchmark-dev
     unixodbc unixodbc-dev odbc-postgresql tdsodbc

@@ -6,8 +6,11 @@
 #include "diagram/DiagramStore.h"
 #include "tests/diagram/DiagramTestSession.h"
 
+#include "db/Dialect.h"
+
 #include <QBuffer>
 #include <QGuiApplication>
+#include <QSqlQuery>
 #include <benchmark/benchmark.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -107,6 +110,30 @@ void BM_BareBlobWrite(benchmark::State& state)
             {bytes, f.idNum, u"ER_frontback"_s});
 }
 
+// The floor of a store: the encode and one update of the row, prepared once on a bare
+// QSqlQuery of the same connection.
+void BM_BareEncodeAndWrite(benchmark::State& state)
+{
+    if (skipUnavailable(state))
+        return;
+    Fixture f(engineOf(state));
+    db::Connection& c = f.session.connection();
+    const QImage image = drawing();
+    QSqlQuery q(c.database());
+    q.prepare(db::Dialect::rewrite(
+        u"update Patient_Data..tbpatientimage set PatImage = ? where IDNum = ? and FileName = ?"_s,
+        c.engine()));
+    for (auto _ : state) {
+        q.bindValue(0, encode(image));
+        q.bindValue(1, f.idNum);
+        q.bindValue(2, u"ER_frontback"_s);
+        if (!q.exec()) {
+            state.SkipWithError("the update failed");
+            return;
+        }
+    }
+}
+
 void BM_StoreView(benchmark::State& state)
 {
     if (skipUnavailable(state))
@@ -142,6 +169,7 @@ void BM_LoadView(benchmark::State& state)
 
 BENCHMARK(BM_BareEncodeDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareBlobWrite)->ArgName("engine")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareEncodeAndWrite)->ArgName("engine")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreView)->ArgName("engine")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareBlobReadDecode)->ArgName("engine")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadView)->ArgName("engine")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

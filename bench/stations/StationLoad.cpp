@@ -18,8 +18,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace stations {
 namespace {
 
-// The patient search's number lookup and the record-load statements of the admission window.
-const QString admissionByNumber = u"SELECT IDNum FROM Patient_Data..tbpatient WHERE IDNum = ?"_s;
+// The record-load statements of the admission window.
 const QString nurseProfile = u"Select * from Station..tbNurseProfile where IDNum = ?"_s;
 const QString latestVitals =
     u"Select * from Station..tbNurseVitalSigns where IDNum = ? Order By Cast(Marker as Int) Desc"_s;
@@ -49,7 +48,7 @@ class Station final
 public:
     Station(const LoadOptions& options, int index)
         : m_options(options), m_index(index), m_rng(static_cast<quint32>(qHash(options.runId) + index)),
-          m_session(options.profile), m_admission(&m_session)
+          m_session(options.profile)
     {
         m_session.open();
         auto own = std::make_unique<db::Connection>(options.profile);
@@ -111,28 +110,16 @@ private:
         think();
         const qint64 k = admittedAdmission(m_rng, m_generated);
         m_wanted = hospital::Generator::admissionNumber(k);
-        const components::IAdmission* selected = nullptr;
-        if (m_rng.bounded(4) == 0) {
-            const QString lastName = hospital::Generator::lastName(hospital::Generator::patientOf(k));
-            bool found = false;
-            if (!timed(Operation::LookupName, [&] { found = m_search->ValidateAdmission(lastName); }) ||
-                !found)
-                return;
-            selected = &m_search->Admission();
-        } else {
-            // Generated numbers start with a letter, which the search takes for a last name;
-            // so the number lookup runs the search's statement and selection directly.
-            bool found = false;
-            if (!timed(Operation::LookupNumber,
-                       [&] {
-                           found = !m_session.query(admissionByNumber, {m_wanted}).isEmpty();
-                           if (found)
-                               m_admission.select(m_wanted);
-                       }) ||
-                !found)
-                return;
-            selected = &m_admission;
-        }
+        // A last name (1 in 4) or the admission number, as a nurse types either.
+        const bool byName = m_rng.bounded(4) == 0;
+        const QString typed =
+            byName ? hospital::Generator::lastName(hospital::Generator::patientOf(k)) : m_wanted;
+        bool found = false;
+        if (!timed(byName ? Operation::LookupName : Operation::LookupNumber,
+                   [&] { found = m_search->ValidateAdmission(typed); }) ||
+            !found)
+            return;
+        const components::IAdmission* selected = &m_search->Admission();
         const QString idNum = selected->IDNumber();
         const QString hospNum = selected->HospitalNumber();
         if (!timed(Operation::LoadRecord, [&] {
@@ -177,7 +164,6 @@ private:
     const int m_index;
     QRandomGenerator m_rng;
     db::Connection m_session;
-    components::CurrentAdmission m_admission;
     std::unique_ptr<components::PatientSearch> m_search;
     qint64 m_generated = 0;
     QString m_wanted;

@@ -1,7 +1,6 @@
 // The admission record window driven as a nurse drives it: keys, clicks and focus,
 // against the demo hospital on each engine.
 
-#include "admission/TypingLimit.h"
 #include "admission/frmAdmissionRecord.h"
 #include "components/PatientSearch.h"
 #include "components/Session.h"
@@ -17,6 +16,7 @@
 #include "tests/support/FakeCurrentUser.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/TestDatabase.h"
+#include "vitals/TypingLimit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -236,6 +237,8 @@ private slots:
     void failedSaveTellsWhatToDo();
     void failedLookupLeavesTheWindow_data();
     void failedLookupLeavesTheWindow();
+    void loadReadsEachTableOnce_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
+    void loadReadsEachTableOnce();
 
 private:
     QTemporaryDir m_state;
@@ -381,6 +384,7 @@ void TestAdmissionRecord::lookupFillsTheWindow()
                                 f.txtRemarks,
                                 f.cmdOption[2],
                                 f.txtO2Sat,
+                                f.cmdFlowsheet,
                                 f.cmdPrint,
                                 f.chkWithPrint,
                                 f.cmdAnatomicalDiagram,
@@ -526,7 +530,7 @@ void TestAdmissionRecord::latestVitalSignsFillTheBoxes()
     QCOMPARE(f.txtBloodPressure[0]->text(), systolic);
     QCOMPARE(f.txtBloodPressure[1]->text(), diastolic);
     QCOMPARE(f.txtBloodPressure[0]->width(), platform::twips::toPixels(twoBoxes ? 615 : 1515));
-    QCOMPARE(admission::TypingLimit::of(f.txtBloodPressure[0]) == 3, twoBoxes);
+    QCOMPARE(vitals::TypingLimit::of(f.txtBloodPressure[0]) == 3, twoBoxes);
     QCOMPARE(f.txtO2Sat->text(), u"97"_s);
     QCOMPARE(f.txtPulserate->text(), u"70"_s);
     QCOMPARE(f.txtRespiratoryrate->text(), u"16"_s);
@@ -1103,6 +1107,35 @@ void TestAdmissionRecord::failedLookupLeavesTheWindow()
     QCOMPARE(ward.snapshot(), before);
     QVERIFY(!f.cmdOption[0]->isEnabled());
     QVERIFY(!f.isLoaded());
+}
+
+// A record load runs at most five statements over both connections: the search finds
+// and reads the admission (and reads it again on Refresh, as the component promises),
+// the nurse profile and the latest vital signs are read once each.
+void TestAdmissionRecord::loadReadsEachTableOnce()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine);
+    QStringList statements;
+    const auto record = [&statements](const QString& sql) { statements << sql; };
+    ward.search->setStatementHook(record);
+    ward.shared().setStatementHook(record);
+
+    ward.lookUp(WithProfile);
+
+    ward.search->setStatementHook({});
+    ward.shared().setStatementHook({});
+    QVERIFY(ward.form->txtID->isReadOnly());
+    QVERIFY2(statements.size() <= 5, qPrintable(statements.join(u'\n')));
+    const auto reading = [&statements](const QString& table) {
+        return statements
+            .filter(QRegularExpression(u"\\bfrom\\s+\\w+\\.%1\\b"_s.arg(table),
+                                       QRegularExpression::CaseInsensitiveOption))
+            .size();
+    };
+    QCOMPARE(reading(u"tbNurseProfile"_s), 1);
+    QCOMPARE(reading(u"tbNurseVitalSigns"_s), 1);
 }
 
 QTEST_MAIN(TestAdmissionRecord)

@@ -3,6 +3,7 @@
 #include "components/CurrentAdmission.h"
 #include "components/PatientSearch.h"
 #include "db/Connection.h"
+#include "hospital/Generator.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
@@ -128,6 +129,8 @@ private slots:
     void noMatchSaysSoAndKeepsTheCurrent();
     void failedReadKeepsTheWholeCurrent_data();
     void failedReadKeepsTheWholeCurrent();
+    void generatedAdmissionFoundByItsNumber_data() { engines(); }
+    void generatedAdmissionFoundByItsNumber();
     void choiceWindowFiltersAndTakesEnter();
     void choiceWindowEscapeGivesUp();
     void initConnectionFromTheConnectionString();
@@ -410,6 +413,25 @@ void TestPatientSearch::failedReadKeepsTheWholeCurrent()
     QCOMPARE(a.IDNumber(), u"2612001"_s);
     QVERIFY(a.HospitalNumber() != f.hospNum);
     QVERIFY(a.Patient().LastName != f.lastName);
+}
+
+// Benchmarks and load runs type generated admission numbers as a nurse types any: the
+// search takes them for numbers and finds them beside the demo's.
+void TestPatientSearch::generatedAdmissionFoundByItsNumber()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    auto c = testsupport::freshDatabase(engine);
+    hospital::Generator::generate(*c, 20);
+    PatientSearch search(std::move(c));
+    using hospital::Generator;
+    for (const QString& id : {u"2612001"_s, Generator::admissionNumber(7)}) {
+        QVERIFY2(search.ValidateAdmission(id), qPrintable(id));
+        QCOMPARE(search.Admission().IDNumber(), id);
+        QVERIFY(!search.Admission().Patient().LastName.isEmpty());
+    }
+    QCOMPARE(search.Admission().HospitalNumber(), Generator::hospitalNumber(Generator::patientOf(7)));
+    QVERIFY(platform::MsgBox::takeShown().isEmpty());
 }
 
 void TestPatientSearch::choiceWindowFiltersAndTakesEnter()

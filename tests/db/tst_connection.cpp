@@ -38,6 +38,12 @@ private slots:
     void failureTextsKeepStatementsOut();
     void missingColumnIsAnError_data() { engines(); }
     void missingColumnIsAnError();
+    void statementPreparedOncePerSession();
+    void keptStatementsAreBounded();
+    void keptStatementPreparedAgainAfterRestart();
+    void schemaScriptLetsGoOfStatements();
+    void tableChangedShapeUnderAKeptStatement_data() { engines(); }
+    void tableChangedShapeUnderAKeptStatement();
 
 private:
     static void engines()
@@ -172,6 +178,16 @@ db::RecordSet takings(db::Connection& c, const QString& id)
 int backendPid(db::Connection& c)
 {
     return c.query(u"SELECT pg_backend_pid() AS pid"_s).value(0, u"pid").toInt();
+}
+
+// The statements this session has prepared on the server whose text contains `part`.
+int serverPrepared(db::Connection& c, const QString& part = {})
+{
+    const db::RecordSet rows = c.query(u"SELECT statement FROM pg_prepared_statements"_s);
+    int found = 0;
+    for (int row = 0; row < rows.recordCount(); ++row)
+        found += rows.text(row, u"statement").contains(part) ? 1 : 0;
+    return found;
 }
 
 void terminate(int pid)
@@ -462,3 +478,106 @@ void TestConnection::missingColumnIsAnError()
 
 QTEST_GUILESS_MAIN(TestConnection)
 #include "tst_connection.moc"
+
+// Each text with values is prepared once per session and run again with the new values:
+// the server holds one prepared statement however often it runs, and each run answers
+// for its own values.
+void TestConnection::statementPreparedOncePerSession()
+{
+    AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
+    auto c = testsupport::freshDatabase(db::Engine::PostgreSQL);
+    const QString lookup = u"SELECT IDNum, HospNum FROM Patient_Data..tbpatient WHERE IDNum = ?"_s;
+    for (const QString& id : {u"2612001"_s, u"2612002"_s, u"2612001"_s, u"9999999"_s, u"2612003"_s}) {
+        const db::RecordSet rows = c->query(lookup, {id});
+        QCOMPARE(rows.recordCount(), id == u"9999999"_s ? 0 : 1);
+        if (!rows.isEmpty())
+            QCOMPARE(rows.text(0, u"IDNum"), id);
+    }
+    // The same text spelled with the other form of database name is the same statement.
+    c->query(u"SELECT IDNum, HospNum FROM Patient_Data.dbo.tbpatient WHERE IDNum = ?"_s, {u"2612004"_s});
+    QCOMPARE(serverPrepared(*c, u"tbpatient WHERE IDNum"_s), 1);
+    QCOMPARE(serverPrepared(*c), c->preparedStatements());
+
+    // Writes too, inside transactions and out: one statement each, every run applied.
+    for (int taking = 0; taking < 3; ++taking) {
+        db::Transaction t(*c);
+        c->executeNamed(u"UpdateVitalSigns",
+                        {u"2612004"_s, u"1/1"_s, QString(), QString(), QString(), u"N1"_s, QString()});
+        t.commit();
+    }
+    QCOMPARE(takings(*c, u"2612004"_s).recordCount(), 3);
+    QCOMPARE(serverPrepared(*c, u"sp_Nurse_UpdateVitalSigns"_s), 1);
+}
+
+// A session keeps a bounded number of statements; those it lets go leave the server too.
+void TestConnection::keptStatementsAreBounded()
+{
+    AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
+    auto c = testsupport::freshDatabase(db::Engine::PostgreSQL);
+    for (int n = 0; n < 100; ++n)
+        QCOMPARE(c->query(u"SELECT CAST(? AS int) + %1 AS v"_s.arg(n), {1}).value(0, u"v").toInt(), n + 1);
+    QVERIFY(c->preparedStatements() <= 64);
+    QCOMPARE(serverPrepared(*c), c->preparedStatements());
+    // The most recent stay; a text let go is prepared again when it comes back.
+    QCOMPARE(c->query(u"SELECT CAST(? AS int) + 0 AS v"_s, {5}).value(0, u"v").toInt(), 5);
+    QCOMPARE(serverPrepared(*c, u"+ 0 AS v"_s), 1);
+    QCOMPARE(serverPrepared(*c, u"+ 99 AS v"_s), 1);
+}
+
+// The kept statements go with the session: after a restart the same text is prepared
+// once on the new session and answers as before.
+void TestConnection::keptStatementPreparedAgainAfterRestart()
+{
+    AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
+    testsupport::PrivateServer server;
+    QVERIFY(server.isRunning());
+    db::Connection c(server.profile());
+    c.open();
+    hospital::Schema::create(c);
+    const QString count = u"SELECT COUNT(*) AS n FROM Build_File..tbEmployee WHERE EmployeeCode <> ?"_s;
+    QCOMPARE(c.query(count, {u"x"_s}).value(0, u"n").toInt(), 0);
+    QCOMPARE(serverPrepared(c, u"tbEmployee"_s), 1);
+
+    server.restart();
+    QCOMPARE(c.query(count, {u"y"_s}).value(0, u"n").toInt(), 0);
+    QCOMPARE(c.query(count, {u"z"_s}).value(0, u"n").toInt(), 0);
+    QCOMPARE(serverPrepared(c, u"tbEmployee"_s), 1);
+    QCOMPARE(c.preparedStatements(), 1);
+}
+
+// A schema script (hospital-admin init and upgrade) may change any table: the session
+// keeps no statement prepared before it.
+void TestConnection::schemaScriptLetsGoOfStatements()
+{
+    AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
+    auto c = testsupport::freshDatabase(db::Engine::PostgreSQL);
+    profile(*c, u"2612001"_s);
+    takings(*c, u"2612001"_s);
+    QCOMPARE(serverPrepared(*c, u"tbNurse"_s), 2);
+    hospital::Schema::create(*c);
+    QCOMPARE(c->preparedStatements(), 0);
+    QCOMPARE(serverPrepared(*c, u"tbNurse"_s), 0);
+    QCOMPARE(profile(*c, u"2612001"_s).recordCount(), 1);
+}
+
+// Another program (hospital-admin, the hospital's own tools) changes a table under a
+// statement this session keeps: the next run answers with the table as it is now.
+void TestConnection::tableChangedShapeUnderAKeptStatement()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    auto c = testsupport::freshDatabase(engine, testsupport::Content::Empty);
+    c->executeScript(u"CREATE TABLE Station.tbShape (id int, a varchar(10));\n"_s);
+    c->execute(u"INSERT INTO Station..tbShape (id, a) VALUES (?, ?)"_s, {1, u"one"_s});
+    const QString select = u"SELECT * FROM Station..tbShape WHERE id = ?"_s;
+    QCOMPARE(c->query(select, {1}).columns().size(), 2);
+
+    db::Connection other(testsupport::lastProfile());
+    other.open();
+    other.executeScript(u"ALTER TABLE Station.tbShape ADD COLUMN b varchar(10);\n"_s);
+    other.execute(u"UPDATE Station..tbShape SET b = ? WHERE id = ?"_s, {u"two"_s, 1});
+
+    const db::RecordSet rows = c->query(select, {1});
+    QCOMPARE(rows.columns().size(), 3);
+    QCOMPARE(rows.text(0, u"b"), u"two"_s);
+}

@@ -1,10 +1,12 @@
 // Every query on a hot path finds its rows through an index, on a database large enough
 // (generated admissions, statistics gathered) for the planner to prefer one.
+#include "components/CurrentAdmission.h"
 #include "db/Connection.h"
 #include "history/Revisions.h"
 #include "hospital/AuditReport.h"
 #include "hospital/Generator.h"
 #include "tests/support/TestDatabase.h"
+#include "vitals/Taking.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -74,6 +76,12 @@ class TestQueryPlans final : public QObject
 private slots:
     void hotQueryUsesAnIndex_data();
     void hotQueryUsesAnIndex();
+    void flowsheetUsesTheMarkerIndex_data()
+    {
+        testsupport::addEngineColumn();
+        testsupport::addEngineRows();
+    }
+    void flowsheetUsesTheMarkerIndex();
     void cleanupTestCase() { m_databases.clear(); }
 
 private:
@@ -123,6 +131,7 @@ void TestQueryPlans::hotQueryUsesAnIndex_data()
          {Generator::lastName(Generator::patientOf(inTheWard))},
          true},
         {"patient history", u"Select * from Patient_Data..tbpatienthistory where IDNum = ?"_s, {id}, false},
+        {"admission with patient and history", components::CurrentAdmission::readStatement(), {id}, false},
         {"nurse profile", u"Select * from Station..tbNurseProfile where IDNum = ?"_s, {id}, false},
         {"latest vital signs",
          u"Select * from Station..tbNurseVitalSigns where IDNum = ? Order By Cast(Marker as Int) Desc"_s,
@@ -170,6 +179,29 @@ void TestQueryPlans::hotQueryUsesAnIndex()
         QVERIFY2(plan.contains(QRegularExpression(u"(Bitmap Index|Index Only|Index) Scan"_s)),
                  qPrintable(plan));
         QVERIFY2(!plan.contains(u"Seq Scan"_s), qPrintable(plan));
+    }
+}
+
+// Every taking of an admission with its nurse's name: the takings come in Marker order
+// from the Marker index; the employee file of the generated hospital is four rows, which
+// PostgreSQL rightly reads whole rather than by its key.
+void TestQueryPlans::flowsheetUsesTheMarkerIndex()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    db::Connection& c = generatedDatabase(engine);
+    const QVariantList params{hospital::Generator::admissionNumber(sample)};
+    const QString sql = vitals::takingsStatement();
+    QVERIFY(!c.query(sql, params).isEmpty());
+    if (engine == db::Engine::SQLite) {
+        const QString plan = sqlitePlan(c, sql, params);
+        QVERIFY2(plan.contains(u"SEARCH v USING INDEX ixVitalSignsMarker"_s), qPrintable(plan));
+        QVERIFY2(!plan.contains(u"SCAN"_s) && !plan.contains(u"TEMP B-TREE"_s), qPrintable(plan));
+    } else {
+        const QString plan = postgresPlan(c, sql, static_cast<int>(params.size()));
+        QVERIFY2(plan.contains(u"Index Scan Backward using ixvitalsignsmarker"_s), qPrintable(plan));
+        QVERIFY2(!plan.contains(u"Seq Scan on tbnursevitalsigns"_s) && !plan.contains(u"Sort"_s),
+                 qPrintable(plan));
     }
 }
 

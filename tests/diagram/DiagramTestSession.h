@@ -120,14 +120,15 @@ public:
                                   {idNum, fileName});
     }
 
-    // Makes the n-th (1-based) write to the image table fail, as a lost server would.
+    // Makes the n-th (1-based) store of a view fail at its first write to the image table,
+    // as a lost server would. Every store begins with its update (an insert follows only
+    // where no row was there).
     void failImageWrite(int n)
     {
         auto count = std::make_shared<int>(0);
         connection().setStatementHook([count, n](const QString& sql) {
             const QString s = sql.trimmed().toLower();
-            if ((s.startsWith(u"insert") || s.startsWith(u"update")) && s.contains(u"tbpatientimage") &&
-                ++*count == n)
+            if (s.startsWith(u"update") && s.contains(u"tbpatientimage") && ++*count == n)
                 throw platform::AppError(QStringLiteral("Injected: the server went away"), 10054);
         });
     }

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "tests/diagram/DiagramTestSession.h"
 
+#include <QBuffer>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -66,6 +67,10 @@ private slots:
     void saveTouchesOnlyWhatChanged_data();
     void saveTouchesOnlyWhatChanged();
     void drawingThatIsNoPictureIsNotStored();
+    void wholeBitmapKnownByItsHeaders_data();
+    void wholeBitmapKnownByItsHeaders();
+    void storeChangesEveryRowOfTheView_data();
+    void storeChangesEveryRowOfTheView();
 };
 
 void tst_DiagramStore::firstSaveAddsRowNextSaveChangesIt_data()
@@ -474,6 +479,81 @@ void tst_DiagramStore::drawingThatIsNoPictureIsNotStored()
     QVERIFY(w.views.state.unsaved());
     QVERIFY(!w.views.waiting);
     QCOMPARE(session.imageRows(idNum, DiagramStore::fileName(DiagramView::FrontBack)).recordCount(), 0);
+}
+
+void tst_DiagramStore::wholeBitmapKnownByItsHeaders_data()
+{
+    QTest::addColumn<QImage::Format>("format");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("cut");     // bytes taken off the end; negative: only that many kept
+    QTest::addColumn<QSize>("asked"); // the size the check is asked about
+    QTest::addColumn<bool>("whole");
+    const QSize view(1000, 752);
+    QTest::newRow("view as stored") << QImage::Format_RGB32 << view << 0 << view << true;
+    QTest::newRow("odd width, padded rows")
+        << QImage::Format_RGB32 << QSize(333, 7) << 0 << QSize(333, 7) << true;
+    QTest::newRow("with alpha") << QImage::Format_ARGB32 << QSize(31, 9) << 0 << QSize(31, 9) << true;
+    QTest::newRow("one byte short") << QImage::Format_RGB32 << view << 1 << view << false;
+    QTest::newRow("last row missing") << QImage::Format_RGB32 << view << 3000 << view << false;
+    QTest::newRow("headers only") << QImage::Format_RGB32 << view << -54 << view << false;
+    QTest::newRow("another size") << QImage::Format_RGB32 << view << 0 << QSize(1000, 751) << false;
+}
+
+// The stored bytes are checked without decoding them again: a cut or short write of the
+// encoder is refused, whatever the image's width and pixel format.
+void tst_DiagramStore::wholeBitmapKnownByItsHeaders()
+{
+    QFETCH(QImage::Format, format);
+    QFETCH(QSize, size);
+    QFETCH(int, cut);
+    QFETCH(QSize, asked);
+    QFETCH(bool, whole);
+    QImage image(size, format);
+    image.fill(Qt::white);
+    const std::optional<QByteArray> encoded = DiagramStore::encodeBmp(image);
+    QVERIFY(encoded.has_value());
+    QByteArray bytes = *encoded;
+    if (cut < 0)
+        bytes.truncate(-cut);
+    else
+        bytes.chop(cut);
+    QCOMPARE(DiagramStore::isWholeBmp(bytes, asked), whole);
+    // Another picture type is no stored view.
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    image.save(&png, "PNG");
+    QVERIFY(!DiagramStore::isWholeBmp(png.data(), size));
+}
+
+void tst_DiagramStore::storeChangesEveryRowOfTheView_data()
+{
+    testsupport::addEngineColumn();
+    testsupport::addEngineRows();
+}
+
+// A hospital's table may hold a view twice (it has no unique key): a store replaces
+// every row of that view and adds none; the other view's row is left alone.
+void tst_DiagramStore::storeChangesEveryRowOfTheView()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    DiagramTestSession session(engine);
+    const QString idNum = session.admissionWithVitalSigns();
+    const QString front = DiagramStore::fileName(DiagramView::FrontBack);
+    const QString side = DiagramStore::fileName(DiagramView::Side);
+    for (const QString& name : {front, front, side})
+        session.connection().execute(u"insert into Patient_Data..tbpatientimage (HospNum, IDNum, FileName, "
+                                     u"PatImage) values (?, ?, ?, ?)"_s,
+                                     {session.hospNum(idNum), idNum, name, QByteArray("old")});
+    Window w(session, idNum);
+    w.views.draw(DiagramView::FrontBack, Qt::red);
+    QVERIFY(w.store.SaveDiagramImage(DiagramView::FrontBack));
+
+    const db::RecordSet rows = session.imageRows(idNum, front);
+    QCOMPARE(rows.recordCount(), 2);
+    for (int row = 0; row < rows.recordCount(); ++row)
+        QVERIFY(sameImage(QImage::fromData(rows.bytes(row, u"PatImage")), w.views.images[0]));
+    QCOMPARE(session.imageRows(idNum, side).bytes(0, u"PatImage"), QByteArray("old"));
 }
 
 QTEST_MAIN(tst_DiagramStore)

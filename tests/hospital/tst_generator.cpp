@@ -18,8 +18,8 @@ int count(db::Connection& c, const QString& table)
 int generatedAdmissions(db::Connection& c)
 {
     return c
-        .query(u"SELECT COUNT(*) AS n FROM Patient_Data..tbpatient WHERE IDNum >= ? AND IDNum < ?"_s,
-               {u"G"_s, u"H"_s})
+        .query(u"SELECT COUNT(*) AS n FROM Patient_Data..tbpatient WHERE IDNum >= ? AND IDNum <= ?"_s,
+               {Generator::admissionNumber(0), QString::number(Generator::lastAdmissionNumber)})
         .value(0, u"n")
         .toInt();
 }

@@ -11,6 +11,7 @@
 #include "tests/reports/ReportTestSupport.h"
 #include "tests/support/FakeCurrentUser.h"
 #include "tests/support/TestDatabase.h"
+#include "vitals/FlowsheetWindow.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -118,6 +119,7 @@ private slots:
     void reportViewer();
     void loginDialog();
     void patientChoice();
+    void flowsheet();
 
 private:
     // Checks the window as shown, on every page of each of its tab controls.
@@ -208,6 +210,14 @@ void TestScreenScales::patientChoice()
                         u"W-%1"_s.arg(i), u"2026-12-01"_s});
     components::PatientChoiceDialog window(choices, u"More than one admission matches."_s);
     check(window, u"choice"_s);
+}
+
+void TestScreenScales::flowsheet()
+{
+    const auto connection = testsupport::freshDatabase(db::Engine::SQLite);
+    vitals::FlowsheetWindow window(*connection,
+                                   {.idNum = u"2612005"_s, .name = u"Doe, Jane"_s, .room = u"301"_s});
+    check(window, u"flowsheet"_s);
 }
 
 // The screen is set before the application starts: the offscreen platform reads it

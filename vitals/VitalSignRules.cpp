@@ -1,10 +1,13 @@
-#include "admission/VitalSignRules.h"
+#include "vitals/VitalSignRules.h"
 
-#include "admission/LeadingNumber.h"
-#include "admission/TypingLimit.h"
+#include "platform/Clock.h"
 #include "platform/MsgBox.h"
 #include "platform/TextHelpers.h"
 #include "platform/Twips.h"
+#include "vitals/DeltaRule.h"
+#include "vitals/LeadingNumber.h"
+#include "vitals/Ranges.h"
+#include "vitals/TypingLimit.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -19,67 +22,62 @@
 using namespace Qt::Literals::StringLiterals;
 using platform::trimBlanks;
 
-namespace admission {
+namespace vitals {
 namespace {
 
-constexpr double NoLowerBound = -std::numeric_limits<double>::infinity();
 constexpr int SystolicLength = 3;
 constexpr int DiastolicLength = 3;
 constexpr int TemperatureLength = 4;
 constexpr int RateLength = 3;
+constexpr int O2SatLength = 3;
 constexpr int TwoBoxWidth = 615;  // twips
 constexpr int OneBoxWidth = 1515; // twips: spans the slash and the diastolic box
 
-enum class Box
-{
-    Systolic,
-    Diastolic,
-    Temperature,
-    PulseRate,
-    RespiratoryRate
-};
-
-// What Enter checks in one box: values inside [low, high] pass without a question;
-// on the answer No the focus goes to `backTo`.
+// What Enter checks in one box: its sign's range (from the range table) and its
+// change from the previous taking; on the answer No to the range question the focus
+// goes to `backTo`.
 struct Rule
 {
-    Box box;
-    double low;
-    double high;
-    Box backTo;
+    Sign sign;
+    Sign backTo;
 };
 
-constexpr std::array<Rule, 5> Rules{{
-    {Box::Systolic, 70, 200, Box::Systolic},
+constexpr std::array<Rule, 6> Rules{{
+    {Sign::Systolic, Sign::Systolic},
     // A doubtful diastolic value is usually a mistyped pair, so the nurse starts over
     // at the systolic box.
-    {Box::Diastolic, 50, 150, Box::Systolic},
-    {Box::Temperature, 35, 41, Box::Temperature},
-    {Box::PulseRate, 50, 110, Box::PulseRate},
-    {Box::RespiratoryRate, NoLowerBound, 100, Box::RespiratoryRate},
+    {Sign::Diastolic, Sign::Systolic},
+    {Sign::Temperature, Sign::Temperature},
+    {Sign::PulseRate, Sign::PulseRate},
+    {Sign::RespiratoryRate, Sign::RespiratoryRate},
+    {Sign::O2Saturation, Sign::O2Saturation},
 }};
 
-QLineEdit* boxOf(const VitalSignRules::Boxes& boxes, Box box)
+QLineEdit* boxOf(const VitalSignRules::Boxes& boxes, Sign sign)
 {
-    switch (box) {
-    case Box::Systolic:
+    switch (sign) {
+    case Sign::Systolic:
         return boxes.systolic;
-    case Box::Diastolic:
+    case Sign::Diastolic:
         return boxes.diastolic;
-    case Box::Temperature:
+    case Sign::Temperature:
         return boxes.temperature;
-    case Box::PulseRate:
+    case Sign::PulseRate:
         return boxes.pulseRate;
-    case Box::RespiratoryRate:
+    case Sign::RespiratoryRate:
         return boxes.respiratoryRate;
+    case Sign::O2Saturation:
+        return boxes.o2Sat;
     }
     return nullptr;
 }
 
 const Rule* ruleFor(const VitalSignRules::Boxes& boxes, const QObject* box)
 {
+    if (!box)
+        return nullptr;
     const auto found = std::find_if(Rules.begin(), Rules.end(),
-                                    [&](const Rule& rule) { return boxOf(boxes, rule.box) == box; });
+                                    [&](const Rule& rule) { return boxOf(boxes, rule.sign) == box; });
     return found == Rules.end() ? nullptr : &*found;
 }
 
@@ -120,18 +118,26 @@ bool isEnter(const QKeyEvent* key)
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
-// Asks about a value outside the box's range; on No the focus goes back for a retry.
-bool confirmed(const VitalSignRules::Boxes& boxes, const QLineEdit* box, const Rule& rule)
+// Asks about a value outside the box's range (an empty box reads as 0); on No the
+// focus goes back for a retry. The range confirmed, when there was a question.
+enum class Asked
 {
-    const double value = leadingNumber(box->text());
-    if (value >= rule.low && value <= rule.high)
-        return true;
+    Nothing,
+    Yes,
+    No
+};
+
+Asked rangeAnswer(const VitalSignRules::Boxes& boxes, const QLineEdit* box, const Rule& rule)
+{
+    const std::optional<Range> range = rangeOf(rule.sign);
+    if (!range || range->contains(leadingNumber(box->text())))
+        return Asked::Nothing;
     const auto answer = platform::MsgBox::show(u"Is this Entry Correct ?"_s, u"Message"_s,
                                                platform::Icon::Question, platform::Buttons::YesNo);
     if (answer == platform::Answer::Yes)
-        return true;
+        return Asked::Yes;
     boxOf(boxes, rule.backTo)->setFocus(Qt::OtherFocusReason);
-    return false;
+    return Asked::No;
 }
 
 // A Tab sent to the box follows the window's focus chain, skipping whatever cannot
@@ -150,8 +156,11 @@ VitalSignRules::VitalSignRules(const Boxes& boxes, QObject* parent) : QObject(pa
     TypingLimit::set(m_boxes.temperature, TemperatureLength);
     TypingLimit::set(m_boxes.pulseRate, RateLength);
     TypingLimit::set(m_boxes.respiratoryRate, RateLength);
+    if (m_boxes.o2Sat)
+        TypingLimit::set(m_boxes.o2Sat, O2SatLength);
     for (const Rule& rule : Rules)
-        boxOf(m_boxes, rule.box)->installEventFilter(this);
+        if (QLineEdit* box = boxOf(m_boxes, rule.sign))
+            box->installEventFilter(this);
     applyMode();
     connect(m_boxes.chkBP, &QCheckBox::stateChanged, this, &VitalSignRules::chkBP_Click);
 }
@@ -205,6 +214,9 @@ bool VitalSignRules::eventFilter(QObject* watched, QEvent* event)
         return QObject::eventFilter(watched, event);
     if (watched == m_boxes.systolic && !twoBoxMode())
         return false; // one-box mode: the blood pressure is free text
+    if (watched == m_boxes.o2Sat &&
+        !(event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(event))))
+        return false; // every key but Enter is the box's own
     auto* key = static_cast<QKeyEvent*>(event);
     if (event->type() == QEvent::ShortcutOverride) {
         // Keep a window shortcut on Enter from taking the key before the rule sees it.
@@ -228,15 +240,73 @@ bool VitalSignRules::keyPress(QLineEdit* box, QKeyEvent* key)
 void VitalSignRules::enterPressed(QLineEdit* box)
 {
     const Rule* rule = ruleFor(m_boxes, box);
-    if (!confirmed(m_boxes, box, *rule))
+    const Asked asked = rangeAnswer(m_boxes, box, *rule);
+    if (asked == Asked::No)
         return;
-    if (rule->box == Box::Diastolic &&
+    if (asked == Asked::Yes)
+        keep(box, rule->sign, Confirmation::Rule::Range, rangeOf(rule->sign)->text(), {});
+    if (!deltaConfirmed(box))
+        return;
+    if (rule->sign == Sign::Diastolic &&
         leadingNumber(m_boxes.systolic->text()) < leadingNumber(m_boxes.diastolic->text())) {
         platform::MsgBox::show(u"INVALID ENTRY!"_s);
         m_boxes.systolic->setFocus(Qt::OtherFocusReason);
         return;
     }
-    moveOn(box);
+    if (box != m_boxes.o2Sat) // Enter has never moved on from O2 saturation
+        moveOn(box);
 }
 
-} // namespace admission
+bool VitalSignRules::deltaConfirmed(QLineEdit* box)
+{
+    const Sign sign = ruleFor(m_boxes, box)->sign;
+    const auto question =
+        deltaQuestion(sign, box->text(), m_previous, platform::Clock::now(), DeltaLimits::forSign(sign));
+    if (!question)
+        return true;
+    const auto answer = platform::MsgBox::show(question->text, u"Message"_s, platform::Icon::Question,
+                                               platform::Buttons::YesNo);
+    if (answer != platform::Answer::Yes) {
+        box->setFocus(Qt::OtherFocusReason);
+        box->selectAll();
+        return false;
+    }
+    keep(box, sign, Confirmation::Rule::Delta, QString::number(question->bound, 'g', 6), question->previous);
+    return true;
+}
+
+void VitalSignRules::keep(QLineEdit* box, Sign sign, Confirmation::Rule rule, const QString& bound,
+                          const QString& previous)
+{
+    Confirmation confirmation;
+    confirmation.sign = sign;
+    confirmation.value = box->text().trimmed();
+    confirmation.rule = rule;
+    confirmation.bound = bound;
+    confirmation.previous = previous;
+    confirmation.confirmedAt = platform::Clock::now().toUTC();
+    // A second Yes for the same box and rule replaces the first.
+    m_kept.removeIf(
+        [&](const Kept& kept) { return kept.box == box && kept.confirmation.rule == confirmation.rule; });
+    m_kept.append({box, confirmation});
+}
+
+void VitalSignRules::setPreviousTaking(const std::optional<Taking>& previous)
+{
+    m_previous = previous;
+    m_kept.clear();
+}
+
+QList<Confirmation> VitalSignRules::confirmations() const
+{
+    QList<Confirmation> current;
+    for (const Kept& kept : m_kept) {
+        // A hidden box (the diastolic one in one-box mode) is not saved.
+        const bool saved = kept.box->isVisibleTo(kept.box->parentWidget()) || kept.box == m_boxes.systolic;
+        if (saved && kept.box->text().trimmed() == kept.confirmation.value)
+            current.append(kept.confirmation);
+    }
+    return current;
+}
+
+} // namespace vitals

@@ -1,8 +1,8 @@
-#include "admission/TypingLimit.h"
+#include "vitals/TypingLimit.h"
 
 #include <QLineEdit>
 
-namespace admission {
+namespace vitals {
 
 TypingLimit::TypingLimit(QLineEdit* box, int maxCharacters)
     : QValidator(box), m_max(maxCharacters), m_accepted(box->text().size())
@@ -28,4 +28,4 @@ QValidator::State TypingLimit::validate(QString& input, int& /*position*/) const
     return input.size() > m_max && input.size() > m_accepted ? Invalid : Acceptable;
 }
 
-} // namespace admission
+} // namespace vitals

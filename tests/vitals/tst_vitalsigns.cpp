@@ -1,11 +1,13 @@
 // The vital-sign boxes driven by keystrokes in a small window laid out in the admission
-// window's focus order: filters, the Enter questions, the move on, the two
+// window's focus order: filters, the Enter questions (range, then the change from the
+// previous taking), the confirmations kept for the save, the move on, the two
 // blood-pressure modes; and the required-field test and the number reading they use.
-#include "admission/LeadingNumber.h"
-#include "admission/TypingLimit.h"
-#include "admission/VitalSignRules.h"
+#include "platform/Clock.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
+#include "vitals/LeadingNumber.h"
+#include "vitals/TypingLimit.h"
+#include "vitals/VitalSignRules.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -51,14 +53,15 @@ public:
             QWidget::setTabOrder(previous, next);
             previous = next;
         }
-        rules = new admission::VitalSignRules({.systolic = systolic,
-                                               .diastolic = diastolic,
-                                               .temperature = temperature,
-                                               .pulseRate = pulseRate,
-                                               .respiratoryRate = respiratoryRate,
-                                               .chkBP = chkBP,
-                                               .slash = slash},
-                                              &window);
+        rules = new vitals::VitalSignRules({.systolic = systolic,
+                                            .diastolic = diastolic,
+                                            .temperature = temperature,
+                                            .pulseRate = pulseRate,
+                                            .respiratoryRate = respiratoryRate,
+                                            .chkBP = chkBP,
+                                            .slash = slash,
+                                            .o2Sat = o2Sat},
+                                           &window);
         window.resize(platform::twips::size(10620, 2000));
         window.show();
         window.activateWindow();
@@ -76,7 +79,7 @@ public:
     QLineEdit* pulseRate = nullptr;
     QPlainTextEdit* remarks = nullptr;
     QLineEdit* o2Sat = nullptr;
-    admission::VitalSignRules* rules = nullptr;
+    vitals::VitalSignRules* rules = nullptr;
 
 private:
     QLineEdit* addBox(const QString& name, int left, int top, int width, int maxLength)
@@ -84,12 +87,27 @@ private:
         auto* box = new QLineEdit(&window);
         box->setObjectName(name);
         box->setGeometry(platform::twips::rect(left, top, width, FieldHeight));
-        admission::TypingLimit::set(box, maxLength);
+        vitals::TypingLimit::set(box, maxLength);
         return box;
     }
 };
 
 const QString Question = u"Is this Entry Correct ?"_s;
+const QDateTime Now(QDate(2026, 12, 13), QTime(12, 0));
+
+// The patient's previous taking, four hours before Now.
+vitals::Taking previousTaking()
+{
+    return {.marker = u"2"_s,
+            .time = Now.addSecs(-4 * 3600),
+            .employeeCode = u"N1002"_s,
+            .nurse = {},
+            .bloodPressure = u"120/80"_s,
+            .temperature = u"37.0"_s,
+            .pulseRate = u"80"_s,
+            .respiratoryRate = u"18"_s,
+            .o2Saturation = u"97"_s};
+}
 const QString Invalid = u"INVALID ENTRY!"_s;
 
 } // namespace
@@ -107,7 +125,11 @@ private slots:
         m_form = std::make_unique<VitalSignsWindow>();
         QVERIFY(QTest::qWaitForWindowActive(&m_form->window));
     }
-    void cleanup() { m_form.reset(); }
+    void cleanup()
+    {
+        m_form.reset();
+        platform::Clock::setFixed({});
+    }
 
     void keyFilter_data();
     void keyFilter();
@@ -118,6 +140,9 @@ private slots:
     void loaderSettingChkBPRunsTheModeSwitch();
     void Validate_Text_IsNull_data();
     void Validate_Text_IsNull();
+    void deltaQuestion_data();
+    void deltaQuestion();
+    void confirmationsFollowTheBoxes();
     void leadingNumber_data();
     void leadingNumber();
 
@@ -269,6 +294,103 @@ void tst_VitalSigns::enterRule()
     QCOMPARE(edit->text(), text); // Enter never types into the box
 }
 
+void tst_VitalSigns::deltaQuestion_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<bool>>("answers"); // Yes/No, in the order asked
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<QStringList>("confirmed"); // "sign rule bound" of each confirmation kept
+
+    const QString pulseDelta = u"Pulse rate was 80 /min at 08:00 (4 hours ago). Is 140 correct?"_s;
+    QTest::newRow("pulse 140: range Yes, delta Yes")
+        << u"pulseRate"_s << u"140"_s << QList<bool>{true, true} << QStringList{Question, pulseDelta}
+        << u"remarks"_s << QStringList{u"PulseRate range 50-110"_s, u"PulseRate delta 30"_s};
+    QTest::newRow("pulse 140: range Yes, delta No")
+        << u"pulseRate"_s << u"140"_s << QList<bool>{true, false} << QStringList{Question, pulseDelta}
+        << u"pulseRate"_s << QStringList{u"PulseRate range 50-110"_s};
+    QTest::newRow("pulse 140: range No asks no more")
+        << u"pulseRate"_s << u"140"_s << QList<bool>{false} << QStringList{Question} << u"pulseRate"_s
+        << QStringList{};
+    QTest::newRow("pulse 105: within both")
+        << u"pulseRate"_s << u"105"_s << QList<bool>{} << QStringList{} << u"remarks"_s << QStringList{};
+    QTest::newRow("temperature 39: delta only")
+        << u"temperature"_s << u"39"_s << QList<bool>{true}
+        << QStringList{u"Temperature was 37 °C at 08:00 (4 hours ago). Is 39 correct?"_s}
+        << u"respiratoryRate"_s << QStringList{u"Temperature delta 1.5"_s};
+    QTest::newRow("systolic 170: delta Yes moves on")
+        << u"systolic"_s << u"170"_s << QList<bool>{true}
+        << QStringList{u"Systolic pressure was 120 mmHg at 08:00 (4 hours ago). Is 170 correct?"_s}
+        << u"diastolic"_s << QStringList{u"Systolic delta 40"_s};
+    const QString o2Delta = u"O2 saturation was 97 % at 08:00 (4 hours ago). Is 90 correct?"_s;
+    QTest::newRow("O2 90: delta Yes stays")
+        << u"o2Sat"_s << u"90"_s << QList<bool>{true} << QStringList{o2Delta} << u"o2Sat"_s
+        << QStringList{u"O2Saturation delta 5"_s};
+    QTest::newRow("O2 90: delta No") << u"o2Sat"_s << u"90"_s << QList<bool>{false} << QStringList{o2Delta}
+                                     << u"o2Sat"_s << QStringList{};
+    QTest::newRow("O2 99: a rise asks nothing")
+        << u"o2Sat"_s << u"99"_s << QList<bool>{} << QStringList{} << u"o2Sat"_s << QStringList{};
+}
+
+void tst_VitalSigns::deltaQuestion()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(QList<bool>, answers);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, focus);
+    QFETCH(QStringList, confirmed);
+
+    platform::Clock::setFixed(Now);
+    m_form->rules->setPreviousTaking(previousTaking());
+    auto* edit = qobject_cast<QLineEdit*>(m_form->named(box));
+    QVERIFY(edit);
+    edit->setText(text);
+    edit->setFocus();
+    for (bool yes : answers)
+        MsgBox::queueAnswer(yes ? platform::Answer::Yes : platform::Answer::No);
+    QTest::keyClick(edit, Qt::Key_Return);
+
+    QStringList texts;
+    for (const platform::ShownMessage& message : MsgBox::takeShown())
+        texts << message.text;
+    QCOMPARE(texts, shown);
+    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    // No to the delta question leaves the value selected for retyping.
+    const bool deltaRefused = !answers.isEmpty() && !answers.last() && shown.last() != Question;
+    QCOMPARE(edit->selectedText(), deltaRefused ? text : QString());
+    QStringList kept;
+    for (const vitals::Confirmation& c : m_form->rules->confirmations()) {
+        QCOMPARE(c.value, text);
+        QCOMPARE(c.confirmedAt, Now.toUTC());
+        kept << u"%1 %2 %3"_s.arg(vitals::infoOf(c.sign).key, c.ruleKey(), c.bound);
+    }
+    QCOMPARE(kept, confirmed);
+}
+
+void tst_VitalSigns::confirmationsFollowTheBoxes()
+{
+    platform::Clock::setFixed(Now);
+    m_form->rules->setPreviousTaking(previousTaking());
+    m_form->pulseRate->setText(u"140"_s);
+    m_form->pulseRate->setFocus();
+    MsgBox::queueAnswer(platform::Answer::Yes);
+    MsgBox::queueAnswer(platform::Answer::Yes);
+    QTest::keyClick(m_form->pulseRate, Qt::Key_Return);
+    QCOMPARE(m_form->rules->confirmations().size(), 2);
+
+    // Typed over after the Yes: the new value was never confirmed.
+    m_form->pulseRate->setText(u"145"_s);
+    QVERIFY(m_form->rules->confirmations().isEmpty());
+    // Back to the confirmed value, as when the nurse undoes the change.
+    m_form->pulseRate->setText(u"140"_s);
+    QCOMPARE(m_form->rules->confirmations().size(), 2);
+    // Another record loaded: nothing carried over.
+    m_form->rules->setPreviousTaking(std::nullopt);
+    QVERIFY(m_form->rules->confirmations().isEmpty());
+}
+
 void tst_VitalSigns::questionAndInvalidEntryLookTheirPart()
 {
     m_form->systolic->setText(u"80"_s);
@@ -355,7 +477,7 @@ void tst_VitalSigns::Validate_Text_IsNull()
 
     QPlainTextEdit box;
     box.setPlainText(text);
-    QCOMPARE(admission::VitalSignRules::Validate_Text_IsNull(&box), empty);
+    QCOMPARE(vitals::VitalSignRules::Validate_Text_IsNull(&box), empty);
     QCOMPARE(box.toPlainText(), empty ? QString() : text);
 }
 
@@ -385,7 +507,7 @@ void tst_VitalSigns::leadingNumber()
 {
     QFETCH(QString, text);
     QFETCH(double, value);
-    QCOMPARE(admission::leadingNumber(text), value);
+    QCOMPARE(vitals::leadingNumber(text), value);
 }
 
 QTEST_MAIN(tst_VitalSigns)

@@ -4,7 +4,7 @@
 
 class QLineEdit;
 
-namespace admission {
+namespace vitals {
 
 // The most characters a nurse may type into a box. Unlike QLineEdit::setMaxLength,
 // which also cuts text the program puts in (a stored "100%" would load as "100" and
@@ -31,4 +31,4 @@ private:
     qsizetype m_accepted = 0; // length of the box's text as last accepted or set
 };
 
-} // namespace admission
+} // namespace vitals

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "vitals/Confirmation.h"
+#include "vitals/Taking.h"
+
+#include <QList>
 #include <QObject>
+
+#include <optional>
 
 class QCheckBox;
 class QEvent;
@@ -9,23 +15,25 @@ class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
 
-namespace admission {
+namespace vitals {
 
 // The rules of the "Vital Signs" frame while the nurse types: which keys each box
-// takes, the plausibility question and the move to the next control on Enter, and
-// the two blood-pressure modes chosen by chkBP.
+// takes, the range question, the question about a change from the previous taking
+// and the move to the next control on Enter, and the two blood-pressure modes chosen
+// by chkBP. Every Yes to a question is kept as a confirmation for the save to record.
 //
 // How the window attaches them (once, after building its controls, with chkBP
 // already in its starting state):
-//     m_vitalSigns = new admission::VitalSignRules({.systolic = txtBloodPressure0,
+//     m_vitalSigns = new vitals::VitalSignRules({.systolic = txtBloodPressure0,
 //         .diastolic = txtBloodPressure1, .temperature = txtTemperature,
 //         .pulseRate = txtPulserate, .respiratoryRate = txtRespiratoryrate,
-//         .chkBP = chkBP, .slash = lblBp1}, this);
+//         .chkBP = chkBP, .slash = lblBp1, .o2Sat = txtO2Sat}, this);
 // It installs an event filter on the five filtered boxes and follows chkBP's state
 // changes (chkBP_Click). In one-box mode it hides the diastolic box and the slash
 // label; a window that shows and hides tab contents itself should leave those two to
-// this class. txtO2Sat needs nothing: it takes every key up to its length limit.
-// Enter moves on with the window's focus chain, as a Tab would.
+// this class. txtO2Sat takes every key up to its length limit; Enter there asks only
+// the delta question and stays. Enter elsewhere moves on with the window's focus
+// chain, as a Tab would.
 class VitalSignRules final : public QObject
 {
     Q_OBJECT
@@ -40,7 +48,8 @@ public:
         QLineEdit* pulseRate = nullptr;
         QLineEdit* respiratoryRate = nullptr;
         QCheckBox* chkBP = nullptr;
-        QWidget* slash = nullptr; // lblBp(1), the "/" between the two boxes; optional
+        QWidget* slash = nullptr;   // lblBp(1), the "/" between the two boxes; optional
+        QLineEdit* o2Sat = nullptr; // optional: without it O2 saturation is never asked about
     };
 
     // Sets the length limits and the current blood-pressure mode (texts untouched).
@@ -48,6 +57,13 @@ public:
     ~VitalSignRules() override;
 
     bool twoBoxMode() const;
+
+    // The taking a typed value is compared with (the latest stored one of the record
+    // loaded; none for a new record). Forgets the confirmations kept so far.
+    void setPreviousTaking(const std::optional<Taking>& previous);
+    // The confirmations of the values still in their boxes: a value typed over after
+    // its Yes is no longer confirmed.
+    QList<Confirmation> confirmations() const;
 
     // Switches the blood-pressure mode to chkBP's state, emptying the boxes that the
     // new mode starts afresh. Runs on every state change of chkBP, by the nurse or by
@@ -65,8 +81,18 @@ private:
     void applyMode();
     bool keyPress(QLineEdit* box, QKeyEvent* key);
     void enterPressed(QLineEdit* box);
+    bool deltaConfirmed(QLineEdit* box);
+    void keep(QLineEdit* box, Sign sign, Confirmation::Rule rule, const QString& bound,
+              const QString& previous);
 
     Boxes m_boxes;
+    std::optional<Taking> m_previous;
+    struct Kept
+    {
+        QLineEdit* box;
+        Confirmation confirmation;
+    };
+    QList<Kept> m_kept;
 };
 
-} // namespace admission
+} // namespace vitals

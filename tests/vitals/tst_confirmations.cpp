@@ -1,0 +1,217 @@
+// Confirmed values recorded by the admission window's save: one row per Yes, under the
+// taking the save added, in the save's transaction (none when it rolls back); a
+// hospital without the table saves as before. SQLite and PostgreSQL.
+#include "admission/frmAdmissionRecord.h"
+#include "components/PatientSearch.h"
+#include "components/Session.h"
+#include "platform/AppError.h"
+#include "platform/Clock.h"
+#include "platform/MsgBox.h"
+#include "tests/support/FakeCurrentUser.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/vitals/VitalsFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using platform::MsgBox;
+using vitalsfixture::Admission;
+
+namespace {
+
+const QDateTime Now(QDate(2026, 12, 13), QTime(12, 0));
+
+// The admission window over a fresh database whose admission has one taking, four
+// hours before Now, and a second connection that reads only what was committed.
+class Ward final
+{
+public:
+    explicit Ward(db::Engine engine)
+    {
+        auto connection = testsupport::freshDatabase(engine);
+        vitalsfixture::addTakings(*connection, Admission,
+                                  {{u"1"_s, u"2026-12-13 08:00:00.000"_s, u"120/80"_s, u"37.0"_s, u"80"_s,
+                                    u"18"_s, u"97"_s, u"N1002"_s}});
+        const db::Profile profile = testsupport::lastProfile();
+        auto searchConnection = std::make_unique<db::Connection>(profile);
+        searchConnection->open();
+        reader = std::make_unique<db::Connection>(profile);
+        reader->open();
+        components::objCurrentUser = std::make_unique<testsupport::FakeCurrentUser>(std::move(connection));
+        components::objPatientSearch =
+            std::make_unique<components::PatientSearch>(std::move(searchConnection));
+        form = std::make_unique<frmAdmissionRecord>();
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->txtID->setFocus();
+        QTest::keyClicks(form->txtID, Admission);
+        QTest::keyClick(form->txtID, Qt::Key_Return);
+    }
+    ~Ward()
+    {
+        form.reset();
+        components::ReleaseComponents();
+    }
+    Ward(const Ward&) = delete;
+    Ward& operator=(const Ward&) = delete;
+
+    db::Connection& shared() { return components::objCurrentUser->sqlconnection(); }
+
+    // Types a value and presses Enter, as the nurse does; every question gets Yes.
+    void enter(QLineEdit* box, const QString& text)
+    {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+
+    // Two confirmed values (pulse: range and delta; O2 saturation: delta) and one
+    // asked about nothing.
+    void typeReadings()
+    {
+        form->txtADMDiagnosis->setPlainText(u"Pneumonia"_s);
+        form->txtChiefComplaints->setPlainText(u"Cough"_s);
+        enter(form->txtPulserate, u"140"_s);
+        enter(form->txtTemperature, u"37.2"_s);
+        enter(form->txtO2Sat, u"90"_s);
+        form->chkWithPrint->setChecked(false);
+    }
+
+    db::RecordSet confirmations()
+    {
+        return reader->query(u"SELECT * FROM Station..tbNurseVitalSignConfirmation WHERE IDNum = ? "
+                             u"ORDER BY VitalSign, RuleName"_s,
+                             {Admission});
+    }
+    int takings()
+    {
+        return reader->query(u"SELECT * FROM Station..tbNurseVitalSigns WHERE IDNum = ?"_s, {Admission})
+            .recordCount();
+    }
+
+    std::unique_ptr<frmAdmissionRecord> form;
+    std::unique_ptr<db::Connection> reader;
+};
+
+} // namespace
+
+class tst_Confirmations final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { MsgBox::setScripted(true); }
+    void init()
+    {
+        MsgBox::reset();
+        MsgBox::setScripted(true);
+        platform::Clock::setFixed(Now);
+    }
+    void cleanup() { platform::Clock::setFixed({}); }
+
+    void recordedWithTheTaking_data()
+    {
+        testsupport::addEngineColumn();
+        testsupport::addEngineRows();
+    }
+    void recordedWithTheTaking();
+    void noneWhenTheSaveRollsBack_data()
+    {
+        testsupport::addEngineColumn();
+        testsupport::addEngineRows();
+    }
+    void noneWhenTheSaveRollsBack();
+    void savesWithoutTheTable_data()
+    {
+        testsupport::addEngineColumn();
+        testsupport::addEngineRows();
+    }
+    void savesWithoutTheTable();
+};
+
+void tst_Confirmations::recordedWithTheTaking()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine);
+    ward.typeReadings();
+    QCOMPARE(MsgBox::takeShown().size(), 3); // pulse range, pulse delta, O2 delta
+
+    QTest::mouseClick(ward.form->cmdOption[0], Qt::LeftButton);
+
+    QCOMPARE(MsgBox::takeShown().size(), 0);
+    QCOMPARE(ward.takings(), 2);
+    const db::RecordSet rows = ward.confirmations();
+    QCOMPARE(rows.recordCount(), 3);
+    const QStringList expected{u"O2Saturation 90 delta 5 97"_s, u"PulseRate 140 delta 30 80"_s,
+                               u"PulseRate 140 range 50-110 "_s};
+    for (int row = 0; row < rows.recordCount(); ++row) {
+        QCOMPARE(u"%1 %2 %3 %4 %5"_s.arg(rows.text(row, u"VitalSign"), rows.text(row, u"ConfirmedValue"),
+                                         rows.text(row, u"RuleName"), rows.text(row, u"Bound"),
+                                         rows.text(row, u"PreviousValue")),
+                 expected[row]);
+        QCOMPARE(rows.text(row, u"IDNum"), Admission);
+        QCOMPARE(rows.text(row, u"Marker"), u"2"_s); // the taking this save added
+        QCOMPARE(rows.text(row, u"EmployeeCode"), u"N1001"_s);
+        QCOMPARE(rows.text(row, u"ConfirmedAt"), Now.toUTC().toString(Qt::ISODate));
+    }
+    // The rows are only ever added.
+    if (engine == db::Engine::SQLite)
+        QVERIFY_THROWS_EXCEPTION(
+            platform::AppError, ward.reader->execute(u"DELETE FROM Station..tbNurseVitalSignConfirmation"_s));
+}
+
+void tst_Confirmations::noneWhenTheSaveRollsBack()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine);
+    ward.typeReadings();
+    MsgBox::takeShown();
+    int inserted = 0;
+    ward.shared().setStatementHook([&](const QString& sql) {
+        // The second confirmation row fails, after the taking and the first row went in.
+        if (sql.contains(u"tbNurseVitalSignConfirmation"_s) && sql.startsWith(u"INSERT"_s) && ++inserted == 2)
+            throw platform::AppError(u"The server went away."_s, 10054);
+    });
+
+    QTest::mouseClick(ward.form->cmdOption[0], Qt::LeftButton);
+
+    ward.shared().setStatementHook({});
+    QCOMPARE(MsgBox::takeShown().size(), 1);
+    QCOMPARE(ward.takings(), 1);
+    QCOMPARE(ward.confirmations().recordCount(), 0);
+    QCOMPARE(ward.form->txtPulserate->text(), u"140"_s); // the entries stay
+
+    // Saved again: the same confirmations, once.
+    QTest::mouseClick(ward.form->cmdOption[0], Qt::LeftButton);
+    QCOMPARE(MsgBox::takeShown().size(), 0);
+    QCOMPARE(ward.takings(), 2);
+    QCOMPARE(ward.confirmations().recordCount(), 3);
+}
+
+void tst_Confirmations::savesWithoutTheTable()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine);
+    ward.reader->execute(u"DROP TABLE Station..tbNurseVitalSignConfirmation"_s);
+    ward.typeReadings();
+    MsgBox::takeShown();
+
+    QTest::mouseClick(ward.form->cmdOption[0], Qt::LeftButton);
+
+    QCOMPARE(MsgBox::takeShown().size(), 0);
+    QCOMPARE(ward.takings(), 2);
+    QVERIFY(ward.form->txtPulserate->text().isEmpty()); // saved and reset as usual
+}
+
+QTEST_MAIN(tst_Confirmations)
+#include "tst_confirmations.moc"

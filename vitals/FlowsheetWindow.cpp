@@ -1,0 +1,225 @@
+#include "vitals/FlowsheetWindow.h"
+
+#include "db/Connection.h"
+#include "vitals/FlowsheetPrint.h"
+#include "vitals/Ranges.h"
+#include "vitals/TrendChart.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace vitals {
+namespace {
+
+struct Column
+{
+    QStringView caption;
+    QList<Sign> signs; // empty: not a sign's column
+};
+
+const QList<Column>& columns()
+{
+    static const QList<Column> all{
+        {u"Date and time", {}},
+        {u"Nurse", {}},
+        {u"BP (mmHg)", {Sign::Systolic, Sign::Diastolic}},
+        {u"Temp. (°C)", {Sign::Temperature}},
+        {u"Pulse (/min)", {Sign::PulseRate}},
+        {u"Resp. (/min)", {Sign::RespiratoryRate}},
+        {u"O2 Sat (%)", {Sign::O2Saturation}},
+    };
+    return all;
+}
+
+// The charts, as laid out: three on the first row, blood pressure wide on the second.
+struct ChartPlace
+{
+    QList<Sign> signs;
+    int row;
+    int column;
+    int columnSpan;
+};
+
+const QList<ChartPlace>& chartPlaces()
+{
+    static const QList<ChartPlace> places{
+        {{Sign::Temperature}, 0, 0, 1},     {{Sign::PulseRate}, 0, 1, 1},
+        {{Sign::RespiratoryRate}, 0, 2, 1}, {{Sign::Systolic, Sign::Diastolic}, 1, 0, 2},
+        {{Sign::O2Saturation}, 1, 2, 1},
+    };
+    return places;
+}
+
+const QColor OutsideText(176, 0, 0);
+const QColor OutsideBackground(255, 226, 226);
+
+QIcon confirmedIcon()
+{
+    QPixmap tick(14, 14);
+    tick.fill(Qt::transparent);
+    QPainter painter(&tick);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0, 120, 50), 2.4));
+    painter.drawPolyline(QPolygonF{{2.5, 7.5}, {5.5, 11}, {12, 3}});
+    return QIcon(tick);
+}
+
+QString timeText(const QDateTime& time)
+{
+    return time.isValid() ? QLocale(QLocale::English).toString(time, u"d MMM yyyy HH:mm"_s) : QString();
+}
+
+} // namespace
+
+FlowsheetWindow::FlowsheetWindow(db::Connection& connection, const Patient& patient, QWidget* parent)
+    : QDialog(parent), m_patient(patient), m_takings(loadTakings(connection, patient.idNum)),
+      m_confirmations(ConfirmationStore::load(connection, patient.idNum))
+{
+    setWindowTitle(u"Vital Signs Flowsheet"_s);
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
+    auto* heading = new QLabel(
+        u"<b>%1</b> &nbsp;&nbsp; Adm. No. %2 &nbsp;&nbsp; Room %3 &nbsp;&nbsp; %4 taking(s)"_s
+            .arg(patient.name.toHtmlEscaped(), patient.idNum.toHtmlEscaped(), patient.room.toHtmlEscaped())
+            .arg(m_takings.size()),
+        this);
+    heading->setTextFormat(Qt::RichText);
+
+    m_table = new QTableWidget(this);
+    m_table->setObjectName(u"tblTakings"_s);
+    fillTable();
+
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter->addWidget(m_table);
+    splitter->addWidget(buildCharts());
+    splitter->setStretchFactor(0, 2);
+    splitter->setStretchFactor(1, 3);
+    splitter->setChildrenCollapsible(false);
+
+    auto* buttons = new QDialogButtonBox(this);
+    m_print = buttons->addButton(u"&Print"_s, QDialogButtonBox::ActionRole);
+    m_print->setAutoDefault(false);
+    QPushButton* close = buttons->addButton(u"&Close"_s, QDialogButtonBox::RejectRole);
+    close->setAutoDefault(false);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_print, &QPushButton::clicked, this, &FlowsheetWindow::print);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(heading);
+    layout->addWidget(splitter, 1);
+    layout->addWidget(buttons);
+    // As large as the ward's screens allow, never beyond the screen at any scale.
+    const QRect available = screen()->availableGeometry();
+    resize(std::min(1280, available.width() - 40), std::min(720, available.height() - 60));
+}
+
+FlowsheetWindow::~FlowsheetWindow() = default;
+
+void FlowsheetWindow::fillTable()
+{
+    m_table->setColumnCount(static_cast<int>(columns().size()));
+    QStringList captions;
+    for (const Column& column : columns())
+        captions << column.caption.toString();
+    m_table->setHorizontalHeaderLabels(captions);
+    m_table->setRowCount(static_cast<int>(m_takings.size()));
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+    for (int row = 0; row < m_takings.size(); ++row) {
+        const Taking& taking = m_takings[row];
+        m_table->setItem(row, 0, new QTableWidgetItem(timeText(taking.time)));
+        m_table->setItem(row, 1,
+                         new QTableWidgetItem(taking.nurse.isEmpty() ? taking.employeeCode : taking.nurse));
+        for (int column = 2; column < columns().size(); ++column) {
+            const QList<Sign>& signs = columns()[column].signs;
+            const QString text = signs.size() == 2 ? taking.bloodPressure : taking.text(signs.first());
+            m_table->setItem(row, column, valueItem(taking, signs, text));
+        }
+    }
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+}
+
+QTableWidgetItem* FlowsheetWindow::valueItem(const Taking& taking, const QList<Sign>& signs,
+                                             const QString& text) const
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setTextAlignment(Qt::AlignCenter);
+    QStringList tips;
+    bool outside = false;
+    for (Sign sign : signs)
+        if (outsideRange(sign, taking.text(sign))) {
+            outside = true;
+            tips << u"%1 outside %2"_s.arg(infoOf(sign).name, rangeOf(sign)->text());
+        }
+    bool confirmed = false;
+    for (const Confirmation& c : m_confirmations)
+        if (c.marker == taking.marker && signs.contains(c.sign)) {
+            confirmed = true;
+            tips << c.description();
+        }
+    item->setData(OutsideRangeRole, outside);
+    item->setData(ConfirmedRole, confirmed);
+    if (outside) {
+        item->setForeground(OutsideText);
+        item->setBackground(OutsideBackground);
+        QFont bold = item->font();
+        bold.setBold(true);
+        item->setFont(bold);
+    }
+    if (confirmed)
+        item->setIcon(confirmedIcon());
+    item->setToolTip(tips.join(u'\n'));
+    return item;
+}
+
+QWidget* FlowsheetWindow::buildCharts()
+{
+    m_chartArea = new QWidget(this);
+    m_chartArea->setObjectName(u"charts"_s);
+    auto* grid = new QGridLayout(m_chartArea);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(4);
+    for (const ChartPlace& place : chartPlaces()) {
+        auto* chart = new TrendChart(m_takings, place.signs, m_chartArea);
+        chart->setMinimumHeight(110);
+        grid->addWidget(chart, place.row, place.column, 1, place.columnSpan);
+        m_charts.append(chart);
+    }
+    return m_chartArea;
+}
+
+QImage FlowsheetWindow::chartsPicture(const QSize& size) const
+{
+    // Drawn at the printed size, so the charts lay their axes out for the page.
+    QWidget* area = m_chartArea;
+    const QSize shown = area->size();
+    area->resize(size);
+    if (QLayout* layout = area->layout())
+        layout->activate();
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    area->render(&picture);
+    area->resize(shown);
+    return picture;
+}
+
+void FlowsheetWindow::print()
+{
+    printFlowsheet(m_patient.idNum, chartsPicture(PrintedChartSize));
+}
+
+} // namespace vitals

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "vitals/Confirmation.h"
+#include "vitals/Taking.h"
+
+#include <QDialog>
+#include <QList>
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+class QTableWidgetItem;
+
+namespace db {
+class Connection;
+}
+
+namespace vitals {
+
+class TrendChart;
+
+// Every taking of an admission, newest first, beside one trend chart per sign. A value
+// outside the range table is marked; a confirmed value carries a mark whose tooltip
+// says who confirmed it and when. The admission window hands over what it needs.
+class FlowsheetWindow final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FlowsheetWindow)
+
+public:
+    struct Patient
+    {
+        QString idNum;
+        QString name; // "Last, First Middle"
+        QString room;
+    };
+
+    // Reads the takings and confirmations (two statements). Throws platform::AppError.
+    FlowsheetWindow(db::Connection& connection, const Patient& patient, QWidget* parent = nullptr);
+    ~FlowsheetWindow() override;
+
+    // Whether a cell shows a value outside its range, and its confirmation mark.
+    static constexpr int OutsideRangeRole = Qt::UserRole + 1;
+    static constexpr int ConfirmedRole = Qt::UserRole + 2;
+
+    const QList<Taking>& takings() const { return m_takings; }
+    const QList<TrendChart*>& charts() const { return m_charts; }
+    QTableWidget* table() const { return m_table; }
+    QPushButton* printButton() const { return m_print; }
+    // The charts as one picture, as printed.
+    QImage chartsPicture(const QSize& size) const;
+
+private:
+    void fillTable();
+    QTableWidgetItem* valueItem(const Taking& taking, const QList<Sign>& signs, const QString& text) const;
+    QWidget* buildCharts();
+    void print();
+
+    Patient m_patient;
+    QList<Taking> m_takings;
+    QList<Confirmation> m_confirmations;
+    QTableWidget* m_table = nullptr;
+    QWidget* m_chartArea = nullptr;
+    QList<TrendChart*> m_charts;
+    QPushButton* m_print = nullptr;
+};
+
+} // namespace vitals

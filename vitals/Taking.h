@@ -1,0 +1,50 @@
+#pragma once
+
+#include "vitals/Sign.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace db {
+class Connection;
+class RecordSet;
+} // namespace db
+
+namespace vitals {
+
+// One taking of vital signs as stored: the texts exactly as the nurse left them.
+struct Taking
+{
+    QString marker;
+    QDateTime time; // the workstation's local time of the save; invalid when unreadable
+    QString employeeCode;
+    QString nurse; // "Last, First" from the employee file; empty when unknown
+    QString bloodPressure;
+    QString temperature;
+    QString pulseRate;
+    QString respiratoryRate;
+    QString o2Saturation;
+
+    // The stored text of one sign: the blood pressure splits at its first "/"; a value
+    // stored in the one-box form is all systolic.
+    QString text(Sign sign) const;
+    // The leading number of that text; none when it starts with no digit.
+    std::optional<double> number(Sign sign) const;
+
+    // A row of a result holding the columns of Station..tbNurseVitalSigns (and,
+    // optionally, LastName and FirstName of the employee).
+    static Taking fromRow(const db::RecordSet& rows, int row);
+};
+
+// Every taking of an admission with its nurse's name, newest (highest Marker) first.
+// One statement, through the Marker index.
+QList<Taking> loadTakings(db::Connection& connection, const QString& idNum);
+
+// The statement loadTakings runs (one parameter, the admission number); the benchmark
+// and the query-plan test run it bare.
+QString takingsStatement();
+
+} // namespace vitals
