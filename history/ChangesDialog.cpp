@@ -39,7 +39,8 @@ ChangesDialog::ChangesDialog(const Revision& theirs, const Fields& mine, QWidget
     tblChanges->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     tblChanges->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     tblChanges->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
-    tblChanges->resizeRowsToContents();
+    // Rows follow their wrapped text as the columns get their widths.
+    tblChanges->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

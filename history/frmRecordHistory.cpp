@@ -66,6 +66,9 @@ frmRecordHistory::frmRecordHistory(db::Connection& connection, const QString& id
     tblFields->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     tblFields->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     tblFields->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    // A field's rows follow its wrapped text; a revision is one line, its changes elided.
+    tblFields->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    lstRevisions->setWordWrap(false);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -153,7 +156,6 @@ void frmRecordHistory::showRevision(int row)
             tblFields->setItem(line, column, item);
         }
     }
-    tblFields->resizeRowsToContents();
 }
 
 QString frmRecordHistory::fieldsHtml(qsizetype index) const

@@ -1127,6 +1127,15 @@ void TestAdmissionRecord::loadReadsEachTableOnce()
     ward.search->setStatementHook({});
     ward.shared().setStatementHook({});
     QVERIFY(ward.form->txtID->isReadOnly());
+    // The record history adds its own: the latest revision's number and, where the audit
+    // trail is installed, the "record opened" row (and, once per connection, whether its
+    // tables are there).
+    const QStringList history = statements.filter(QRegularExpression(
+        u"tbNurseProfileRevision|tbAuditEvent|pragma_table_list|information_schema\\.tables"_s));
+    QCOMPARE(history.filter(u"tbNurseProfileRevision"_s).size(), 1);
+    QVERIFY(history.filter(u"tbAuditEvent"_s).size() <= 1); // none here: no audit sink is installed
+    for (const QString& own : history)
+        statements.removeOne(own);
     QVERIFY2(statements.size() <= 5, qPrintable(statements.join(u'\n')));
     const auto reading = [&statements](const QString& table) {
         return statements

@@ -123,6 +123,7 @@ private slots:
         testsupport::addEngineColumn(), testsupport::addEngineRows();
     }
     void cancelKeepsTheEntriesThenSaveMine();
+    void historyUpdateIsARevision();
     void historyButtonInThePatientFrame();
     void historyWindowMarksTheChanges();
     void withoutTheTablesAsBefore_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
@@ -163,6 +164,35 @@ void TestHistoryWindow::cancelKeepsTheEntriesThenSaveMine()
     QCOMPARE(all[0].fields.value(u"briefhistory"_s), u"written at the other station"_s);
     QCOMPARE(all[1].employeeCode, u"N1001"_s);
     QCOMPARE(all[1].workstation, u"WARD3-PC"_s);
+}
+
+// The course in the ward written to the patient's history is a revision of its own, which
+// keeps the record's fields as the revision before it saved them.
+void TestHistoryWindow::historyUpdateIsARevision()
+{
+    Ward ward(db::Engine::SQLite);
+    frmAdmissionRecord& f = *ward.form;
+    ward.otherStationSaves(u"saved before"_s);
+    ward.lookUp();
+    QCOMPARE(f.recordHistory().loadedRevision(), 1);
+    f.txtCourseNurse->setPlainText(u"Day 2: afebrile, tolerating diet."_s);
+    MsgBox::queueAnswer(platform::Answer::Yes); // overwrite the history
+    QTest::mouseClick(f.cmdUpdatePatientHistory, Qt::LeftButton);
+    QCOMPARE(MsgBox::takeShown().size(), 1); // only "History data will be overwritten"
+    const QList<history::Revision> all = history::Revisions::all(*ward.other, Admission);
+    QCOMPARE(all.size(), 2);
+    QCOMPARE(all[1].kind, history::Revisions::HistoryKind);
+    QCOMPARE(all[1].fields.value(u"PatientHistoryCourse"_s), u"Day 2: afebrile, tolerating diet."_s);
+    QCOMPARE(all[1].fields.value(u"briefhistory"_s), u"saved before"_s);
+    QCOMPARE(f.recordHistory().loadedRevision(), 2); // the window read the record again
+
+    // A history update over another station's later save is asked about too.
+    ward.otherStationSaves(u"saved since"_s);
+    MsgBox::queueAnswer(platform::Answer::Yes);
+    MsgBox::queueChoice(2); // Cancel
+    QTest::mouseClick(f.cmdUpdatePatientHistory, Qt::LeftButton);
+    QCOMPARE(MsgBox::takeShown().size(), 2);
+    QCOMPARE(history::Revisions::latestNumber(*ward.other, Admission), 3);
 }
 
 void TestHistoryWindow::historyButtonInThePatientFrame()
