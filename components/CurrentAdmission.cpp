@@ -13,12 +13,9 @@ namespace {
 QDate parseBirthDate(const QString& text)
 {
     const QString datePart = text.trimmed().section(u' ', 0, 0);
-    for (const QString& format : {u"yyyy-MM-dd"_s, u"M/d/yyyy"_s}) {
-        const QDate date = QDate::fromString(datePart, format);
-        if (date.isValid())
-            return date;
-    }
-    return {};
+    // The ISO form without a format string: parsing one costs more than the whole row.
+    const QDate iso = QDate::fromString(datePart, Qt::ISODate);
+    return iso.isValid() ? iso : QDate::fromString(datePart, u"M/d/yyyy"_s);
 }
 
 int wholeMonthsBetween(const QDate& from, const QDate& to)

@@ -84,6 +84,35 @@ bool isConnectionCode(const QString& code)
     return code.startsWith(u"08"_s) || code.startsWith(u"57P0"_s);
 }
 
+bool readAffected(QSqlQuery& q, int& affected)
+{
+    affected = q.numRowsAffected();
+    return true;
+}
+
+// Every row of a SELECT whose record is given, read into memory.
+bool readRows(QSqlQuery& q, const QSqlRecord& record, RecordSet& result, QSqlError& error)
+{
+    QStringList columns;
+    columns.reserve(record.count());
+    for (int i = 0; i < record.count(); ++i)
+        columns << record.fieldName(i);
+    QList<QVariantList> rows;
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(columns.size());
+        for (int i = 0; i < columns.size(); ++i)
+            row << q.value(i);
+        rows << row;
+    }
+    if (q.lastError().isValid()) {
+        error = q.lastError();
+        return false;
+    }
+    result = RecordSet(std::move(columns), std::move(rows));
+    return true;
+}
+
 } // namespace
 
 QStringList Connection::sqliteSchemas()
@@ -320,13 +349,15 @@ bool Connection::runPrepared(const QString& text, const QVariantList& params, Ou
     // SQLite prepares a kept statement again by itself after a schema change, but Qt's
     // driver then cuts the first row to the old number of columns: a result of another
     // width is read again from a new statement (a read; nothing is done twice).
-    const int columns = q.isSelect() ? q.record().count() : 0;
-    if (*found.columns >= 0 && *found.columns != columns) {
+    const QSqlRecord record = q.isSelect() ? q.record() : QSqlRecord();
+    if (*found.columns >= 0 && *found.columns != record.count()) {
         m_statements.remove(text);
         return runPrepared(text, params, outcome, error);
     }
-    *found.columns = columns;
-    const bool read = readOutcome(q, outcome, error);
+    *found.columns = static_cast<int>(record.count());
+    outcome = {};
+    const bool read =
+        q.isSelect() ? readRows(q, record, outcome.rows, error) : readAffected(q, outcome.affected);
     // Let go of the result now: an SQLite statement left open would hold its snapshot.
     q.finish();
     return read;
@@ -335,29 +366,7 @@ bool Connection::runPrepared(const QString& text, const QVariantList& params, Ou
 bool Connection::readOutcome(QSqlQuery& q, Outcome& outcome, QSqlError& error)
 {
     outcome = {};
-    if (!q.isSelect()) {
-        outcome.affected = q.numRowsAffected();
-        return true;
-    }
-    const QSqlRecord record = q.record();
-    QStringList columns;
-    columns.reserve(record.count());
-    for (int i = 0; i < record.count(); ++i)
-        columns << record.fieldName(i);
-    QList<QVariantList> rows;
-    while (q.next()) {
-        QVariantList row;
-        row.reserve(columns.size());
-        for (int i = 0; i < columns.size(); ++i)
-            row << q.value(i);
-        rows << row;
-    }
-    if (q.lastError().isValid()) {
-        error = q.lastError();
-        return false;
-    }
-    outcome.rows = RecordSet(std::move(columns), std::move(rows));
-    return true;
+    return q.isSelect() ? readRows(q, q.record(), outcome.rows, error) : readAffected(q, outcome.affected);
 }
 
 RecordSet Connection::query(const QString& sql, const QVariantList& params)
