@@ -783,7 +783,7 @@ frmAdmissionRecord::Changes frmAdmissionRecord::loadNurseProfile(const QString& 
     };
     Changes changes;
     for (const auto& [box, column] : columns)
-        changes.push_back([box, text = profile.text(0, column)] { box->setPlainText(text); });
+        changes.push_back([box = box, text = profile.text(0, column)] { box->setPlainText(text); });
     return changes;
 }
 
