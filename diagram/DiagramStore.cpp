@@ -163,8 +163,10 @@ void DiagramStore::storeBytes(db::Connection& c, const ImageKey& image, const QB
                               imageFileSize,   imageNote,      bmp};
     // The hospital's image table has no unique key on (admission, view) to insert-or-update
     // on, and it is not ours to add one: the update, then the insert only where no row was
-    // there, in one transaction.
-    db::Transaction transaction(c);
+    // there, in one transaction (the caller's, where the guarded store opened one).
+    std::optional<db::Transaction> transaction;
+    if (!c.inTransaction())
+        transaction.emplace(c);
     const int updated = c.execute(
         u"update Patient_Data..tbpatientimage set HospNum = ?, IDNum = ?, DoctorID = ?, TransDate = ?, "
         u"FileName = ?, FileType = ?, FileSize = ?, imgnote = ?, PatImage = ? "
@@ -174,7 +176,8 @@ void DiagramStore::storeBytes(db::Connection& c, const ImageKey& image, const QB
         c.execute(u"insert into Patient_Data..tbpatientimage (HospNum, IDNum, DoctorID, TransDate, FileName, "
                   u"FileType, FileSize, imgnote, PatImage) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
                   values);
-    transaction.commit();
+    if (transaction)
+        transaction->commit();
 }
 
 std::optional<QImage> DiagramStore::storedImage(const QString& strFileName)
