@@ -14,7 +14,7 @@ constexpr QStringView vitalSignsSqlite =
     u"(SELECT ?, ?, ?, ?, ?, ?, ?) "
     u"INSERT INTO Station.tbNurseVitalSigns "
     u"(IDNum, Marker, BP, Temperature, PulseRate, RespRate, O2Sat, EmployeeCode, TransDate) "
-    u"SELECT a.IDNum, CAST(COALESCE((SELECT MAX(CAST(v.Marker AS INTEGER)) FROM Station.tbNurseVitalSigns v "
+    u"SELECT a.IDNum, CAST(COALESCE((SELECT MAX(CAST(v.Marker AS Int)) FROM Station.tbNurseVitalSigns v "
     u"WHERE v.IDNum = a.IDNum), 0) + 1 AS TEXT), a.BP, a.Temperature, a.PulseRate, a.RespRate, a.O2Sat, "
     u"a.EmployeeCode, strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime') FROM a WHERE true";
 

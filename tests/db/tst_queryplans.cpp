@@ -1,6 +1,7 @@
 // Every query on a hot path finds its rows through an index, on a database large enough
 // (generated admissions, statistics gathered) for the planner to prefer one.
 #include "components/CurrentAdmission.h"
+#include "db/Catalogue.h"
 #include "db/Connection.h"
 #include "history/Revisions.h"
 #include "hospital/AuditReport.h"
@@ -82,6 +83,7 @@ private slots:
         testsupport::addEngineRows();
     }
     void flowsheetUsesTheMarkerIndex();
+    void nextMarkerComesFromTheMarkerIndex();
     void cleanupTestCase() { m_databases.clear(); }
 
 private:
@@ -203,6 +205,17 @@ void TestQueryPlans::flowsheetUsesTheMarkerIndex()
         QVERIFY2(!plan.contains(u"Seq Scan on tbnursevitalsigns"_s) && !plan.contains(u"Sort"_s),
                  qPrintable(plan));
     }
+}
+
+// A save numbers its taking after the admission's highest Marker: that maximum is read from
+// the Marker index, not by converting every earlier taking's Marker (which grows with the stay).
+void TestQueryPlans::nextMarkerComesFromTheMarkerIndex()
+{
+    db::Connection& c = generatedDatabase(db::Engine::SQLite);
+    const QString id = hospital::Generator::admissionNumber(sample);
+    const QString plan = sqlitePlan(c, db::Catalogue::text(u"UpdateVitalSigns", db::Engine::SQLite),
+                                    {id, u"120/80"_s, u"37"_s, u"80"_s, u"20"_s, u"N1001"_s, u"98"_s});
+    QVERIFY2(plan.contains(u"USING INDEX ixVitalSignsMarker"_s), qPrintable(plan));
 }
 
 QTEST_GUILESS_MAIN(TestQueryPlans)
