@@ -310,10 +310,57 @@ QString Connection::rewritten(const QString& sql)
 void Connection::forgetStatements()
 {
     m_statements.clear();
+    m_schemaVersions.clear();
+}
+
+namespace {
+// The attached schemas a "SELECT *" (or "p.*") reads from; none for a listed result or COUNT(*),
+// whose width a schema change cannot alter.
+QStringList everyColumnSchemas(const QString& text)
+{
+    static const QRegularExpression star(u"(?:^|[\\s,])(?:\\w+\\.)?\\*(?:\\s*,|\\s+FROM\\b)"_s,
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression schema(u"\\b(Station|Patient_Data|Build_File|Medicare)\\."_s,
+                                           QRegularExpression::CaseInsensitiveOption);
+    QStringList schemas;
+    if (!text.contains(u'*') || !star.match(text).hasMatch())
+        return schemas;
+    for (const auto& m : schema.globalMatch(text))
+        if (!schemas.contains(m.captured(1), Qt::CaseInsensitive))
+            schemas << m.captured(1);
+    return schemas;
+}
+} // namespace
+
+// Qt's SQLite driver sizes a result's first row before SQLite's first step, and that step
+// is where SQLite notices that another connection changed the schema and prepares the
+// statement again: a "SELECT *" whose table gained a column would be written past that row.
+// So before such a statement the schemas it reads are compared with what this session last
+// saw; on a change every kept statement goes and SQLite reloads the schema first.
+bool Connection::schemaSeenCurrent(const QString& text, QSqlError& error)
+{
+    for (const QString& schema : everyColumnSchemas(text)) {
+        Outcome version;
+        if (!runPrepared(u"PRAGMA %1.schema_version"_s.arg(schema), {}, version, error))
+            return false;
+        const qint64 now = version.rows.isEmpty() ? -1 : version.rows.value(0, u"schema_version").toLongLong();
+        const QString key = schema.toLower();
+        if (m_schemaVersions.value(key, now) != now) {
+            m_statements.clear();
+            Outcome ignored;
+            if (!runPrepared(u"SELECT 1 FROM %1.sqlite_master WHERE 0"_s.arg(schema), {}, ignored, error))
+                return false;
+        }
+        m_schemaVersions.insert(key, now);
+    }
+    return true;
 }
 
 bool Connection::runOnce(const QString& text, const QVariantList& params, Outcome& outcome, QSqlError& error)
 {
+    // Inside a transaction no other connection can change the schema under us.
+    if (m_profile.engine == Engine::SQLite && !m_inTransaction && !schemaSeenCurrent(text, error))
+        return false;
     if (!params.isEmpty())
         return runPrepared(text, params, outcome, error);
     // Without values there is nothing to bind; PostgreSQL cannot prepare SET or DDL.

@@ -112,6 +112,7 @@ private:
                 Retry retry = Retry::IfLost);
     bool runOnce(const QString& text, const QVariantList& params, Outcome& outcome, QSqlError& error);
     bool runPrepared(const QString& text, const QVariantList& params, Outcome& outcome, QSqlError& error);
+    bool schemaSeenCurrent(const QString& text, QSqlError& error);
     static bool readOutcome(QSqlQuery& q, Outcome& outcome, QSqlError& error);
     // The text as this engine runs it; each text is rewritten once.
     QString rewritten(const QString& sql);
@@ -130,6 +131,7 @@ private:
     StatementHook m_hook;
     StatementCache m_statements;
     QHash<QString, QString> m_rewritten;
+    QHash<QString, qint64> m_schemaVersions; // SQLite: each schema's version when last read
 };
 
 // Rolls back unless commit() was called: a save never leaves one statement committed
