@@ -340,10 +340,16 @@ QStringList everyColumnSchemas(const QString& text)
 bool Connection::schemaSeenCurrent(const QString& text, QSqlError& error)
 {
     for (const QString& schema : everyColumnSchemas(text)) {
-        Outcome version;
-        if (!runPrepared(u"PRAGMA %1.schema_version"_s.arg(schema), {}, version, error))
+        // Read straight off a kept statement: this runs before every such SELECT.
+        const StatementCache::Found found =
+            m_statements.find(m_db, u"PRAGMA %1.schema_version"_s.arg(schema), 0, error);
+        if (!found.query || !found.query->exec()) {
+            if (found.query)
+                error = found.query->lastError();
             return false;
-        const qint64 now = version.rows.isEmpty() ? -1 : version.rows.value(0, u"schema_version").toLongLong();
+        }
+        const qint64 now = found.query->next() ? found.query->value(0).toLongLong() : -1;
+        found.query->finish();
         const QString key = schema.toLower();
         if (m_schemaVersions.value(key, now) != now) {
             m_statements.clear();
