@@ -4,7 +4,8 @@ namespace platform {
 
 QString PopToken(QString& source, const QString& delimiter)
 {
-    const qsizetype at = source.indexOf(delimiter, 0, Qt::CaseSensitive);
+    // An empty delimiter would be "found" at 0 and take nothing off the source.
+    const qsizetype at = delimiter.isEmpty() ? -1 : source.indexOf(delimiter, 0, Qt::CaseSensitive);
     if (at < 0) {
         QString whole;
         whole.swap(source);

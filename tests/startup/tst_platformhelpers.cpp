@@ -46,6 +46,9 @@ void TestPlatformHelpers::popToken_data()
     QTest::newRow("delimiter last") << u"C:\\"_s << u"\\"_s << u"C:"_s << QString();
     QTest::newRow("case-sensitive") << u"fooXbarxbaz"_s << u"x"_s << u"fooXbar"_s << u"baz"_s;
     QTest::newRow("overlapping delimiter") << u"a---b"_s << u"--"_s << u"a"_s << u"-b"_s;
+    // Found nowhere, as no text holds an empty delimiter: a caller popping until the source is
+    // empty must not loop for ever on an empty token.
+    QTest::newRow("empty delimiter") << u"a,b"_s << QString() << u"a,b"_s << QString();
 }
 
 void TestPlatformHelpers::popToken()
