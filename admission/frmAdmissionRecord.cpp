@@ -1,5 +1,6 @@
 #include "admission/frmAdmissionRecord.h"
 
+#include "admission/GuardedViews.h"
 #include "admission/QuickPhrases.h"
 #include "admission/RecordText.h"
 #include "components/Session.h"
@@ -9,7 +10,6 @@
 #include "diagram/frmAnatomicalDiagram.h"
 #include "history/RecordFields.h"
 #include "history/RecordHistory.h"
-#include "history/ViewGuard.h"
 #include "history/frmRecordHistory.h"
 #include "platform/AppError.h"
 #include "platform/FormTable.h"
@@ -321,34 +321,6 @@ components::ICurrentUser& currentUser()
     return *components::objCurrentUser;
 }
 
-// The diagram's stores go through the views' edit-conflict check for as long as it is open.
-class GuardedViews final
-{
-public:
-    explicit GuardedViews(QWidget* window) : m_guard(window)
-    {
-        using Key = DiagramStore::ImageKey;
-        DiagramStore::setGuard({
-            .loaded = [this](db::Connection& c, const Key& k) { m_guard.loaded(c, k.idNum, k.fileName); },
-            .mayStore = [this](db::Connection& c,
-                               const Key& k) { return m_guard.mayStore(c, k.idNum, k.fileName); },
-            .resolve =
-                [this](db::Connection& c, const Key& k) {
-                    return m_guard.resolve(c, k.idNum, k.fileName, k.employeeCode);
-                },
-            .stored = [this](db::Connection& c,
-                             const Key& k) { m_guard.stored(c, k.idNum, k.fileName, k.employeeCode); },
-            .deleted = [this](db::Connection& c,
-                              const Key& k) { m_guard.deleted(c, k.idNum, k.fileName, k.employeeCode); },
-        });
-    }
-    ~GuardedViews() { DiagramStore::setGuard({}); }
-    GuardedViews(const GuardedViews&) = delete;
-    GuardedViews& operator=(const GuardedViews&) = delete;
-
-private:
-    history::ViewGuard m_guard;
-};
 
 } // namespace
 
@@ -577,10 +549,7 @@ void frmAdmissionRecord::attachWorkstation()
         .entries = entries,
         .admission = [this] { return isLoaded() ? RecordText::trimBlanks(txtID->text()) : QString(); },
         .patient =
-            [this] {
-                return RecordText::trimBlanks(lblPatient[7]->text()) + u", "_s +
-                       RecordText::trimBlanks(lblPatient[8]->text());
-            },
+            [this] { return patientName(); },
         .save =
             [this] {
                 bool saved = false;
@@ -950,7 +919,7 @@ void frmAdmissionRecord::cmdAnatomicalDiagram_Click()
         platform::MsgBox::show(u"Choose a patient first!"_s, {}, platform::Icon::None, platform::Buttons::Ok);
         return;
     }
-    const GuardedViews guardedViews(this);
+    const admission::GuardedViews guardedViews(this);
     frmAnatomicalDiagram diagram(this);
     diagram.strIDNum = txtID->text();
     diagram.HospNum = patientSearch().Admission().HospitalNumber();
@@ -967,14 +936,18 @@ void frmAdmissionRecord::cmdAnatomicalDiagram_Click()
     m_workstation->drafts().diagramClosed();
 }
 
+// "Last, First" as the loaded patient's labels show it.
+QString frmAdmissionRecord::patientName() const
+{
+    return RecordText::trimBlanks(lblPatient[7]->text()) + u", "_s + RecordText::trimBlanks(lblPatient[8]->text());
+}
+
 void frmAdmissionRecord::cmdRecordHistory_Click()
 {
     if (!isLoaded())
         return;
     history::frmRecordHistory window(currentUser().sqlconnection(), RecordText::trimBlanks(txtID->text()),
-                                     RecordText::trimBlanks(lblPatient[7]->text()) + u", "_s +
-                                         RecordText::trimBlanks(lblPatient[8]->text()),
-                                     this);
+                                     patientName(), this);
     window.exec();
 }
 
@@ -982,9 +955,7 @@ void frmAdmissionRecord::cmdFlowsheet_Click()
 {
     vitals::FlowsheetWindow flowsheet(currentUser().sqlconnection(),
                                       {.idNum = RecordText::trimBlanks(txtID->text()),
-                                       .name = RecordText::trimBlanks(lblPatient[7]->text()) + u", "_s +
-                                               RecordText::trimBlanks(lblPatient[8]->text()) + u' ' +
-                                               RecordText::trimBlanks(lblPatient[9]->text()),
+                                       .name = patientName() + u' ' + RecordText::trimBlanks(lblPatient[9]->text()),
                                        .room = RecordText::trimBlanks(lblPatient[12]->text())},
                                       this);
     flowsheet.exec();

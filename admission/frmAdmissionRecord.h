@@ -47,6 +47,7 @@ public:
 
     // True from a successful lookup until the next reset.
     bool isLoaded() const;
+    QString patientName() const;
 
     // The unsaved-changes question, the drafts and the idle lock of this window.
     workstation::Workstation& workstation() const { return *m_workstation; }

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "diagram/DiagramStore.h"
+#include "history/ViewGuard.h"
+
+class QWidget;
+
+namespace admission {
+
+// The diagram's stores go through the views' edit-conflict check for as long as it is open.
+// Here, because the diagram and the record history do not know each other.
+class GuardedViews final
+{
+public:
+    explicit GuardedViews(QWidget* window) : m_guard(window)
+    {
+        using Key = DiagramStore::ImageKey;
+        DiagramStore::setGuard({
+            .loaded = [this](db::Connection& c, const Key& k) { m_guard.loaded(c, k.idNum, k.fileName); },
+            .mayStore = [this](db::Connection& c,
+                               const Key& k) { return m_guard.mayStore(c, k.idNum, k.fileName); },
+            .resolve =
+                [this](db::Connection& c, const Key& k) {
+                    return m_guard.resolve(c, k.idNum, k.fileName, k.employeeCode);
+                },
+            .stored = [this](db::Connection& c,
+                             const Key& k) { m_guard.stored(c, k.idNum, k.fileName, k.employeeCode); },
+            .deleted = [this](db::Connection& c,
+                              const Key& k) { m_guard.deleted(c, k.idNum, k.fileName, k.employeeCode); },
+        });
+    }
+    ~GuardedViews() { DiagramStore::setGuard({}); }
+    GuardedViews(const GuardedViews&) = delete;
+    GuardedViews& operator=(const GuardedViews&) = delete;
+
+private:
+    history::ViewGuard m_guard;
+};
+
+} // namespace admission
