@@ -69,12 +69,16 @@ void record(db::Connection& connection, const Entry& entry) noexcept
     try {
         state().sink(connection, entry);
     } catch (const platform::AppError& error) {
-        platform::FailureLog::write(u"The audit event \"%1\" was not written."_s.arg(eventName(entry.event)),
-                                    error.details().isEmpty() ? error.description() : error.details());
+        logFailure(entry.event, error);
     } catch (...) {
-        platform::FailureLog::write(u"The audit event \"%1\" was not written."_s.arg(eventName(entry.event)),
-                                    {});
+        logFailure(entry.event, platform::AppError(QString()));
     }
+}
+
+void logFailure(Event event, const platform::AppError& error) noexcept
+{
+    platform::FailureLog::write(u"The audit event \"%1\" was not written."_s.arg(eventName(event)),
+                                error.details().isEmpty() ? error.description() : error.details());
 }
 
 void record(const Entry& entry) noexcept

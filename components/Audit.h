@@ -7,6 +7,9 @@
 namespace db {
 class Connection;
 }
+namespace platform {
+class AppError;
+}
 
 // The seam through which the windows and components below the record's history report
 // what a nurse did (log-in, record opened, document printed...). The history library
@@ -47,6 +50,8 @@ void setSink(Sink sink);
 
 // Records the entry on the connection. Never throws.
 void record(db::Connection& connection, const Entry& entry) noexcept;
+// Puts an event that could not be written, with the reason, in the failure log.
+void logFailure(Event event, const platform::AppError& error) noexcept;
 // Records on the logged-in user's shared connection; nothing when no one is logged in.
 void record(const Entry& entry) noexcept;
 

@@ -24,7 +24,7 @@ const QString& decoyHash()
 
 QDateTime nowUtc()
 {
-    return platform::Clock::now().toUTC();
+    return platform::Clock::nowUtc();
 }
 
 QDateTime readUtc(const QString& stored)

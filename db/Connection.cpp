@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -526,6 +527,18 @@ RecordSet Connection::queryNamed(QStringView name, const QVariantList& params)
 int Connection::executeNamed(QStringView name, const QVariantList& params)
 {
     return run(Catalogue::text(name, m_profile.engine), params, name).affected;
+}
+
+bool Connection::isDuplicateKey(const platform::AppError& error) const
+{
+    static const QHash<Engine, QStringList> codes{
+        // SQLite: the primary and extended codes of a primary key or unique constraint.
+        {Engine::SQLite, {u"1555"_s, u"2067"_s}},
+        {Engine::PostgreSQL, {u"23505"_s}},
+        {Engine::SqlServer, {u"2627"_s, u"2601"_s}},
+    };
+    return error.kind() == platform::AppError::Kind::Database &&
+           codes.value(m_profile.engine).contains(error.nativeCode());
 }
 
 void Connection::beginTrans()

@@ -9,6 +9,10 @@
 #include <QVariantList>
 #include <functional>
 
+namespace platform {
+class AppError;
+}
+
 namespace db {
 
 // The one database connection of a session (the shared connection of the log-in).
@@ -73,6 +77,9 @@ public:
     // The catalogue's text for this engine, by name.
     RecordSet queryNamed(QStringView name, const QVariantList& params = {});
     int executeNamed(QStringView name, const QVariantList& params = {});
+
+    // Whether the statement failed on a primary key or unique index (the row was there).
+    bool isDuplicateKey(const platform::AppError& error) const;
 
     void beginTrans();
     void commitTrans();

@@ -14,16 +14,27 @@ namespace {
 
 void insert(db::Connection& connection, const components::audit::Entry& entry)
 {
-    connection.execute(
-        u"INSERT INTO Station..tbAuditEvent (EventAt, Event, EmployeeCode, Workstation, IDNum, "
-        u"Detail) VALUES (?, ?, ?, ?, ?, ?)"_s,
-        {platform::Clock::now().toUTC().toString(Qt::ISODateWithMs),
-         components::audit::eventName(entry.event), entry.employeeCode.left(60),
-         components::audit::workstationName().left(64),
-         entry.idNum.isEmpty() ? QVariant() : QVariant(entry.idNum), entry.detail.left(200)});
+    connection.execute(AuditTrail::insertStatement(), AuditTrail::values(entry));
 }
 
 } // namespace
+
+QString AuditTrail::insertStatement(const QString& source)
+{
+    return u"INSERT INTO Station..tbAuditEvent (EventAt, Event, EmployeeCode, Workstation, IDNum, Detail) "
+           u"SELECT ?, ?, ?, ?, ?, ?"_s +
+           (source.isEmpty() ? QString() : u" FROM "_s + source);
+}
+
+QVariantList AuditTrail::values(const components::audit::Entry& entry)
+{
+    return {platform::Clock::nowUtc().toString(Qt::ISODateWithMs),
+            components::audit::eventName(entry.event),
+            entry.employeeCode.left(60),
+            components::audit::workstationName().left(64),
+            entry.idNum.isEmpty() ? QVariant() : QVariant(entry.idNum),
+            entry.detail.left(200)};
+}
 
 const QString AuditTrail::Table = u"Station..tbAuditEvent"_s;
 
@@ -53,6 +64,17 @@ void AuditTrail::write(db::Connection& connection, const components::audit::Entr
     }
     if (!sqlServer)
         connection.execute(u"RELEASE SAVEPOINT audit_event"_s);
+}
+
+bool AuditTrail::writeJoined(db::Connection& connection, const components::audit::Entry& entry) noexcept
+{
+    try {
+        insert(connection, entry);
+        return true;
+    } catch (const platform::AppError& error) {
+        components::audit::logFailure(entry.event, error);
+        return connection.engine() == db::Engine::SQLite;
+    }
 }
 
 bool AuditTrail::available(db::Connection& connection)

@@ -2,6 +2,8 @@
 
 #include "components/Audit.h"
 
+#include <QVariantList>
+
 namespace db {
 class Connection;
 }
@@ -21,6 +23,17 @@ public:
     // Writes the event; throws AppError when it cannot. Inside a transaction a failure
     // is kept to this statement, so the transaction it joins goes on.
     static void write(db::Connection& connection, const components::audit::Entry& entry);
+
+    // Writes the event as one more statement of the caller's transaction, without the
+    // savepoint write() spends on a server. When it cannot, the failure goes to the log and
+    // the result says whether the transaction survived it: SQLite undoes the statement alone,
+    // a server aborts the whole transaction (the caller runs it again without the event).
+    static bool writeJoined(db::Connection& connection, const components::audit::Entry& entry) noexcept;
+
+    // The insert of one event, its values bound in the order of values(); with a source,
+    // one event per row of that source (a table or a WITH clause's name).
+    static QString insertStatement(const QString& source = {});
+    static QVariantList values(const components::audit::Entry& entry);
 
     // Whether the database has the history's tables, asked once per connection and database.
     static bool available(db::Connection& connection);

@@ -39,6 +39,26 @@ void take(Fields& fields, const QVariantList& values, const QStringView* keys, q
             fields.insert(keys[i].toString(), values[i].toString());
 }
 
+void appendJsonString(QString& json, const QString& text)
+{
+    static constexpr char16_t hex[] = u"0123456789abcdef";
+    json += u'"';
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'"' || u == u'\\') {
+            json += u'\\';
+            json += c;
+        } else if (u < 0x20) {
+            json += u"\\u00";
+            json += QChar(hex[u >> 4]);
+            json += QChar(hex[u & 0xf]);
+        } else {
+            json += c;
+        }
+    }
+    json += u'"';
+}
+
 } // namespace
 
 const QList<RecordFields::Field>& RecordFields::all()
@@ -116,10 +136,23 @@ QStringList RecordFields::differing(const Fields& theirs, const Fields& mine)
 
 QString RecordFields::toJson(const Fields& fields)
 {
-    QJsonObject object;
+    // Written directly: a flat object of strings, on every save; going through
+    // QJsonDocument cost more than the row's insert.
+    QString json;
+    qsizetype size = 2;
     for (auto it = fields.cbegin(); it != fields.cend(); ++it)
-        object.insert(it.key(), it.value());
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+        size += it.key().size() + it.value().size() + 6;
+    json.reserve(size + size / 8);
+    json += u'{';
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        if (it != fields.cbegin())
+            json += u',';
+        appendJsonString(json, it.key());
+        json += u':';
+        appendJsonString(json, it.value());
+    }
+    json += u'}';
+    return json;
 }
 
 Fields RecordFields::fromJson(const QString& json)

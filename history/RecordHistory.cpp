@@ -3,12 +3,36 @@
 #include "components/Audit.h"
 #include "db/Connection.h"
 #include "history/AuditTrail.h"
+#include "platform/AppError.h"
 #include "platform/Clock.h"
 
 using namespace Qt::Literals::StringLiterals;
 namespace audit = components::audit;
 
 namespace history {
+namespace {
+
+// PostgreSQL takes a save's revision and its audit row in one statement: a round trip fewer
+// on every save. The check stays the revision's primary key.
+RecordHistory::Attempt::Outcome appendWithEvent(db::Connection& connection, const Revision& revision,
+                                                const audit::Entry& event)
+{
+    static const QString statement = u"WITH revision AS (%1 RETURNING Revision) %2"_s.arg(
+        Revisions::InsertStatement, AuditTrail::insertStatement(u"revision"_s));
+    try {
+        connection.execute(statement, Revisions::values(revision) + AuditTrail::values(event));
+        return RecordHistory::Attempt::Written;
+    } catch (const platform::AppError& error) {
+        if (connection.isDuplicateKey(error))
+            return RecordHistory::Attempt::Conflict;
+        // Most likely the audit table; the save runs again without its row, and if the
+        // revision was at fault, fails there with its own reason.
+        audit::logFailure(event.event, error);
+        return RecordHistory::Attempt::AuditLost;
+    }
+}
+
+} // namespace
 
 RecordHistory::RecordHistory(QWidget* window)
     : m_window(window), m_ask([this](const Revision& theirs, const Fields& mine) {
@@ -40,35 +64,24 @@ bool RecordHistory::save(db::Connection& connection, const Save& save, const std
     // A window that did not load this admission (or loaded it before the tables existed)
     // has nothing to compare with: it saves over whatever is latest.
     int expected = save.idNum == m_idNum ? m_loaded : -1;
+    bool audited = true;
     for (;;) {
-        std::optional<Revision> theirs;
-        {
-            db::Transaction transaction(connection);
-            Revisions::lock(connection, save.idNum);
-            theirs = Revisions::latest(connection, save.idNum);
-            const int latest = theirs ? theirs->number : 0;
-            if (expected < 0 || latest == expected || !theirs) {
-                write();
-                Revision revision{save.idNum,
-                                  latest + 1,
-                                  save.kind,
-                                  theirs ? theirs->fields : Fields(),
-                                  save.employeeCode,
-                                  {},
-                                  audit::workstationName(),
-                                  platform::Clock::now().toUTC()};
-                revision.fields.insert(save.mine);
-                Revisions::append(connection, revision);
-                audit::record(connection,
-                              {save.kind == Revisions::HistoryKind ? audit::Event::HistoryUpdated
-                                                                   : audit::Event::RecordSaved,
-                               save.employeeCode, save.idNum, u"revision %1"_s.arg(revision.number)});
-                transaction.commit();
-                m_idNum = save.idNum;
-                m_loaded = revision.number;
-                return true;
-            }
-        } // rolled back: the question is asked holding no lock
+        const Attempt attempt = trySave(connection, save, expected, audited, write);
+        if (attempt.outcome == Attempt::Written) {
+            m_idNum = save.idNum;
+            m_loaded = attempt.revision;
+            return true;
+        }
+        if (attempt.outcome == Attempt::AuditLost) {
+            audited = false; // logged; the save itself goes on
+            continue;
+        }
+        if (expected < 0)
+            continue; // another save came between this one's read and its write: over it again
+        // Rolled back: the question is asked holding no lock.
+        std::optional<Revision> theirs = Revisions::latest(connection, save.idNum);
+        if (!theirs)
+            continue;
         QList<Revision> named{*theirs};
         Revisions::nameEmployees(connection, named);
         const EditConflict::Answer answer = m_ask(named.first(), save.mine);
@@ -80,6 +93,37 @@ bool RecordHistory::save(db::Connection& connection, const Save& save, const std
             return false;
         expected = theirs->number;
     }
+}
+
+RecordHistory::Attempt RecordHistory::trySave(db::Connection& connection, const Save& save, int expected,
+                                              bool audited, const std::function<void()>& write)
+{
+    db::Transaction transaction(connection);
+    if (expected < 0) {
+        // Read, then write: on SQLite the write lock must come first, or another station's
+        // commit in between makes this transaction's write fail instead of wait.
+        Revisions::lock(connection, save.idNum);
+        expected = Revisions::latestNumber(connection, save.idNum);
+    }
+    // The revision first: it is the check, and it holds off another station's save of this
+    // admission until this transaction ends.
+    const Revision revision{save.idNum,      expected + 1,           save.kind,
+                            save.mine,       save.employeeCode,      {},
+                            audit::workstationName(), platform::Clock::nowUtc()};
+    const audit::Entry saved{save.kind == Revisions::HistoryKind ? audit::Event::HistoryUpdated
+                                                                 : audit::Event::RecordSaved,
+                             save.employeeCode, save.idNum, u"revision %1"_s.arg(revision.number)};
+    const bool together = audited && connection.engine() == db::Engine::PostgreSQL;
+    if (const auto appended = together ? appendWithEvent(connection, revision, saved)
+                                       : Revisions::append(connection, revision) ? Attempt::Written
+                                                                                 : Attempt::Conflict;
+        appended != Attempt::Written)
+        return {appended};
+    write();
+    if (audited && !together && !AuditTrail::writeJoined(connection, saved))
+        return {Attempt::AuditLost};
+    transaction.commit();
+    return {Attempt::Written, revision.number};
 }
 
 } // namespace history

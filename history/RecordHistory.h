@@ -40,12 +40,28 @@ public:
         QString kind; // Revisions::RecordKind or HistoryKind
         Fields mine;  // the fields the write stores
     };
-    // Runs `write` and the revision in one transaction, under the lock that serialises the
-    // saves of this admission. False when the nurse cancelled the question: nothing was
+    // Runs `write` and the revision in one transaction; the revision's key holds off other
+    // stations' saves of this admission until it ends. False when the nurse cancelled the question: nothing was
     // written. Throws AppError when the save failed (everything rolled back).
     bool save(db::Connection& connection, const Save& save, const std::function<void()>& write);
 
+    // One attempt at a save in one transaction.
+    struct Attempt
+    {
+        enum Outcome
+        {
+            Written,  // as `revision`
+            Conflict, // another station saved since `expected`: nothing written
+            AuditLost // the audit row failed and took the transaction with it: nothing written
+        } outcome;
+        int revision = 0;
+    };
+
 private:
+    // expected < 0: over the latest revision.
+    Attempt trySave(db::Connection& connection, const Save& save, int expected, bool audited,
+                    const std::function<void()>& write);
+
     QWidget* m_window;
     Ask m_ask;
     QString m_idNum;

@@ -1,6 +1,7 @@
 #include "history/Revisions.h"
 
 #include "db/Connection.h"
+#include "platform/AppError.h"
 
 #include <QHash>
 #include <QTimeZone>
@@ -32,9 +33,8 @@ Revision readRow(const db::RecordSet& rows, int row)
 } // namespace
 
 const QString Revisions::Table = u"Station..tbNurseProfileRevision"_s;
-const QString Revisions::SelectLatest =
-    selectRevisions + u"WHERE r.IDNum = ? AND r.Revision = "
-                      u"(SELECT MAX(Revision) FROM Station..tbNurseProfileRevision WHERE IDNum = ?)"_s;
+const QString Revisions::SelectLatestNumber =
+    u"SELECT MAX(Revision) AS Latest FROM Station..tbNurseProfileRevision WHERE IDNum = ?"_s;
 const QString Revisions::SelectAll = selectRevisions + u"WHERE r.IDNum = ? ORDER BY r.Revision"_s;
 const QString Revisions::RecordKind = u"record"_s;
 const QString Revisions::HistoryKind = u"history"_s;
@@ -46,17 +46,17 @@ void Revisions::lock(db::Connection& connection, const QString& idNum)
 
 int Revisions::latestNumber(db::Connection& connection, const QString& idNum)
 {
-    const db::RecordSet rows = connection.query(
-        u"SELECT MAX(Revision) AS Latest FROM Station..tbNurseProfileRevision WHERE IDNum = ?"_s, {idNum});
+    const db::RecordSet rows = connection.query(SelectLatestNumber, {idNum});
     return rows.isEmpty() ? 0 : rows.value(0, u"Latest").toInt();
 }
 
 std::optional<Revision> Revisions::latest(db::Connection& connection, const QString& idNum)
 {
-    const db::RecordSet rows = connection.query(SelectLatest, {idNum, idNum});
-    if (rows.isEmpty())
+    // Asked only when a save met another station's: the whole record needs every revision.
+    QList<Revision> revisions = all(connection, idNum);
+    if (revisions.isEmpty())
         return std::nullopt;
-    return readRow(rows, 0);
+    return revisions.takeLast();
 }
 
 QList<Revision> Revisions::all(db::Connection& connection, const QString& idNum)
@@ -64,8 +64,14 @@ QList<Revision> Revisions::all(db::Connection& connection, const QString& idNum)
     const db::RecordSet rows = connection.query(SelectAll, {idNum});
     QList<Revision> revisions;
     revisions.reserve(rows.recordCount());
-    for (int row = 0; row < rows.recordCount(); ++row)
+    Fields record;
+    for (int row = 0; row < rows.recordCount(); ++row) {
         revisions.append(readRow(rows, row));
+        // A revision stores what its save wrote (earlier ones stored the whole record,
+        // which folds the same); the record after it is the fold of all up to it.
+        record.insert(revisions.last().fields);
+        revisions.last().fields = record;
+    }
     return revisions;
 }
 
@@ -87,13 +93,24 @@ void Revisions::nameEmployees(db::Connection& connection, QList<Revision>& revis
     }
 }
 
-void Revisions::append(db::Connection& connection, const Revision& r)
+const QString Revisions::InsertStatement =
+    u"INSERT INTO Station..tbNurseProfileRevision (IDNum, Revision, Kind, Fields, EmployeeCode, Workstation, "
+    u"SavedAt) VALUES (?, ?, ?, ?, ?, ?, ?)"_s;
+
+QVariantList Revisions::values(const Revision& r)
 {
-    connection.execute(u"INSERT INTO Station..tbNurseProfileRevision "
-                       u"(IDNum, Revision, Kind, Fields, EmployeeCode, Workstation, SavedAt) "
-                       u"VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
-                       {r.idNum, r.number, r.kind, RecordFields::toJson(r.fields), r.employeeCode,
-                        r.workstation, r.savedAt.toUTC().toString(Qt::ISODateWithMs)});
+    return {r.idNum,        r.number,      r.kind, RecordFields::toJson(r.fields),
+            r.employeeCode, r.workstation, r.savedAt.toUTC().toString(Qt::ISODateWithMs)};
+}
+
+bool Revisions::append(db::Connection& connection, const Revision& r)
+try {
+    connection.execute(InsertStatement, values(r));
+    return true;
+} catch (const platform::AppError& error) {
+    if (connection.isDuplicateKey(error))
+        return false;
+    throw;
 }
 
 } // namespace history

@@ -17,7 +17,7 @@ struct Revision
     QString idNum;
     int number = 0;
     QString kind; // Revisions::RecordKind or Revisions::HistoryKind
-    Fields fields;
+    Fields fields; // the record as it stood after this revision (read: folded over the earlier ones)
     QString employeeCode;
     QString employeeName; // "Maria Reyes" once named (nameEmployees); until then, the code
     QString workstation;
@@ -42,11 +42,18 @@ public:
     static QList<Revision> all(db::Connection& connection, const QString& idNum);
     // Fills in the employees' names ("Maria Reyes"), one read per employee.
     static void nameEmployees(db::Connection& connection, QList<Revision>& revisions);
-    // Writes the revision as given (its number, fields and stamp).
-    static void append(db::Connection& connection, const Revision& revision);
+    // Writes the revision as given: its number, the fields that save wrote, its stamp.
+    // False when that number is taken: another station saved since the caller's revision
+    // number - 1. Numbers are gapless, so the primary key is the whole check; a station
+    // writing the same number meanwhile holds this one until its transaction ends.
+    static bool append(db::Connection& connection, const Revision& revision);
 
-    // The reads, for the plan test: the latest (admission twice), all of an admission.
-    static const QString SelectLatest;
+    // The insert of one revision, its values bound in the order of values().
+    static const QString InsertStatement;
+    static QVariantList values(const Revision& revision);
+
+    // The reads, for the plan test: the latest number, all of an admission.
+    static const QString SelectLatestNumber;
     static const QString SelectAll;
 };
 

@@ -14,6 +14,11 @@ QDateTime Clock::now()
     return fixedTime().isValid() ? fixedTime() : QDateTime::currentDateTime();
 }
 
+QDateTime Clock::nowUtc()
+{
+    return fixedTime().isValid() ? fixedTime().toUTC() : QDateTime::currentDateTimeUtc();
+}
+
 void Clock::setFixed(const QDateTime& fixed) { fixedTime() = fixed; }
 
 } // namespace platform

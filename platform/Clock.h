@@ -9,6 +9,8 @@ class Clock final
 {
 public:
     static QDateTime now();
+    // The same instant in UTC, without a look at the local time zone.
+    static QDateTime nowUtc();
     static void setFixed(const QDateTime& fixed); // an invalid value returns to the system clock
 };
 

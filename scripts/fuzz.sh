@@ -12,11 +12,11 @@ if ! command -v clang++ >/dev/null; then
     echo "fuzz.sh: clang is not installed; the fuzz targets' regression runs are part of ctest" >&2
     exit 2
 fi
-scripts/sanitize.sh --build-only
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
     for f in fuzz/fuzz_*.cpp; do targets+=("$(basename "$f" .cpp)"); done
 fi
+scripts/sanitize.sh --build-only "${targets[@]}"
 mkdir -p fuzz/findings
 export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QT_QPA_PLATFORM=offscreen
 status=0

@@ -15,8 +15,13 @@ if [ ! -f "$dir/build.ninja" ]; then
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"
 fi
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+# --build-only [TARGET...] builds just those targets (all when none is named) and stops.
+if [ "${1:-}" = "--build-only" ]; then
+    shift
+    cmake --build "$dir" -j"$(nproc)" ${1:+--target "$@"}
+    exit 0
+fi
 cmake --build "$dir" -j"$(nproc)"
-[ "${1:-}" = "--build-only" ] && exit 0
 eval "$(scripts/pg-server.sh start)"
 trap 'scripts/pg-server.sh stop "$AR_PG_DIR"' EXIT
 # Leaks are not checked: Qt's plugins and fontconfig keep their caches to the end on purpose.

@@ -284,7 +284,7 @@ void VitalSignRules::keep(QLineEdit* box, Sign sign, Confirmation::Rule rule, co
     confirmation.rule = rule;
     confirmation.bound = bound;
     confirmation.previous = previous;
-    confirmation.confirmedAt = platform::Clock::now().toUTC();
+    confirmation.confirmedAt = platform::Clock::nowUtc();
     // A second Yes for the same box and rule replaces the first.
     m_kept.removeIf(
         [&](const Kept& kept) { return kept.box == box && kept.confirmation.rule == confirmation.rule; });

@@ -143,7 +143,7 @@ void TestQueryPlans::hotQueryUsesAnIndex_data()
          u" select PatImage,FileName from patient_data.dbo.tbpatientimage where IDnum = ? and FileName = ?"_s,
          {id, u"ER_frontback"_s},
          false},
-        {"latest revision", history::Revisions::SelectLatest, {id, id}, false},
+        {"latest revision number", history::Revisions::SelectLatestNumber, {id}, false},
         {"revisions of an admission", history::Revisions::SelectAll, {id}, false},
         {"audit trail of an admission", hospital::AuditReport::statement(true), {id, u""_s}, false},
         {"audit trail of an employee", hospital::AuditReport::statement(false),

@@ -184,6 +184,12 @@ void TestHistoryWindow::historyUpdateIsARevision()
     QCOMPARE(all[1].kind, history::Revisions::HistoryKind);
     QCOMPARE(all[1].fields.value(u"PatientHistoryCourse"_s), u"Day 2: afebrile, tolerating diet."_s);
     QCOMPARE(all[1].fields.value(u"briefhistory"_s), u"saved before"_s);
+    // Stored is only what the update wrote; the record above is read as the fold.
+    QCOMPARE(ward.other
+                 ->query(u"SELECT Fields FROM Station..tbNurseProfileRevision WHERE IDNum = ? AND Revision = 2"_s,
+                         {Admission})
+                 .text(0, u"Fields"),
+             u"{\"PatientHistoryCourse\":\"Day 2: afebrile, tolerating diet.\"}"_s);
     QCOMPARE(f.recordHistory().loadedRevision(), 2); // the window read the record again
 
     // A history update over another station's later save is asked about too.

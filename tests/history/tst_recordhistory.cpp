@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QJsonDocument>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,6 +117,8 @@ private slots:
     void withoutTablesSavesAsBefore();
     void logInsAreAudited_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
     void logInsAreAudited();
+    void fieldsSurviveTheirJson_data();
+    void fieldsSurviveTheirJson();
 
 private:
     QTemporaryDir m_state;
@@ -332,4 +335,33 @@ void TestRecordHistory::logInsAreAudited()
 }
 
 QTEST_MAIN(TestRecordHistory)
+void TestRecordHistory::fieldsSurviveTheirJson_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain") << u"Alert, oriented to time, place and person."_s;
+    QTest::newRow("empty") << QString();
+    QTest::newRow("quotes and backslashes") << u"\"ok\" \\n C:\\tmp\\ \\\""_s;
+    QTest::newRow("line breaks and tabs") << u"line 1\r\nline 2\ttab\b\f"_s;
+    QTest::newRow("every control character") << [] {
+        QString s;
+        for (char16_t c = 0; c < 0x20; ++c)
+            s += QChar(c);
+        return s + QChar(0x7f);
+    }();
+    QTest::newRow("beyond ASCII") << u"Ñiño, 37.5 °C, ≥ 90 %, 🩺"_s;
+    QTest::newRow("looks like JSON") << u"{\"a\":1},[\"b\"]:null"_s;
+}
+
+// The revision's fields are written as JSON by hand; whatever a nurse typed reads back as typed.
+void TestRecordHistory::fieldsSurviveTheirJson()
+{
+    QFETCH(QString, text);
+    const history::Fields fields{{u"briefhistory"_s, text}, {u"BP"_s, u"120/80"_s}, {text, u"as a key"_s}};
+    const QString json = history::RecordFields::toJson(fields);
+    QJsonParseError error;
+    QVERIFY(QJsonDocument::fromJson(json.toUtf8(), &error).isObject());
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(history::RecordFields::fromJson(json), fields);
+}
+
 #include "tst_recordhistory.moc"

@@ -16,8 +16,10 @@ CREATE TABLE IF NOT EXISTS Station.tbNurseProfileRevision (
 CREATE TRIGGER IF NOT EXISTS Station.trNurseProfileRevisionNoUpdate BEFORE UPDATE ON tbNurseProfileRevision BEGIN SELECT RAISE(ABORT, 'A revision of the record is never changed.'); END;
 CREATE TRIGGER IF NOT EXISTS Station.trNurseProfileRevisionNoDelete BEFORE DELETE ON tbNurseProfileRevision BEGIN SELECT RAISE(ABORT, 'A revision of the record is never deleted.'); END;
 
+-- Events are never deleted, so the rowid alone numbers them in order, without the extra
+-- write to sqlite_sequence that AUTOINCREMENT costs every event.
 CREATE TABLE IF NOT EXISTS Station.tbAuditEvent (
-    EventID      INTEGER PRIMARY KEY AUTOINCREMENT,
+    EventID      INTEGER PRIMARY KEY,
     EventAt      TEXT NOT NULL,
     Event        TEXT NOT NULL,
     EmployeeCode TEXT NOT NULL,
