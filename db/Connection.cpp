@@ -507,8 +507,14 @@ void Connection::executeScript(const QString& script)
         attempt(
             [&](QSqlError& error) {
                 QSqlQuery q(m_db);
-                if (q.exec(script))
-                    return true;
+                if (q.exec(script)) {
+                    // The driver answers with the first statement's result; a later
+                    // statement's error comes with a later result.
+                    while (q.nextResult()) {
+                    }
+                    if (q.lastError().type() == QSqlError::NoError)
+                        return true;
+                }
                 error = q.lastError();
                 return false;
             },

@@ -42,6 +42,8 @@ private slots:
     void keptStatementsAreBounded();
     void keptStatementPreparedAgainAfterRestart();
     void schemaScriptLetsGoOfStatements();
+    void schemaScriptFailsOnItsLastStatement_data() { engines(); }
+    void schemaScriptFailsOnItsLastStatement();
     void tableChangedShapeUnderAKeptStatement_data() { engines(); }
     void tableChangedShapeUnderAKeptStatement();
 
@@ -558,6 +560,20 @@ void TestConnection::schemaScriptLetsGoOfStatements()
     QCOMPARE(c->preparedStatements(), 0);
     QCOMPARE(serverPrepared(*c, u"tbNurse"_s), 0);
     QCOMPARE(profile(*c, u"2612001"_s).recordCount(), 1);
+}
+
+// An upgrade that fails half-way must say so: the first statements succeeding is not success.
+void TestConnection::schemaScriptFailsOnItsLastStatement()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    auto c = testsupport::freshDatabase(engine);
+    const QString script = u"CREATE TABLE Station.tbScriptFirst (a integer);\n"
+                           u"CREATE TABLE Station.tbScriptSecond (b integer);\n"
+                           u"INSERT INTO Station.tbNoSuchTable (c) VALUES (1);\n"_s;
+    QVERIFY_THROWS_EXCEPTION(platform::AppError, c->executeScript(script));
+    if (engine == db::Engine::PostgreSQL) // one implicit transaction: all or nothing
+        QVERIFY(!c->hasTable(u"Station..tbScriptFirst"_s));
 }
 
 // Another program (hospital-admin, the hospital's own tools) changes a table under a

@@ -117,6 +117,7 @@ private slots:
     void withoutTablesSavesAsBefore();
     void logInsAreAudited_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
     void logInsAreAudited();
+    void ownerRoleKeepsInsertAndSelectOnly();
     void fieldsSurviveTheirJson_data();
     void fieldsSurviveTheirJson();
 
@@ -335,6 +336,46 @@ void TestRecordHistory::logInsAreAudited()
 }
 
 QTEST_MAIN(TestRecordHistory)
+// The tests' own role is a superuser, which privileges never stop (the trigger does); the
+// program's role in a hospital is not. Its tables, made by it, keep only INSERT and SELECT.
+void TestRecordHistory::ownerRoleKeepsInsertAndSelectOnly()
+{
+    AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
+    auto fresh = testsupport::freshDatabase(db::Engine::PostgreSQL);
+    const QString role = u"ar_ward_%1"_s.arg(QCoreApplication::applicationPid());
+    // As made by the program's role in a hospital: the tables and their trigger's function.
+    fresh->execute(u"DROP TABLE Station.tbNurseProfileRevision, Station.tbAuditEvent"_s);
+    fresh->execute(u"DROP FUNCTION Station.tr_append_only()"_s);
+    fresh->execute(u"DROP ROLE IF EXISTS %1"_s.arg(role));
+    fresh->execute(u"CREATE ROLE %1 NOLOGIN NOSUPERUSER"_s.arg(role));
+    fresh->execute(u"GRANT USAGE, CREATE ON SCHEMA Station TO %1"_s.arg(role));
+    fresh->execute(u"SET ROLE %1"_s.arg(role));
+    QFile script(u":/hospital/own/history.postgres.sql"_s);
+    QVERIFY(script.open(QIODevice::ReadOnly));
+    fresh->executeScript(QString::fromUtf8(script.readAll()));
+
+    for (const QString table : {u"Station.tbNurseProfileRevision"_s, u"Station.tbAuditEvent"_s}) {
+        for (const QString privilege : {u"SELECT"_s, u"INSERT"_s, u"UPDATE"_s, u"DELETE"_s, u"TRUNCATE"_s}) {
+            const bool held = fresh->query(u"SELECT has_table_privilege(?, ?, ?) AS held"_s, {role, table, privilege})
+                                  .value(0, u"held")
+                                  .toBool();
+            QVERIFY2(held == (privilege == u"SELECT"_s || privilege == u"INSERT"_s),
+                     qPrintable(table + u' ' + privilege));
+        }
+    }
+    history::AuditTrail::write(*fresh, {components::audit::Event::LogIn, u"N1001"_s, {}, {}});
+    try {
+        fresh->execute(u"UPDATE Station..tbAuditEvent SET Detail = 'x'"_s);
+        QFAIL("the update went through");
+    } catch (const platform::AppError& e) {
+        QVERIFY2(e.details().contains(u"permission denied"_s), qPrintable(e.details())); // not the trigger
+    }
+    fresh->execute(u"RESET ROLE"_s);
+    QCOMPARE(count(*fresh, u"SELECT COUNT(*) AS n FROM Station..tbAuditEvent"_s), 1);
+    fresh->execute(u"DROP OWNED BY %1"_s.arg(role));
+    fresh->execute(u"DROP ROLE %1"_s.arg(role));
+}
+
 void TestRecordHistory::fieldsSurviveTheirJson_data()
 {
     QTest::addColumn<QString>("text");
