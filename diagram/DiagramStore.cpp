@@ -51,6 +51,29 @@ DiagramStore::Guard& guard()
     return g;
 }
 
+// A PNG's every chunk must fit in the bytes there are. The PNG library allocates a chunk's
+// stated length before it reads it: a few hundred damaged bytes claiming a 671 MB text
+// chunk made the program take that much memory for a picture it then refused.
+bool pngChunksFit(const QByteArray& bytes)
+{
+    static constexpr char signature[] = "\x89PNG\r\n\x1a\n";
+    constexpr qsizetype signatureSize = sizeof signature - 1;
+    if (!bytes.startsWith(QByteArrayView(signature, signatureSize)))
+        return true; // not a PNG: its own reader's limits apply
+    // Each chunk: length (4, big-endian), type (4), data (length), CRC (4).
+    for (qsizetype at = signatureSize; at < bytes.size();) {
+        if (bytes.size() - at < 12)
+            return false;
+        const quint32 length = qFromBigEndian<quint32>(bytes.constData() + at);
+        if (length > quint64(bytes.size() - at - 12))
+            return false;
+        if (bytes.mid(at + 4, 4) == "IEND")
+            return true;
+        at += 12 + qsizetype(length);
+    }
+    return false;
+}
+
 } // namespace
 
 void DiagramStore::setGuard(Guard g)
@@ -200,7 +223,7 @@ std::optional<QImage> DiagramStore::decodeStored(const QByteArray& bytes)
     // alone must not make the program allocate gigabytes.
     constexpr qsizetype maxBytes = 32 * 1024 * 1024;
     constexpr int maxSide = 4096;
-    if (bytes.isEmpty() || bytes.size() > maxBytes)
+    if (bytes.isEmpty() || bytes.size() > maxBytes || !pngChunksFit(bytes))
         return std::nullopt;
     QBuffer buffer;
     buffer.setData(bytes);

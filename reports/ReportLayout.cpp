@@ -90,23 +90,42 @@ int ReportLayout::pageOfLine(const QTextBlock& block, int line) const
 // Of a paragraph that runs over a page break, Qt draws on the later page also the line
 // just above it: clipped away, but still in a PDF, where a search finds it twice. Split
 // at the break, each page holds whole paragraphs and draws only its own lines. The
-// second part starts where its first line already stood, so nothing moves.
+// second part starts where its first line already stood, so nothing moves: every break
+// of the document is found on one layout and split in one edit, since a split at a time
+// lays the rest of a long paragraph out again (a page of text took seconds). Should a
+// split move anything after all, the next pass finds what is left.
 void ReportLayout::splitParagraphsAtPageBreaks()
 {
-    for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
-        const QTextLayout* lines = block.layout();
-        for (int i = 1; i < lines->lineCount(); ++i) {
-            if (pageOfLine(block, i) == pageOfLine(block, i - 1))
-                continue;
-            QTextCursor cursor(block);
-            cursor.setPosition(block.position() + lines->lineAt(i).textStart());
+    for (QList<int> breaks = pageBreaksInParagraphs(); !breaks.isEmpty(); breaks = pageBreaksInParagraphs()) {
+        QTextCursor cursor(&m_document);
+        cursor.beginEditBlock();
+        // From the end, so the positions still to split stay where they were found.
+        for (auto it = breaks.crbegin(); it != breaks.crend(); ++it) {
+            cursor.setPosition(*it);
             // A typed line break becomes the paragraph break; a wrapped line breaks as it is.
             if (m_document.characterAt(cursor.position() - 1) == QChar::LineSeparator)
                 cursor.deletePreviousChar();
             cursor.insertBlock();
-            break;
+        }
+        cursor.endEditBlock();
+    }
+}
+
+// The document positions of the lines that start a new page inside a paragraph, in order.
+QList<int> ReportLayout::pageBreaksInParagraphs() const
+{
+    QList<int> breaks;
+    for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* lines = block.layout();
+        int page = pageOfLine(block, 0);
+        for (int i = 1; i < lines->lineCount(); ++i) {
+            const int next = pageOfLine(block, i);
+            if (next != page)
+                breaks << block.position() + lines->lineAt(i).textStart();
+            page = next;
         }
     }
+    return breaks;
 }
 
 void ReportLayout::paint(QPainter& painter, const std::function<void(int, int)>& progress) const

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QTest>
+#include <QtEndian>
 
 using namespace Qt::Literals::StringLiterals;
 using platform::Answer;
@@ -69,6 +70,8 @@ private slots:
     void drawingThatIsNoPictureIsNotStored();
     void wholeBitmapKnownByItsHeaders_data();
     void wholeBitmapKnownByItsHeaders();
+    void storedBytesBecomeAPictureOrNone_data();
+    void storedBytesBecomeAPictureOrNone();
     void storeChangesEveryRowOfTheView_data();
     void storeChangesEveryRowOfTheView();
 };
@@ -479,6 +482,40 @@ void tst_DiagramStore::drawingThatIsNoPictureIsNotStored()
     QVERIFY(w.views.state.unsaved());
     QVERIFY(!w.views.waiting);
     QCOMPARE(session.imageRows(idNum, DiagramStore::fileName(DiagramView::FrontBack)).recordCount(), 0);
+}
+
+void tst_DiagramStore::storedBytesBecomeAPictureOrNone_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("picture");
+    QImage small(40, 30, QImage::Format_RGB32);
+    small.fill(Qt::white);
+    const auto encoded = [&small](const char* format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        small.save(&buffer, format);
+        return bytes;
+    };
+    const QByteArray png = encoded("PNG");
+    QTest::newRow("bmp") << encoded("BMP") << true;
+    QTest::newRow("png") << png << true;
+    // The chunk after the header says it holds 671 MB.
+    QByteArray claiming = png;
+    qToBigEndian<quint32>(0x28000000, claiming.data() + 8 + 25);
+    QTest::newRow("png chunk longer than the bytes") << claiming << false;
+    QTest::newRow("png cut before its end") << png.left(png.size() - 12) << false;
+    QTest::newRow("png signature alone") << png.left(8) << false;
+}
+
+void tst_DiagramStore::storedBytesBecomeAPictureOrNone()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, picture);
+    const std::optional<QImage> image = DiagramStore::decodeStored(bytes);
+    QCOMPARE(image.has_value(), picture);
+    if (picture)
+        QCOMPARE(image->size(), QSize(40, 30));
 }
 
 void tst_DiagramStore::wholeBitmapKnownByItsHeaders_data()
