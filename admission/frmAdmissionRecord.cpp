@@ -697,9 +697,14 @@ void frmAdmissionRecord::LoadPatientRecord()
         return;
     search.Admission().Refresh();
     const QString idNum = RecordText::trimBlanks(search.Admission().IDNumber());
-    Changes changes = loadNurseProfile(idNum);
-    for (auto& change : loadVitalSigns(idNum))
-        changes.push_back(std::move(change));
+    Changes changes;
+    {
+        // The profile and the takings as one save left them, not half of another station's.
+        db::ReadTogether together(currentUser().sqlconnection());
+        changes = loadNurseProfile(idNum);
+        for (auto& change : loadVitalSigns(idNum))
+            changes.push_back(std::move(change));
+    }
 
     const components::PatientData patient = search.Admission().Patient();
     const auto blankThen = [](const QString& value) { return u' ' + value; };

@@ -127,6 +127,8 @@ void recordLoadThroughProgram(benchmark::State& state)
         }
         h.search->Admission().Refresh();
         benchmark::DoNotOptimize(h.search->Admission().Patient().LastName);
+        // As the window reads the nurse's record: together.
+        const db::ReadTogether together(*h.connection);
         benchmark::DoNotOptimize(h.connection->query(nurseProfile, {id}).text(0, u"briefhistory"));
         benchmark::DoNotOptimize(h.connection->query(latestVitals, {id}).text(0, u"BP"));
     }

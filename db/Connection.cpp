@@ -340,7 +340,17 @@ QStringList everyColumnSchemas(const QString& text)
 // saw; on a change every kept statement goes and SQLite reloads the schema first.
 bool Connection::schemaSeenCurrent(const QString& text, QSqlError& error)
 {
-    for (const QString& schema : everyColumnSchemas(text)) {
+    // The texts are few and run again and again: their schemas are looked for once.
+    auto known = m_everyColumnSchemas.constFind(text);
+    if (known == m_everyColumnSchemas.cend()) {
+        if (m_everyColumnSchemas.size() >= 256)
+            m_everyColumnSchemas.clear();
+        known = m_everyColumnSchemas.insert(text, everyColumnSchemas(text));
+    }
+    for (const QString& schema : *known) {
+        // A transaction that has read a schema keeps it to its end: checked once per transaction.
+        if (m_inTransaction && m_schemasFixed.contains(schema.toLower()))
+            continue;
         // Read straight off a kept statement: this runs before every such SELECT.
         const StatementCache::Found found =
             m_statements.find(m_db, u"PRAGMA %1.schema_version"_s.arg(schema), 0, error);
@@ -359,14 +369,17 @@ bool Connection::schemaSeenCurrent(const QString& text, QSqlError& error)
                 return false;
         }
         m_schemaVersions.insert(key, now);
+        if (m_inTransaction)
+            m_schemasFixed.insert(schema.toLower());
     }
     return true;
 }
 
 bool Connection::runOnce(const QString& text, const QVariantList& params, Outcome& outcome, QSqlError& error)
 {
-    // Inside a transaction no other connection can change the schema under us.
-    if (m_profile.engine == Engine::SQLite && !m_inTransaction && !schemaSeenCurrent(text, error))
+    // A transaction's schema cannot change once it has read, but it may have changed since
+    // this session last looked: the first such statement of a transaction checks, once.
+    if (m_profile.engine == Engine::SQLite && !schemaSeenCurrent(text, error))
         return false;
     if (!params.isEmpty())
         return runPrepared(text, params, outcome, error);
@@ -559,6 +572,7 @@ void Connection::beginTrans()
         },
         {}, u"BEGIN", Retry::IfLost);
     m_inTransaction = true;
+    m_schemasFixed.clear();
 }
 
 void Connection::commitTrans()
@@ -610,6 +624,20 @@ void Transaction::commit()
 {
     m_done = true;
     m_connection.commitTrans();
+}
+
+ReadTogether::ReadTogether(Connection& connection) : m_connection(connection)
+{
+    if (connection.engine() != Engine::SQLite || connection.inTransaction())
+        return;
+    connection.beginTrans();
+    m_began = true;
+}
+
+ReadTogether::~ReadTogether()
+{
+    if (m_began)
+        m_connection.rollbackTrans();
 }
 
 } // namespace db

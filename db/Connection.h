@@ -4,6 +4,7 @@
 #include "db/RecordSet.h"
 #include "db/StatementCache.h"
 
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QVariantList>
@@ -139,6 +140,8 @@ private:
     StatementCache m_statements;
     QHash<QString, QString> m_rewritten;
     QHash<QString, qint64> m_schemaVersions; // SQLite: each schema's version when last read
+    QHash<QString, QStringList> m_everyColumnSchemas; // SQLite: what a "SELECT *" text reads
+    QSet<QString> m_schemasFixed; // SQLite: the schemas this transaction has read (and so keeps)
 };
 
 // Rolls back unless commit() was called: a save never leaves one statement committed
@@ -155,6 +158,24 @@ public:
 private:
     Connection& m_connection;
     bool m_done = false;
+};
+
+// Reads that make one whole (a nurse's record): on SQLite one read transaction, so they see
+// one state of the files, take their locks once and check a schema once; inside a
+// transaction already, or on a server (where each statement reads what is committed, and a
+// transaction would cost two round trips more), the reads run as they are. Reads only: it
+// ends by letting go, never by committing.
+class ReadTogether final
+{
+public:
+    explicit ReadTogether(Connection& connection);
+    ~ReadTogether();
+    ReadTogether(const ReadTogether&) = delete;
+    ReadTogether& operator=(const ReadTogether&) = delete;
+
+private:
+    Connection& m_connection;
+    bool m_began = false;
 };
 
 } // namespace db

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 #include <functional>
 
@@ -44,7 +45,7 @@ private slots:
     void schemaScriptLetsGoOfStatements();
     void schemaScriptFailsOnItsLastStatement_data() { engines(); }
     void schemaScriptFailsOnItsLastStatement();
-    void tableChangedShapeUnderAKeptStatement_data() { engines(); }
+    void tableChangedShapeUnderAKeptStatement_data();
     void tableChangedShapeUnderAKeptStatement();
 
 private:
@@ -578,9 +579,20 @@ void TestConnection::schemaScriptFailsOnItsLastStatement()
 
 // Another program (hospital-admin, the hospital's own tools) changes a table under a
 // statement this session keeps: the next run answers with the table as it is now.
+void TestConnection::tableChangedShapeUnderAKeptStatement_data()
+{
+    testsupport::addEngineColumn();
+    QTest::addColumn<bool>("together"); // the read opens a read of several (a transaction on SQLite)
+    for (const auto& [name, engine] : {std::pair{"sqlite", db::Engine::SQLite}, {"postgres", db::Engine::PostgreSQL}}) {
+        QTest::newRow(name) << engine << false;
+        QTest::newRow((QByteArray(name) + " reading together").constData()) << engine << true;
+    }
+}
+
 void TestConnection::tableChangedShapeUnderAKeptStatement()
 {
     QFETCH(db::Engine, engine);
+    QFETCH(bool, together);
     AR_REQUIRE_ENGINE(engine);
     auto c = testsupport::freshDatabase(engine, testsupport::Content::Empty);
     c->executeScript(u"CREATE TABLE Station.tbShape (id int, a varchar(10));\n"_s);
@@ -593,7 +605,11 @@ void TestConnection::tableChangedShapeUnderAKeptStatement()
     other.executeScript(u"ALTER TABLE Station.tbShape ADD COLUMN b varchar(10);\n"_s);
     other.execute(u"UPDATE Station..tbShape SET b = ? WHERE id = ?"_s, {u"two"_s, 1});
 
+    std::optional<db::ReadTogether> reads;
+    if (together)
+        reads.emplace(*c);
     const db::RecordSet rows = c->query(select, {1});
     QCOMPARE(rows.columns().size(), 3);
     QCOMPARE(rows.text(0, u"b"), u"two"_s);
+    QCOMPARE(c->query(select, {1}).columns().size(), 3); // the second read in it is not checked again
 }

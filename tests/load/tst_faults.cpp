@@ -270,10 +270,15 @@ void TestFaults::serverGoneDuringLoad()
     for (int i = 0; i < count; ++i)
         running.push_back(
             std::async(std::launch::async, [&options, i] { return stations::runStation(options, i); }));
-    // What a server restart does to every session: all of them end at once.
-    QThread::sleep(2);
-    admin->query(u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                 u"WHERE datname = current_database() AND pid <> pg_backend_pid()"_s);
+    // What a server restart does to every session: all of them end at once. Five times, so
+    // that some station is caught in the middle of a save even on a busy machine (a
+    // station between statements reconnects without an error to show).
+    QThread::sleep(1);
+    for (int restart = 0; restart < 5; ++restart) {
+        admin->query(u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                     u"WHERE datname = current_database() AND pid <> pg_backend_pid()"_s);
+        QThread::msleep(400);
+    }
     stations::StationResult all;
     for (auto& r : running)
         all.merge(r.get());
