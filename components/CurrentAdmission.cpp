@@ -88,7 +88,7 @@ std::optional<CurrentAdmission::Data> CurrentAdmission::read(const QString& idNu
     data.idNumber = rs.text(0, u"IDNum");
     data.hospitalNumber = rs.text(0, u"HospNum");
     data.room.RoomID = rs.text(0, u"RoomID");
-    data.age = ageText(parseBirthDate(rs.text(0, u"BirthDate")), platform::Clock::now().date());
+    data.age = ageText(parseBirthDate(rs.text(0, u"BirthDate")), platform::Clock::today());
     PatientData& patient = data.patient;
     patient.LastName = rs.text(0, u"LastName");
     patient.FirstName = rs.text(0, u"FirstName");

@@ -11,6 +11,8 @@ public:
     static QDateTime now();
     // The same instant in UTC, without a look at the local time zone.
     static QDateTime nowUtc();
+    // The local date (a patient's age): the zone as the program found it at its first call.
+    static QDate today();
     static void setFixed(const QDateTime& fixed); // an invalid value returns to the system clock
 };
 
