@@ -21,7 +21,8 @@ using hospital::Generator;
 
 namespace {
 
-const QString byAdmission = u"Select * from Patient_Data..tbpatient where IDNum = ?"_s;
+// What the window's search runs for a number: the admission with its patient and history.
+const QString byAdmission = components::CurrentAdmission::readStatement();
 const QString byLastName =
     u"Select * from Patient_Data..tbmaster where UPPER(TRIM(LastName)) = UPPER(TRIM(?))"_s;
 const QString nurseProfile = u"Select * from Station..tbNurseProfile where IDNum = ?"_s;

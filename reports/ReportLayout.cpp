@@ -90,10 +90,11 @@ int ReportLayout::pageOfLine(const QTextBlock& block, int line) const
 // Of a paragraph that runs over a page break, Qt draws on the later page also the line
 // just above it: clipped away, but still in a PDF, where a search finds it twice. Split
 // at the break, each page holds whole paragraphs and draws only its own lines. The
-// second part starts where its first line already stood, so nothing moves: every break
-// of the document is found on one layout and split in one edit, since a split at a time
-// lays the rest of a long paragraph out again (a page of text took seconds). Should a
-// split move anything after all, the next pass finds what is left.
+// breaks of the document are found on one layout and split in one edit, since a split at
+// a time laid the rest of a long paragraph out again (a few pages of text took seconds).
+// A split can still move the lines after it (Qt places a paragraph's first line by rules
+// of its own), so the next pass finds what is left; the parts carry no margin or indent
+// between them, so a split that ends up inside a page does not show.
 void ReportLayout::splitParagraphsAtPageBreaks()
 {
     for (QList<int> breaks = pageBreaksInParagraphs(); !breaks.isEmpty(); breaks = pageBreaksInParagraphs()) {
@@ -105,7 +106,15 @@ void ReportLayout::splitParagraphsAtPageBreaks()
             // A typed line break becomes the paragraph break; a wrapped line breaks as it is.
             if (m_document.characterAt(cursor.position() - 1) == QChar::LineSeparator)
                 cursor.deletePreviousChar();
-            cursor.insertBlock();
+            // No margin between the parts and no indent on the second: its lines keep
+            // where they stood, and so does every break after it.
+            QTextBlockFormat first = cursor.blockFormat();
+            QTextBlockFormat second = first;
+            first.setBottomMargin(0);
+            cursor.setBlockFormat(first);
+            second.setTopMargin(0);
+            second.setTextIndent(0);
+            cursor.insertBlock(second);
         }
         cursor.endEditBlock();
     }
