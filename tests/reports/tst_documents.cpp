@@ -116,7 +116,7 @@ private slots:
     void cleanup();
     void admissionRecordPrintsWhatTheNurseEntered_data() { addPaperRows(); }
     void admissionRecordPrintsWhatTheNurseEntered();
-    void longCourseFlowsOntoMorePages_data() { addPaperRows(); }
+    void longCourseFlowsOntoMorePages_data();
     void longCourseFlowsOntoMorePages();
     void dischargeSummaryCarriesTheSixValues_data() { addPaperRows(); }
     void dischargeSummaryCarriesTheSixValues();
@@ -218,17 +218,33 @@ void TestDocuments::admissionRecordPrintsWhatTheNurseEntered()
     QVERIFY(pages.last().contains(u"Page %1 of %1"_s.arg(pages.size())));
 }
 
+void TestDocuments::longCourseFlowsOntoMorePages_data()
+{
+    testsupport::addEngineColumn();
+    QTest::addColumn<QPageSize::PageSizeId>("paper");
+    QTest::addColumn<bool>("oneParagraph"); // the days wrapped in one paragraph, not a line each
+    for (const auto& [engine, engineName] : {std::pair{db::Engine::SQLite, "sqlite"}, {db::Engine::PostgreSQL, "postgres"}})
+        for (const auto& [paper, paperName] : {std::pair{QPageSize::A4, "A4"}, {QPageSize::Letter, "Letter"}})
+            for (const bool oneParagraph : {false, true})
+                QTest::newRow(QByteArray(engineName).append('/').append(paperName).append(oneParagraph ? "/one paragraph" : "").constData())
+                    << engine << paper << oneParagraph;
+}
+
 void TestDocuments::longCourseFlowsOntoMorePages()
 {
     QFETCH(db::Engine, engine);
     QFETCH(QPageSize::PageSizeId, paper);
+    QFETCH(bool, oneParagraph);
     AR_REQUIRE_ENGINE(engine);
     db::Connection& c = start(engine);
     const QString id = u"2612003"_s;
     QStringList days;
-    for (int d = 1; d <= 150; ++d)
-        days << u"Day %1: <b>stable</b> & comfortable."_s.arg(d);
-    c.execute(u"UPDATE Station..tbNurseProfile SET CourseWard = ? WHERE IDNum = ?"_s, {days.join(u'\n'), id});
+    // In one paragraph a day is one word without a break opportunity ('/', '-', space), so
+    // that no wrap or page break falls inside it.
+    for (int d = 1; d <= (oneParagraph ? 900 : 150); ++d)
+        days << (oneParagraph ? u"Day%1:<b>stable&amp;comfortable."_s : u"Day %1: <b>stable</b> & comfortable."_s).arg(d);
+    c.execute(u"UPDATE Station..tbNurseProfile SET CourseWard = ? WHERE IDNum = ?"_s,
+              {days.join(oneParagraph ? u' ' : u'\n'), id});
 
     const QStringList pages = printThrough([&] { reports::PrintAdmissionRecord(nullptr, id); }, paper).pages;
     QVERIFY(pages.size() >= 3);
@@ -243,7 +259,7 @@ void TestDocuments::longCourseFlowsOntoMorePages()
         QVERIFY2(whole.count(day) == 1, qPrintable(u"printed %1 times: "_s.arg(whole.count(day)) + day));
         previousPage = page;
     }
-    QCOMPARE(find(pages, u"Day 150"_s).first, pages.size() - 1);
+    QCOMPARE(find(pages, days.last()).first, pages.size() - 1);
 }
 
 void TestDocuments::dischargeSummaryCarriesTheSixValues()
