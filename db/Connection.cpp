@@ -348,8 +348,9 @@ bool Connection::schemaSeenCurrent(const QString& text, QSqlError& error)
         known = m_everyColumnSchemas.insert(text, everyColumnSchemas(text));
     }
     for (const QString& schema : *known) {
+        const QString key = schema.toLower();
         // A transaction that has read a schema keeps it to its end: checked once per transaction.
-        if (m_inTransaction && m_schemasFixed.contains(schema.toLower()))
+        if (m_inTransaction && m_schemasFixed.contains(key))
             continue;
         // Read straight off a kept statement: this runs before every such SELECT.
         const StatementCache::Found found =
@@ -361,7 +362,6 @@ bool Connection::schemaSeenCurrent(const QString& text, QSqlError& error)
         }
         const qint64 now = found.query->next() ? found.query->value(0).toLongLong() : -1;
         found.query->finish();
-        const QString key = schema.toLower();
         if (m_schemaVersions.value(key, now) != now) {
             m_statements.clear();
             Outcome ignored;
@@ -370,7 +370,7 @@ bool Connection::schemaSeenCurrent(const QString& text, QSqlError& error)
         }
         m_schemaVersions.insert(key, now);
         if (m_inTransaction)
-            m_schemasFixed.insert(schema.toLower());
+            m_schemasFixed.insert(key);
     }
     return true;
 }

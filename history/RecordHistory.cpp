@@ -10,29 +10,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace audit = components::audit;
 
 namespace history {
-namespace {
-
-// PostgreSQL takes a save's revision and its audit row in one statement: a round trip fewer
-// on every save. The check stays the revision's primary key.
-RecordHistory::Attempt::Outcome appendWithEvent(db::Connection& connection, const Revision& revision,
-                                                const audit::Entry& event)
-{
-    static const QString statement = u"WITH revision AS (%1 RETURNING Revision) %2"_s.arg(
-        Revisions::InsertStatement, AuditTrail::insertStatement(u"revision"_s));
-    try {
-        connection.execute(statement, Revisions::values(revision) + AuditTrail::values(event));
-        return RecordHistory::Attempt::Written;
-    } catch (const platform::AppError& error) {
-        if (connection.isDuplicateKey(error))
-            return RecordHistory::Attempt::Conflict;
-        // Most likely the audit table; the save runs again without its row, and if the
-        // revision was at fault, fails there with its own reason.
-        audit::logFailure(event.event, error);
-        return RecordHistory::Attempt::AuditLost;
-    }
-}
-
-} // namespace
 
 RecordHistory::RecordHistory(QWidget* window)
     : m_window(window), m_ask([this](const Revision& theirs, const Fields& mine) {
@@ -114,16 +91,38 @@ RecordHistory::Attempt RecordHistory::trySave(db::Connection& connection, const 
                                                                  : audit::Event::RecordSaved,
                              save.employeeCode, save.idNum, u"revision %1"_s.arg(revision.number)};
     const bool together = audited && connection.engine() == db::Engine::PostgreSQL;
-    if (const auto appended = together ? appendWithEvent(connection, revision, saved)
-                                       : Revisions::append(connection, revision) ? Attempt::Written
-                                                                                 : Attempt::Conflict;
-        appended != Attempt::Written)
-        return {appended};
+    if (together) {
+        if (const Attempt::Outcome appended = appendWithEvent(connection, revision, saved);
+            appended != Attempt::Written)
+            return {appended};
+    } else if (!Revisions::append(connection, revision)) {
+        return {Attempt::Conflict};
+    }
     write();
     if (audited && !together && !AuditTrail::writeJoined(connection, saved))
         return {Attempt::AuditLost};
     transaction.commit();
     return {Attempt::Written, revision.number};
+}
+
+// PostgreSQL takes a save's revision and its audit row in one statement: a round trip fewer
+// on every save. The check stays the revision's primary key.
+RecordHistory::Attempt::Outcome RecordHistory::appendWithEvent(db::Connection& connection,
+                                                               const Revision& revision, const audit::Entry& event)
+{
+    static const QString statement = u"WITH revision AS (%1 RETURNING Revision) %2"_s.arg(
+        Revisions::InsertStatement, AuditTrail::insertStatement(u"revision"_s));
+    try {
+        connection.execute(statement, Revisions::values(revision) + AuditTrail::values(event));
+        return Attempt::Written;
+    } catch (const platform::AppError& error) {
+        if (connection.isDuplicateKey(error))
+            return Attempt::Conflict;
+        // Most likely the audit table; the save runs again without its row, and if the
+        // revision was at fault, fails there with its own reason.
+        audit::logFailure(event.event, error);
+        return Attempt::AuditLost;
+    }
 }
 
 } // namespace history

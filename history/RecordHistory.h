@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/Audit.h"
 #include "history/EditConflict.h"
 #include "history/Revisions.h"
 
@@ -41,10 +42,11 @@ public:
         Fields mine;  // the fields the write stores
     };
     // Runs `write` and the revision in one transaction; the revision's key holds off other
-    // stations' saves of this admission until it ends. False when the nurse cancelled the question: nothing was
-    // written. Throws AppError when the save failed (everything rolled back).
+    // stations' saves of this admission until it ends. False when the nurse cancelled the
+    // question: nothing was written. Throws AppError when the save failed (all rolled back).
     bool save(db::Connection& connection, const Save& save, const std::function<void()>& write);
 
+private:
     // One attempt at a save in one transaction.
     struct Attempt
     {
@@ -56,11 +58,11 @@ public:
         } outcome;
         int revision = 0;
     };
-
-private:
     // expected < 0: over the latest revision.
     Attempt trySave(db::Connection& connection, const Save& save, int expected, bool audited,
                     const std::function<void()>& write);
+    static Attempt::Outcome appendWithEvent(db::Connection& connection, const Revision& revision,
+                                            const components::audit::Entry& event);
 
     QWidget* m_window;
     Ask m_ask;

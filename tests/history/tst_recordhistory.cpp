@@ -354,8 +354,8 @@ void TestRecordHistory::ownerRoleKeepsInsertAndSelectOnly()
     QVERIFY(script.open(QIODevice::ReadOnly));
     fresh->executeScript(QString::fromUtf8(script.readAll()));
 
-    for (const QString table : {u"Station.tbNurseProfileRevision"_s, u"Station.tbAuditEvent"_s}) {
-        for (const QString privilege : {u"SELECT"_s, u"INSERT"_s, u"UPDATE"_s, u"DELETE"_s, u"TRUNCATE"_s}) {
+    for (const QString& table : {u"Station.tbNurseProfileRevision"_s, u"Station.tbAuditEvent"_s}) {
+        for (const QString& privilege : {u"SELECT"_s, u"INSERT"_s, u"UPDATE"_s, u"DELETE"_s, u"TRUNCATE"_s}) {
             const bool held = fresh->query(u"SELECT has_table_privilege(?, ?, ?) AS held"_s, {role, table, privilege})
                                   .value(0, u"held")
                                   .toBool();

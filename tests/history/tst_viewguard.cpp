@@ -1,10 +1,10 @@
 // A diagram view stored by another station since this window loaded it: the store asks
 // first, as the record's save does; and the audit report of hospital-admin.
 
+#include "admission/GuardedViews.h"
 #include "components/Audit.h"
 #include "diagram/DiagramStore.h"
 #include "history/AuditTrail.h"
-#include "history/ViewGuard.h"
 #include "hospital/AuditReport.h"
 #include "platform/Clock.h"
 #include "tests/diagram/DiagramTestSession.h"
@@ -13,35 +13,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 using platform::MsgBox;
-
-namespace {
-
-// The window's side of the diagram: its guard wired into the store, as the admission
-// window wires it while the diagram is open.
-struct GuardedStore
-{
-    GuardedStore() : guard(nullptr)
-    {
-        using Key = DiagramStore::ImageKey;
-        DiagramStore::setGuard({
-            .loaded = [this](db::Connection& c, const Key& k) { guard.loaded(c, k.idNum, k.fileName); },
-            .mayStore = [this](db::Connection& c, const Key& k) { return guard.mayStore(c, k.idNum, k.fileName); },
-            .resolve = [this](db::Connection& c,
-                              const Key& k) { return guard.resolve(c, k.idNum, k.fileName, k.employeeCode); },
-            .stored = [this](db::Connection& c,
-                             const Key& k) { guard.stored(c, k.idNum, k.fileName, k.employeeCode); },
-            .deleted = [this](db::Connection& c,
-                              const Key& k) { guard.deleted(c, k.idNum, k.fileName, k.employeeCode); },
-        });
-    }
-    ~GuardedStore() { DiagramStore::setGuard({}); }
-    GuardedStore(const GuardedStore&) = delete;
-    GuardedStore& operator=(const GuardedStore&) = delete;
-
-    history::ViewGuard guard;
-};
-
-} // namespace
 
 class TestViewGuard final : public QObject
 {
@@ -72,7 +43,7 @@ void TestViewGuard::viewStoredElsewhereIsAsked()
     db::Connection other(testsupport::lastProfile());
     other.open();
 
-    const GuardedStore guarded;
+    const admission::GuardedViews guarded(nullptr); // as the admission window wires the diagram
     FakeDiagramViews views(idNum, session.hospNum(idNum));
     DiagramStore store(views);
     components::audit::setWorkstationName(u"WARD3-PC"_s);
