@@ -80,10 +80,9 @@ void ReportLayout::keepHeadingsWithNext()
 int ReportLayout::pageOfLine(const QTextBlock& block, int line) const
 {
     const QTextLayout* lines = block.layout();
-    // The block's rectangle begins at its first line, which may stand below the block's
-    // own position when the layout moved it to a new page.
-    const qreal origin =
-        m_document.documentLayout()->blockBoundingRect(block).top() - lines->boundingRect().top();
+    // Lines stand below the block's position: a first line moved to a new page is moved
+    // within its block, which stays at the foot of the page before.
+    const qreal origin = m_document.documentLayout()->blockBoundingRect(block).top();
     return pageAt(origin + (line >= 0 && line < lines->lineCount() ? lines->lineAt(line).y() : 0) + 1);
 }
 
