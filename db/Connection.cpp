@@ -198,6 +198,10 @@ void Connection::openSqlite(Missing missing)
     m_db.setDatabaseName(u":memory:"_s);
     if (!m_db.open())
         fail(u"open"_s, m_db.lastError(), false);
+    // Before the files are attached, whose statement journals it decides: in memory they
+    // grow by small pieces. A spill buffer took 150 KB of heap and gave it back on most
+    // saves, two system calls and fresh pages each time.
+    run(u"PRAGMA temp_store = MEMORY"_s, {}, {}, Retry::Never);
     for (const QString& schema : schemas) {
         const QString file = dir.filePath(sqliteFileName(schema));
         // A file that cannot be written or is damaged is found here, at log-in, and named,
