@@ -291,12 +291,34 @@ void Connection::attempt(const Attempt& once, const QString& text, QStringView n
 Connection::Outcome Connection::run(const QString& sql, const QVariantList& params, QStringView name,
                                     Retry retry)
 {
+    if (m_lead && takesLead(sql))
+        return runLed(*std::exchange(m_lead, nullptr), sql, params, name);
     const QString text = rewritten(sql);
     if (m_hook)
         m_hook(text);
     Outcome outcome;
     attempt([&](QSqlError& error) { return runOnce(text, params, outcome, error); }, text, name, retry);
     return outcome;
+}
+
+bool Connection::takesLead(const QString& sql) const
+{
+    static const QRegularExpression plain(u"^\\s*(SELECT|INSERT|UPDATE|DELETE)\\b"_s,
+                                          QRegularExpression::CaseInsensitiveOption);
+    return m_profile.engine == Engine::PostgreSQL && plain.match(sql).hasMatch();
+}
+
+Connection::Outcome Connection::runLed(LeadingWrite& lead, const QString& sql, const QVariantList& params,
+                                       QStringView name)
+{
+    try {
+        const Outcome outcome = run(u"WITH "_s + lead.m_with + u' ' + sql, lead.m_values + params, name);
+        lead.m_state = LeadingWrite::State::Ran;
+        return outcome;
+    } catch (...) {
+        lead.m_state = LeadingWrite::State::Failed;
+        throw;
+    }
 }
 
 QString Connection::rewritten(const QString& sql)
@@ -611,6 +633,18 @@ void Connection::fail(const QString& statement, const QSqlError& error, bool los
     throw platform::AppError(lost ? platform::AppError::Kind::ServerLost : platform::AppError::Kind::Database,
                              summary + u'\n' + engineText.section(u'\n', 0, 0).left(200), details,
                              numeric ? number : 0, native);
+}
+
+LeadingWrite::LeadingWrite(Connection& connection, QString with, QVariantList values)
+    : m_connection(connection), m_with(std::move(with)), m_values(std::move(values))
+{
+    m_connection.m_lead = this;
+}
+
+LeadingWrite::~LeadingWrite()
+{
+    if (m_connection.m_lead == this)
+        m_connection.m_lead = nullptr;
 }
 
 Transaction::Transaction(Connection& connection) : m_connection(connection)

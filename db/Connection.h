@@ -31,6 +31,8 @@ namespace db {
 //   keyed by the text after the dialect rewrite, which is done once per text); reopening
 //   and executeScript (a schema change) empty the cache, and a kept statement that the
 //   server refuses because a table changed shape is prepared again outside a transaction.
+class LeadingWrite;
+
 class Connection final
 {
 public:
@@ -118,6 +120,8 @@ private:
     void attempt(const Attempt& once, const QString& text, QStringView name, Retry retry);
     Outcome run(const QString& sql, const QVariantList& params, QStringView name = {},
                 Retry retry = Retry::IfLost);
+    bool takesLead(const QString& sql) const;
+    Outcome runLed(LeadingWrite& lead, const QString& sql, const QVariantList& params, QStringView name);
     bool runOnce(const QString& text, const QVariantList& params, Outcome& outcome, QSqlError& error);
     bool runPrepared(const QString& text, const QVariantList& params, Outcome& outcome, QSqlError& error);
     bool schemaSeenCurrent(const QString& text, QSqlError& error);
@@ -142,6 +146,9 @@ private:
     QHash<QString, qint64> m_schemaVersions; // SQLite: each schema's version when last read
     QHash<QString, QStringList> m_everyColumnSchemas; // SQLite: what a "SELECT *" text reads
     QSet<QString> m_schemasFixed; // SQLite: the schemas this transaction has read (and so keeps)
+    LeadingWrite* m_lead = nullptr;
+
+    friend class LeadingWrite;
 };
 
 // Rolls back unless commit() was called: a save never leaves one statement committed
@@ -176,6 +183,33 @@ public:
 private:
     Connection& m_connection;
     bool m_began = false;
+};
+
+// PostgreSQL: writes that ride in front of the connection's next SELECT, INSERT, UPDATE or
+// DELETE, as its common table expressions (`with` is "name AS (...), ..."), their values
+// bound before its own: two writes in one statement, one round trip. They stand or fall
+// with that statement. Withdrawn at the end of the scope if no statement took them.
+class LeadingWrite final
+{
+public:
+    enum class State
+    {
+        Waiting, // no statement has taken it yet
+        Ran,
+        Failed // the statement that carried it failed (its own part or this one)
+    };
+    LeadingWrite(Connection& connection, QString with, QVariantList values);
+    ~LeadingWrite();
+    LeadingWrite(const LeadingWrite&) = delete;
+    LeadingWrite& operator=(const LeadingWrite&) = delete;
+    State state() const { return m_state; }
+
+private:
+    friend class Connection;
+    Connection& m_connection;
+    QString m_with;
+    QVariantList m_values;
+    State m_state = State::Waiting;
 };
 
 } // namespace db

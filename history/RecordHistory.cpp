@@ -41,16 +41,20 @@ bool RecordHistory::save(db::Connection& connection, const Save& save, const std
     // A window that did not load this admission (or loaded it before the tables existed)
     // has nothing to compare with: it saves over whatever is latest.
     int expected = save.idNum == m_idNum ? m_loaded : -1;
-    bool audited = true;
+    Audit trail = connection.engine() == db::Engine::PostgreSQL ? Audit::OnFirstWrite : Audit::Apart;
     for (;;) {
-        const Attempt attempt = trySave(connection, save, expected, audited, write);
+        const Attempt attempt = trySave(connection, save, expected, trail, write);
         if (attempt.outcome == Attempt::Written) {
             m_idNum = save.idNum;
             m_loaded = attempt.revision;
             return true;
         }
         if (attempt.outcome == Attempt::AuditLost) {
-            audited = false; // logged; the save itself goes on
+            trail = Audit::Off; // logged; the save itself goes on
+            continue;
+        }
+        if (attempt.outcome == Attempt::Unsure) {
+            trail = Audit::Apart; // again, each part on its own, to learn which one failed
             continue;
         }
         if (expected < 0)
@@ -73,7 +77,7 @@ bool RecordHistory::save(db::Connection& connection, const Save& save, const std
 }
 
 RecordHistory::Attempt RecordHistory::trySave(db::Connection& connection, const Save& save, int expected,
-                                              bool audited, const std::function<void()>& write)
+                                              Audit trail, const std::function<void()>& write)
 {
     db::Transaction transaction(connection);
     if (expected < 0) {
@@ -82,27 +86,66 @@ RecordHistory::Attempt RecordHistory::trySave(db::Connection& connection, const 
         Revisions::lock(connection, save.idNum);
         expected = Revisions::latestNumber(connection, save.idNum);
     }
-    // The revision first: it is the check, and it holds off another station's save of this
-    // admission until this transaction ends.
     const Revision revision{save.idNum,      expected + 1,           save.kind,
                             save.mine,       save.employeeCode,      {},
                             audit::workstationName(), platform::Clock::nowUtc()};
     const audit::Entry saved{save.kind == Revisions::HistoryKind ? audit::Event::HistoryUpdated
                                                                  : audit::Event::RecordSaved,
                              save.employeeCode, save.idNum, u"revision %1"_s.arg(revision.number)};
-    const bool together = audited && connection.engine() == db::Engine::PostgreSQL;
-    if (together) {
-        if (const Attempt::Outcome appended = appendWithEvent(connection, revision, saved);
-            appended != Attempt::Written)
-            return {appended};
-    } else if (!Revisions::append(connection, revision)) {
-        return {Attempt::Conflict};
-    }
-    write();
-    if (audited && !together && !AuditTrail::writeJoined(connection, saved))
-        return {Attempt::AuditLost};
+    if (const Attempt::Outcome outcome = writeWithRevision(connection, revision, saved, trail, write);
+        outcome != Attempt::Written)
+        return {outcome};
     transaction.commit();
     return {Attempt::Written, revision.number};
+}
+
+// The revision goes first: it is the check, and it holds off another station's save of
+// this admission until the transaction ends.
+RecordHistory::Attempt::Outcome RecordHistory::writeWithRevision(db::Connection& connection,
+                                                                 const Revision& revision,
+                                                                 const audit::Entry& event, Audit trail,
+                                                                 const std::function<void()>& write)
+{
+    const bool server = connection.engine() == db::Engine::PostgreSQL;
+    if (trail == Audit::OnFirstWrite)
+        return writeLedByRevision(connection, revision, event, write);
+    if (trail == Audit::Apart && server) {
+        if (const Attempt::Outcome appended = appendWithEvent(connection, revision, event);
+            appended != Attempt::Written)
+            return appended;
+    } else if (!Revisions::append(connection, revision)) {
+        return Attempt::Conflict;
+    }
+    write();
+    if (trail == Audit::Apart && !server && !AuditTrail::writeJoined(connection, event))
+        return Attempt::AuditLost;
+    return Attempt::Written;
+}
+
+// The revision and its audit row in front of the write's first statement: a save costs
+// the round trips of the write alone. A failure of that statement says only that one of
+// the three failed, unless it was the revision's key.
+RecordHistory::Attempt::Outcome RecordHistory::writeLedByRevision(db::Connection& connection,
+                                                                  const Revision& revision,
+                                                                  const audit::Entry& event,
+                                                                  const std::function<void()>& write)
+{
+    static const QString with = u"revision AS (%1 RETURNING Revision), audited AS (%2)"_s.arg(
+        Revisions::InsertStatement, AuditTrail::insertStatement(u"revision"_s));
+    {
+        db::LeadingWrite lead(connection, with, Revisions::values(revision) + AuditTrail::values(event));
+        try {
+            write();
+        } catch (const platform::AppError& error) {
+            if (lead.state() != db::LeadingWrite::State::Failed)
+                throw;
+            return connection.isDuplicateKey(error) ? Attempt::Conflict : Attempt::Unsure;
+        }
+        if (lead.state() == db::LeadingWrite::State::Ran)
+            return Attempt::Written;
+    }
+    // No statement of the write could carry it.
+    return appendWithEvent(connection, revision, event);
 }
 
 // PostgreSQL takes a save's revision and its audit row in one statement: a round trip fewer

@@ -53,14 +53,28 @@ private:
         enum Outcome
         {
             Written,  // as `revision`
-            Conflict, // another station saved since `expected`: nothing written
-            AuditLost // the audit row failed and took the transaction with it: nothing written
+            Conflict,  // another station saved since `expected`: nothing written
+            AuditLost, // the audit row failed and took the transaction with it: nothing written
+            Unsure     // the write that carried the revision failed: nothing written, not known why
         } outcome;
         int revision = 0;
     };
+    // How a save's audit row goes with it.
+    enum class Audit
+    {
+        Off,         // it could not be written: the save goes on without it
+        Apart,       // a statement of its own (PostgreSQL: together with the revision)
+        OnFirstWrite // PostgreSQL: the revision and the row ride on the write's first statement
+    };
     // expected < 0: over the latest revision.
-    Attempt trySave(db::Connection& connection, const Save& save, int expected, bool audited,
+    Attempt trySave(db::Connection& connection, const Save& save, int expected, Audit trail,
                     const std::function<void()>& write);
+    static Attempt::Outcome writeWithRevision(db::Connection& connection, const Revision& revision,
+                                              const components::audit::Entry& event, Audit trail,
+                                              const std::function<void()>& write);
+    static Attempt::Outcome writeLedByRevision(db::Connection& connection, const Revision& revision,
+                                               const components::audit::Entry& event,
+                                               const std::function<void()>& write);
     static Attempt::Outcome appendWithEvent(db::Connection& connection, const Revision& revision,
                                             const components::audit::Entry& event);
 

@@ -47,6 +47,7 @@ private slots:
     void schemaScriptFailsOnItsLastStatement();
     void tableChangedShapeUnderAKeptStatement_data();
     void tableChangedShapeUnderAKeptStatement();
+    void leadingWriteStandsOrFallsWithItsStatement();
 
 private:
     static void engines()
@@ -575,6 +576,39 @@ void TestConnection::schemaScriptFailsOnItsLastStatement()
     QVERIFY_THROWS_EXCEPTION(platform::AppError, c->executeScript(script));
     if (engine == db::Engine::PostgreSQL) // one implicit transaction: all or nothing
         QVERIFY(!c->hasTable(u"Station..tbScriptFirst"_s));
+}
+
+// PostgreSQL: a write in front of the next plain statement runs in it, is undone with it,
+// and is withdrawn unused when no statement came to take it.
+void TestConnection::leadingWriteStandsOrFallsWithItsStatement()
+{
+    AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
+    auto c = testsupport::freshDatabase(db::Engine::PostgreSQL, testsupport::Content::Empty);
+    c->execute(u"CREATE TABLE Station.tbLead (a integer PRIMARY KEY)"_s);
+    const auto rows = [&] { return c->query(u"SELECT COUNT(*) AS n FROM Station.tbLead"_s).value(0, u"n").toInt(); };
+    const QString with = u"lead AS (INSERT INTO Station.tbLead (a) VALUES (?))"_s;
+    {
+        db::LeadingWrite lead(*c, with, {1});
+        QCOMPARE(c->execute(u"INSERT INTO Station.tbLead (a) VALUES (?)"_s, {2}), 1);
+        QCOMPARE(lead.state(), db::LeadingWrite::State::Ran);
+    }
+    QCOMPARE(rows(), 2);
+    {
+        db::LeadingWrite lead(*c, with, {3});
+        // The statement's own part fails: the lead's row goes with it.
+        QVERIFY_THROWS_EXCEPTION(platform::AppError,
+                                 c->execute(u"INSERT INTO Station.tbLead (a) VALUES (?)"_s, {1}));
+        QCOMPARE(lead.state(), db::LeadingWrite::State::Failed);
+    }
+    QCOMPARE(rows(), 2);
+    {
+        db::LeadingWrite lead(*c, with, {4});
+        c->executeScript(u"SET LOCAL statement_timeout = 0;\n"_s); // not a plain statement: not taken
+        QCOMPARE(lead.state(), db::LeadingWrite::State::Waiting);
+    }
+    c->execute(u"INSERT INTO Station.tbLead (a) VALUES (?)"_s, {5}); // after the scope: alone
+    QCOMPARE(rows(), 3);
+    QCOMPARE(c->query(u"SELECT COUNT(*) AS n FROM Station.tbLead WHERE a = 4"_s).value(0, u"n").toInt(), 0);
 }
 
 // Another program (hospital-admin, the hospital's own tools) changes a table under a

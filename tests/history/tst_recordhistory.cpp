@@ -113,6 +113,10 @@ private slots:
     void revisionsAndAuditRefuseChanges();
     void saveGoesOnWithoutAuditTable_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
     void saveGoesOnWithoutAuditTable();
+    void historyRidesOnTheWrite_data();
+    void historyRidesOnTheWrite();
+    void failedWriteLeavesNoHistory_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
+    void failedWriteLeavesNoHistory();
     void withoutTablesSavesAsBefore_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
     void withoutTablesSavesAsBefore();
     void logInsAreAudited_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
@@ -283,6 +287,72 @@ void TestRecordHistory::saveGoesOnWithoutAuditTable()
     QFile log(platform::FailureLog::path());
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY(log.readAll().contains("The audit event \"record saved\" was not written."));
+}
+
+void TestRecordHistory::historyRidesOnTheWrite_data()
+{
+    testsupport::addEngineColumn();
+    QTest::addColumn<int>("statements");
+    // SQLite: the revision and the audit row are statements of their own, in the same
+    // file and transaction (no round trip to save). PostgreSQL: they ride on the write's
+    // first statement, so a save costs the round trips of the write alone.
+    QTest::newRow("sqlite") << db::Engine::SQLite << 4;
+    QTest::newRow("postgres") << db::Engine::PostgreSQL << 2;
+}
+
+void TestRecordHistory::historyRidesOnTheWrite()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(int, statements);
+    AR_REQUIRE_ENGINE(engine);
+    auto fresh = testsupport::freshDatabase(engine);
+    Station a(testsupport::lastProfile(), u"N1001"_s, u"WARD3-PC"_s);
+    a.load();
+    QStringList ran;
+    a.connection.setStatementHook([&](const QString& sql) { ran << sql; });
+    QVERIFY(a.save(u"once"_s));
+    a.connection.setStatementHook({});
+    QCOMPARE(ran.size(), statements);
+    QVERIFY(ran.filter(u"tbNurseProfileRevision"_s, Qt::CaseInsensitive).size() == 1);
+    QCOMPARE(savedBriefHistory(*fresh), u"once (0)"_s);
+    QCOMPARE(Revisions::latestNumber(*fresh, Admission), 1);
+    QCOMPARE(count(*fresh,
+                   u"SELECT COUNT(*) AS n FROM Station..tbAuditEvent WHERE IDNum = ? AND Event = 'record saved' "
+                   u"AND Detail = 'revision 1'"_s,
+                   {Admission}),
+             1);
+}
+
+// The write's first statement fails (here the vital signs' procedure) with the revision
+// and the audit row riding on it: nothing is written, the write's own failure reaches the
+// nurse, and no audit failure is logged that did not happen.
+void TestRecordHistory::failedWriteLeavesNoHistory()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    auto fresh = testsupport::freshDatabase(engine);
+    Station a(testsupport::lastProfile(), u"N1001"_s, u"WARD3-PC"_s);
+    a.load();
+    QFile::remove(platform::FailureLog::path());
+    a.connection.setStatementHook([](const QString& sql) {
+        if (sql.contains(u"VitalSigns"_s, Qt::CaseInsensitive))
+            throw platform::AppError(u"The vital signs were refused."_s, 1, u"P0001"_s);
+    });
+    try {
+        a.save(u"lost"_s);
+        QFAIL("the save reported success");
+    } catch (const platform::AppError& error) {
+        QCOMPARE(error.description(), u"The vital signs were refused."_s);
+    }
+    a.connection.setStatementHook({});
+    QCOMPARE(Revisions::latestNumber(*fresh, Admission), 0);
+    QCOMPARE(count(*fresh, u"SELECT COUNT(*) AS n FROM Station..tbAuditEvent WHERE Event = 'record saved'"_s), 0);
+    QVERIFY(savedBriefHistory(*fresh).isEmpty());
+    QFile log(platform::FailureLog::path());
+    QVERIFY(!log.open(QIODevice::ReadOnly) || !log.readAll().contains("audit event"));
+
+    QVERIFY(a.save(u"kept"_s)); // and the next save goes through as usual
+    QCOMPARE(Revisions::latestNumber(*fresh, Admission), 1);
 }
 
 void TestRecordHistory::withoutTablesSavesAsBefore()
