@@ -123,6 +123,7 @@ private slots:
         testsupport::addEngineColumn(), testsupport::addEngineRows();
     }
     void cancelKeepsTheEntriesThenSaveMine();
+    void historyUpdateIsARevision_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
     void historyUpdateIsARevision();
     void historyButtonInThePatientFrame();
     void historyWindowMarksTheChanges();
@@ -170,7 +171,9 @@ void TestHistoryWindow::cancelKeepsTheEntriesThenSaveMine()
 // keeps the record's fields as the revision before it saved them.
 void TestHistoryWindow::historyUpdateIsARevision()
 {
-    Ward ward(db::Engine::SQLite);
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine);
     frmAdmissionRecord& f = *ward.form;
     ward.otherStationSaves(u"saved before"_s);
     ward.lookUp();
