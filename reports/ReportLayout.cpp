@@ -87,26 +87,27 @@ int ReportLayout::pageOfLine(const QTextBlock& block, int line) const
 }
 
 // Of a paragraph that runs over a page break, Qt draws on the later page also the line
-// just above it: clipped away, but still in a PDF, where a search finds it twice. Split
-// at the break, each page holds whole paragraphs and draws only its own lines. The
-// breaks of the document are found on one layout and split in one edit, since a split at
-// a time laid the rest of a long paragraph out again (a few pages of text took seconds).
-// A split can still move the lines after it (Qt places a paragraph's first line by rules
-// of its own), so the next pass finds what is left; the parts carry no margin or indent
-// between them, so a split that ends up inside a page does not show.
+// just above it: clipped away, but still in a PDF, where a search finds it twice. Split,
+// each page holds whole paragraphs and draws only its own lines. The breaks of the
+// document are found on one layout and split in one edit, since a split at a time laid
+// the rest of a long paragraph out again (a few pages of text took seconds).
+// Such a paragraph is split at every line, not only at its breaks: Qt sizes a line by
+// the fonts of the whole run of text it stands in, so a part without the run's fallback
+// glyph closes up, pulls the next page's lines back and needs a split again, a page per
+// pass. Lines of their own keep their height whatever is split next. The parts carry no
+// margin or indent between them, so the paragraph looks as it did. A split that moves
+// a later paragraph onto a break is found by the next pass.
 void ReportLayout::splitParagraphsAtPageBreaks()
 {
-    for (QList<int> breaks = pageBreaksInParagraphs(); !breaks.isEmpty(); breaks = pageBreaksInParagraphs()) {
+    for (QList<int> splits = linesToSplit(); !splits.isEmpty(); splits = linesToSplit()) {
         QTextCursor cursor(&m_document);
         cursor.beginEditBlock();
         // From the end, so the positions still to split stay where they were found.
-        for (auto it = breaks.crbegin(); it != breaks.crend(); ++it) {
+        for (auto it = splits.crbegin(); it != splits.crend(); ++it) {
             cursor.setPosition(*it);
             // A typed line break becomes the paragraph break; a wrapped line breaks as it is.
             if (m_document.characterAt(cursor.position() - 1) == QChar::LineSeparator)
                 cursor.deletePreviousChar();
-            // No margin between the parts and no indent on the second: its lines keep
-            // where they stood, and so does every break after it.
             QTextBlockFormat first = cursor.blockFormat();
             QTextBlockFormat second = first;
             first.setBottomMargin(0);
@@ -119,21 +120,28 @@ void ReportLayout::splitParagraphsAtPageBreaks()
     }
 }
 
-// The document positions of the lines that start a new page inside a paragraph, in order.
-QList<int> ReportLayout::pageBreaksInParagraphs() const
+// The document positions where the paragraphs that run over a page break are split, in
+// order: every line's start, or in a justified paragraph (whose last line a split would
+// leave unjustified) the lines that start a new page.
+QList<int> ReportLayout::linesToSplit() const
 {
-    QList<int> breaks;
+    QList<int> splits;
     for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
         const QTextLayout* lines = block.layout();
-        int page = pageOfLine(block, 0);
-        for (int i = 1; i < lines->lineCount(); ++i) {
+        QList<int> starts;
+        bool broken = false;
+        for (int i = 1, page = pageOfLine(block, 0); i < lines->lineCount(); ++i) {
             const int next = pageOfLine(block, i);
-            if (next != page)
-                breaks << block.position() + lines->lineAt(i).textStart();
+            const bool newPage = next != page;
+            broken = broken || newPage;
+            if (newPage || !(block.blockFormat().alignment() & Qt::AlignJustify))
+                starts << block.position() + lines->lineAt(i).textStart();
             page = next;
         }
+        if (broken)
+            splits << starts;
     }
-    return breaks;
+    return splits;
 }
 
 void ReportLayout::paint(QPainter& painter, const std::function<void(int, int)>& progress) const

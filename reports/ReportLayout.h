@@ -36,7 +36,7 @@ private:
     void paintFooter(QPainter& painter, int page) const;
     void keepHeadingsWithNext();
     void splitParagraphsAtPageBreaks();
-    QList<int> pageBreaksInParagraphs() const;
+    QList<int> linesToSplit() const;
     int pageAt(qreal y) const; // 0-based page of a document position
     int pageOfLine(const QTextBlock& block, int line) const;
 

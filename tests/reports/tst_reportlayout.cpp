@@ -75,6 +75,10 @@ void TestReportLayout::headingStaysWithTheParagraphAfterIt_data()
     QTest::newRow("short paragraph") << u"<p>Follow-mark text.</p>"_s;
     QTest::newRow("long paragraph") << u"<p>Follow-mark "_s + u"words of the paragraph "_s.repeated(300) + u"</p>"_s;
     QTest::newRow("no margins") << u"<p style=\"margin-top:0\">Follow-mark text.</p>"_s;
+    // A glyph only a fallback font has, late in the paragraph, makes every line of it
+    // taller than the lines of a part without it.
+    QTest::newRow("fallback glyph late") << u"<p>Follow-mark "_s + u"words of the paragraph "_s.repeated(250) +
+                                                u"\u2603 snow "_s + u"more words "_s.repeated(40) + u"</p>"_s;
     QTest::newRow("small print") << u"<p style=\"font-size:6pt\">Follow-mark "_s +
                                         u"small print "_s.repeated(200) + u"</p>"_s;
 }
