@@ -45,8 +45,14 @@ ReportLayout::ReportLayout(const QString& html, const QString& footer, QPagedPai
     m_footerHeight = QFontMetricsF(footerFont(), &device).height() * 2.5;
     m_body = QSizeF(area.width(), area.height() - m_footerHeight);
     m_document.setPageSize(m_body);
-    keepHeadingsWithNext();
-    splitParagraphsAtPageBreaks();
+    // A split can move a heading to the foot of a page, and a heading moved can bring a
+    // paragraph onto a break: until neither has anything left to do. Each heading moves
+    // once and a split paragraph is never split again, so this ends.
+    for (bool changed = true; changed;) {
+        const bool moved = keepHeadingsWithNext();
+        const bool split = splitParagraphsAtPageBreaks();
+        changed = moved || split;
+    }
     m_pages = std::max(1, m_document.pageCount());
 }
 
@@ -58,9 +64,10 @@ int ReportLayout::pageAt(qreal y) const
 // A heading left alone at the foot of a page starts the next page instead. Moving one
 // heading moves everything after it, so the pages are looked at again after each move;
 // every heading moves at most once.
-void ReportLayout::keepHeadingsWithNext()
+bool ReportLayout::keepHeadingsWithNext()
 {
-    for (bool moved = true; moved;) {
+    bool movedAny = false;
+    for (bool moved = true; moved; movedAny = movedAny || moved) {
         moved = false;
         for (QTextBlock block = m_document.begin(); block.isValid() && !moved; block = block.next()) {
             QTextBlockFormat format = block.blockFormat();
@@ -74,6 +81,7 @@ void ReportLayout::keepHeadingsWithNext()
             moved = true;
         }
     }
+    return movedAny;
 }
 
 // The page a line of the block starts on (the block's own page for a block without lines).
@@ -97,9 +105,11 @@ int ReportLayout::pageOfLine(const QTextBlock& block, int line) const
 // pass. Lines of their own keep their height whatever is split next. The parts carry no
 // margin or indent between them, so the paragraph looks as it did. A split that moves
 // a later paragraph onto a break is found by the next pass.
-void ReportLayout::splitParagraphsAtPageBreaks()
+bool ReportLayout::splitParagraphsAtPageBreaks()
 {
+    bool splitAny = false;
     for (QList<int> splits = linesToSplit(); !splits.isEmpty(); splits = linesToSplit()) {
+        splitAny = true;
         QTextCursor cursor(&m_document);
         cursor.beginEditBlock();
         // From the end, so the positions still to split stay where they were found.
@@ -118,6 +128,7 @@ void ReportLayout::splitParagraphsAtPageBreaks()
         }
         cursor.endEditBlock();
     }
+    return splitAny;
 }
 
 // The document positions where the paragraphs that run over a page break are split, in

@@ -34,8 +34,8 @@ public:
 
 private:
     void paintFooter(QPainter& painter, int page) const;
-    void keepHeadingsWithNext();
-    void splitParagraphsAtPageBreaks();
+    bool keepHeadingsWithNext();        // true when a heading moved
+    bool splitParagraphsAtPageBreaks(); // true when a paragraph was split
     QList<int> linesToSplit() const;
     int pageAt(qreal y) const; // 0-based page of a document position
     int pageOfLine(const QTextBlock& block, int line) const;

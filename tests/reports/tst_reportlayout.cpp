@@ -69,17 +69,23 @@ private slots:
 
 void TestReportLayout::headingStaysWithTheParagraphAfterIt_data()
 {
+    QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
     // A smaller first line than the heading's leaves room for the heading alone at
     // some filler length; a long paragraph also runs over the break.
-    QTest::newRow("short paragraph") << u"<p>Follow-mark text.</p>"_s;
-    QTest::newRow("long paragraph") << u"<p>Follow-mark "_s + u"words of the paragraph "_s.repeated(300) + u"</p>"_s;
-    QTest::newRow("no margins") << u"<p style=\"margin-top:0\">Follow-mark text.</p>"_s;
+    QTest::newRow("short paragraph") << QString() << u"<p>Follow-mark text.</p>"_s;
+    QTest::newRow("long paragraph") << QString() << u"<p>Follow-mark "_s + u"words of the paragraph "_s.repeated(300) + u"</p>"_s;
+    QTest::newRow("no margins") << QString() << u"<p style=\"margin-top:0\">Follow-mark text.</p>"_s;
     // A glyph only a fallback font has, late in the paragraph, makes every line of it
     // taller than the lines of a part without it.
-    QTest::newRow("fallback glyph late") << u"<p>Follow-mark "_s + u"words of the paragraph "_s.repeated(250) +
+    QTest::newRow("fallback glyph late") << QString() << u"<p>Follow-mark "_s + u"words of the paragraph "_s.repeated(250) +
                                                 u"\u2603 snow "_s + u"more words "_s.repeated(40) + u"</p>"_s;
-    QTest::newRow("small print") << u"<p style=\"font-size:6pt\">Follow-mark "_s +
+    // Split over the first page break, this paragraph's first part closes up (its
+    // fallback glyph is in the second) and moves everything after it up.
+    QTest::newRow("closing up above") << u"<p>"_s + u"words of the paragraph "_s.repeated(300) +
+                                               u"\u2603 snow</p>"_s
+                                       << u"<p>Follow-mark text.</p>"_s;
+    QTest::newRow("small print") << QString() << u"<p style=\"font-size:6pt\">Follow-mark "_s +
                                         u"small print "_s.repeated(200) + u"</p>"_s;
 }
 
@@ -88,8 +94,9 @@ void TestReportLayout::headingStaysWithTheParagraphAfterIt_data()
 // every word is painted once.
 void TestReportLayout::headingStaysWithTheParagraphAfterIt()
 {
+    QFETCH(QString, before);
     QFETCH(QString, after);
-    QString filler;
+    QString filler = before;
     for (int lines = 1; lines <= 60; ++lines) {
         filler += u"<p>Filler line %1.</p>"_s.arg(lines);
         const QString html = filler + u"<h2 style=\"margin-bottom:0\">Heading-mark</h2>"_s + after;
