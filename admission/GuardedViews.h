@@ -3,8 +3,6 @@
 #include "diagram/DiagramStore.h"
 #include "history/ViewGuard.h"
 
-class QWidget;
-
 namespace admission {
 
 // The diagram's stores go through the views' edit-conflict check for as long as it is open.
@@ -12,7 +10,7 @@ namespace admission {
 class GuardedViews final
 {
 public:
-    explicit GuardedViews(QWidget* window) : m_guard(window)
+    GuardedViews()
     {
         using Key = DiagramStore::ImageKey;
         DiagramStore::setGuard({

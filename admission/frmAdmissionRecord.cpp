@@ -924,7 +924,7 @@ void frmAdmissionRecord::cmdAnatomicalDiagram_Click()
         platform::MsgBox::show(u"Choose a patient first!"_s, {}, platform::Icon::None, platform::Buttons::Ok);
         return;
     }
-    const admission::GuardedViews guardedViews(this);
+    const admission::GuardedViews guardedViews;
     frmAnatomicalDiagram diagram(this);
     diagram.strIDNum = txtID->text();
     diagram.HospNum = patientSearch().Admission().HospitalNumber();

@@ -4,8 +4,6 @@
 #include <QHash>
 #include <QString>
 
-class QWidget;
-
 namespace db {
 class Connection;
 }
@@ -19,8 +17,6 @@ namespace history {
 class ViewGuard final
 {
 public:
-    explicit ViewGuard(QWidget* window) : m_window(window) {}
-
     void loaded(db::Connection& connection, const QString& idNum, const QString& fileName);
     // Inside the store's transaction: false when another station stored the view since.
     bool mayStore(db::Connection& connection, const QString& idNum, const QString& fileName);
@@ -44,7 +40,6 @@ private:
     };
     static Stamp stamp(db::Connection& connection, const QString& idNum, const QString& fileName);
 
-    QWidget* m_window;
     QHash<QString, Stamp> m_loaded;  // by file name: the version the window shows
     QHash<QString, Stamp> m_pending; // by file name: the version found by a refused store
 };

@@ -43,7 +43,7 @@ void TestViewGuard::viewStoredElsewhereIsAsked()
     db::Connection other(testsupport::lastProfile());
     other.open();
 
-    const admission::GuardedViews guarded(nullptr); // as the admission window wires the diagram
+    const admission::GuardedViews guarded; // as the admission window wires the diagram
     FakeDiagramViews views(idNum, session.hospNum(idNum));
     DiagramStore store(views);
     components::audit::setWorkstationName(u"WARD3-PC"_s);
