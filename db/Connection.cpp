@@ -586,6 +586,23 @@ bool Connection::isDuplicateKey(const platform::AppError& error) const
            codes.value(m_profile.engine).contains(error.nativeCode());
 }
 
+bool Connection::isSchemaError(const platform::AppError& error) const
+{
+    if (error.kind() != platform::AppError::Kind::Database)
+        return false;
+    const QString& code = error.nativeCode();
+    switch (m_profile.engine) {
+    case Engine::PostgreSQL: // class 42: syntax error or access rule violation
+        return code.startsWith(u"42"_s);
+    case Engine::SqlServer: // invalid object or column name; permission denied
+        return code == u"208"_s || code == u"207"_s || code == u"229"_s || code == u"230"_s;
+    case Engine::SQLite: // its generic error code; the text tells
+        return code == u"1"_s && (error.details().contains(u"no such table"_s) ||
+                                  error.details().contains(u"no such column"_s));
+    }
+    return false;
+}
+
 void Connection::beginTrans()
 {
     // Nothing has been done yet: a connection lost before BEGIN is reopened first.

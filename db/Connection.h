@@ -83,6 +83,9 @@ public:
 
     // Whether the statement failed on a primary key or unique index (the row was there).
     bool isDuplicateKey(const platform::AppError& error) const;
+    // Whether the statement was refused for what it names: a table or column that is not
+    // there, or not to be used by this login.
+    bool isSchemaError(const platform::AppError& error) const;
 
     void beginTrans();
     void commitTrans();

@@ -123,8 +123,8 @@ RecordHistory::Attempt::Outcome RecordHistory::writeWithRevision(db::Connection&
 }
 
 // The revision and its audit row in front of the write's first statement: a save costs
-// the round trips of the write alone. A failure of that statement says only that one of
-// the three failed, unless it was the revision's key.
+// the round trips of the write alone. A failure of that statement does not say which of
+// the three failed.
 RecordHistory::Attempt::Outcome RecordHistory::writeLedByRevision(db::Connection& connection,
                                                                   const Revision& revision,
                                                                   const audit::Entry& event,
@@ -139,7 +139,14 @@ RecordHistory::Attempt::Outcome RecordHistory::writeLedByRevision(db::Connection
         } catch (const platform::AppError& error) {
             if (lead.state() != db::LeadingWrite::State::Failed)
                 throw;
-            return connection.isDuplicateKey(error) ? Attempt::Conflict : Attempt::Unsure;
+            if (connection.isDuplicateKey(error))
+                return Attempt::Conflict;
+            // A history table missing or refused: the parts on their own tell which.
+            // Anything else (a lost server, a time-out, the write's own refusal) is the
+            // save's failure, as it would be without the history.
+            if (connection.isSchemaError(error))
+                return Attempt::Unsure;
+            throw;
         }
         if (lead.state() == db::LeadingWrite::State::Ran)
             return Attempt::Written;

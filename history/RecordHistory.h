@@ -55,7 +55,7 @@ private:
             Written,  // as `revision`
             Conflict,  // another station saved since `expected`: nothing written
             AuditLost, // the audit row failed and took the transaction with it: nothing written
-            Unsure     // the write that carried the revision failed: nothing written, not known why
+            Unsure     // the write that carried the revision was refused for a table: nothing written
         } outcome;
         int revision = 0;
     };

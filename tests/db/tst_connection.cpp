@@ -48,6 +48,8 @@ private slots:
     void tableChangedShapeUnderAKeptStatement_data();
     void tableChangedShapeUnderAKeptStatement();
     void leadingWriteStandsOrFallsWithItsStatement();
+    void schemaErrorsAreKnown_data();
+    void schemaErrorsAreKnown();
 
 private:
     static void engines()
@@ -609,6 +611,37 @@ void TestConnection::leadingWriteStandsOrFallsWithItsStatement()
     c->execute(u"INSERT INTO Station.tbLead (a) VALUES (?)"_s, {5}); // after the scope: alone
     QCOMPARE(rows(), 3);
     QCOMPARE(c->query(u"SELECT COUNT(*) AS n FROM Station.tbLead WHERE a = 4"_s).value(0, u"n").toInt(), 0);
+}
+
+void TestConnection::schemaErrorsAreKnown_data()
+{
+    testsupport::addEngineColumn();
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<bool>("schema");
+    for (const auto& [name, engine] : {std::pair{"sqlite", db::Engine::SQLite}, {"postgres", db::Engine::PostgreSQL}}) {
+        const QByteArray row(name);
+        QTest::newRow(row + " missing table") << engine << u"INSERT INTO Station.tbNoSuchTable (a) VALUES (1)"_s << true;
+        QTest::newRow(row + " missing column") << engine << u"SELECT NoSuchColumn FROM Station.tbKnown"_s << true;
+        QTest::newRow(row + " duplicate key") << engine << u"INSERT INTO Station.tbKnown (a, b) VALUES (1, 'x')"_s << false;
+        QTest::newRow(row + " not null") << engine << u"INSERT INTO Station.tbKnown (a, b) VALUES (2, NULL)"_s << false;
+    }
+}
+
+void TestConnection::schemaErrorsAreKnown()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(QString, statement);
+    QFETCH(bool, schema);
+    AR_REQUIRE_ENGINE(engine);
+    auto c = testsupport::freshDatabase(engine, testsupport::Content::Empty);
+    c->execute(u"CREATE TABLE Station.tbKnown (a integer PRIMARY KEY, b varchar(10) NOT NULL)"_s);
+    c->execute(u"INSERT INTO Station.tbKnown (a, b) VALUES (1, 'x')"_s);
+    try {
+        c->execute(statement);
+        QFAIL("the statement ran");
+    } catch (const platform::AppError& error) {
+        QCOMPARE(c->isSchemaError(error), schema);
+    }
 }
 
 // Another program (hospital-admin, the hospital's own tools) changes a table under a
