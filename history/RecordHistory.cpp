@@ -10,6 +10,18 @@ using namespace Qt::Literals::StringLiterals;
 namespace audit = components::audit;
 
 namespace history {
+namespace {
+
+// PostgreSQL: a save's revision and its audit row as the common table expressions of one
+// statement. The check stays the revision's primary key.
+const QString& revisionWithEvent()
+{
+    static const QString with = u"revision AS (%1 RETURNING Revision), audited AS (%2)"_s.arg(
+        Revisions::InsertStatement, AuditTrail::insertStatement(u"revision"_s));
+    return with;
+}
+
+} // namespace
 
 RecordHistory::RecordHistory(QWidget* window)
     : m_window(window), m_ask([this](const Revision& theirs, const Fields& mine) {
@@ -130,10 +142,9 @@ RecordHistory::Attempt::Outcome RecordHistory::writeLedByRevision(db::Connection
                                                                   const audit::Entry& event,
                                                                   const std::function<void()>& write)
 {
-    static const QString with = u"revision AS (%1 RETURNING Revision), audited AS (%2)"_s.arg(
-        Revisions::InsertStatement, AuditTrail::insertStatement(u"revision"_s));
     {
-        db::LeadingWrite lead(connection, with, Revisions::values(revision) + AuditTrail::values(event));
+        db::LeadingWrite lead(connection, revisionWithEvent(),
+                              Revisions::values(revision) + AuditTrail::values(event));
         try {
             write();
         } catch (const platform::AppError& error) {
@@ -155,13 +166,11 @@ RecordHistory::Attempt::Outcome RecordHistory::writeLedByRevision(db::Connection
     return appendWithEvent(connection, revision, event);
 }
 
-// PostgreSQL takes a save's revision and its audit row in one statement: a round trip fewer
-// on every save. The check stays the revision's primary key.
+// PostgreSQL, the revision and its audit row in a statement of their own.
 RecordHistory::Attempt::Outcome RecordHistory::appendWithEvent(db::Connection& connection,
                                                                const Revision& revision, const audit::Entry& event)
 {
-    static const QString statement = u"WITH revision AS (%1 RETURNING Revision) %2"_s.arg(
-        Revisions::InsertStatement, AuditTrail::insertStatement(u"revision"_s));
+    static const QString statement = u"WITH "_s + revisionWithEvent() + u" SELECT Revision FROM revision"_s;
     try {
         connection.execute(statement, Revisions::values(revision) + AuditTrail::values(event));
         return Attempt::Written;

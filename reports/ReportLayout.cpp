@@ -139,13 +139,14 @@ QList<int> ReportLayout::linesToSplit() const
     QList<int> splits;
     for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
         const QTextLayout* lines = block.layout();
+        const bool justified = block.blockFormat().alignment() & Qt::AlignJustify;
         QList<int> starts;
         bool broken = false;
         for (int i = 1, page = pageOfLine(block, 0); i < lines->lineCount(); ++i) {
             const int next = pageOfLine(block, i);
             const bool newPage = next != page;
             broken = broken || newPage;
-            if (newPage || !(block.blockFormat().alignment() & Qt::AlignJustify))
+            if (newPage || !justified)
                 starts << block.position() + lines->lineAt(i).textStart();
             page = next;
         }

@@ -75,6 +75,19 @@ struct Station
     Fields askedMine;
 };
 
+// A fresh database of `engine`, and one station that has opened the admission.
+struct OneStation
+{
+    explicit OneStation(db::Engine engine)
+        : fresh(testsupport::freshDatabase(engine)), a(testsupport::lastProfile(), u"N1001"_s, u"WARD3-PC"_s)
+    {
+        a.load();
+    }
+
+    std::unique_ptr<db::Connection> fresh;
+    Station a;
+};
+
 int count(db::Connection& c, const QString& sql, const QVariantList& params = {})
 {
     return c.query(sql, params).value(0, u"n").toInt();
@@ -256,9 +269,8 @@ void TestRecordHistory::revisionsAndAuditRefuseChanges()
     QFETCH(db::Engine, engine);
     QFETCH(QString, statement);
     AR_REQUIRE_ENGINE(engine);
-    auto fresh = testsupport::freshDatabase(engine);
-    Station a(testsupport::lastProfile(), u"N1001"_s, u"WARD3-PC"_s);
-    a.load();
+    OneStation opened(engine);
+    auto& [fresh, a] = opened;
     QVERIFY(a.save(u"first"_s));
     const QString before =
         a.connection.query(u"SELECT Fields FROM Station..tbNurseProfileRevision"_s).text(0, u"Fields");
@@ -275,9 +287,8 @@ void TestRecordHistory::saveGoesOnWithoutAuditTable()
 {
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
-    auto fresh = testsupport::freshDatabase(engine);
-    Station a(testsupport::lastProfile(), u"N1001"_s, u"WARD3-PC"_s);
-    a.load(); // the tables are there at the load
+    OneStation opened(engine); // the tables are there at the load
+    auto& [fresh, a] = opened;
     fresh->execute(u"DROP TABLE Station..tbAuditEvent"_s);
     QFile::remove(platform::FailureLog::path());
 
@@ -305,9 +316,8 @@ void TestRecordHistory::historyRidesOnTheWrite()
     QFETCH(db::Engine, engine);
     QFETCH(int, statements);
     AR_REQUIRE_ENGINE(engine);
-    auto fresh = testsupport::freshDatabase(engine);
-    Station a(testsupport::lastProfile(), u"N1001"_s, u"WARD3-PC"_s);
-    a.load();
+    OneStation opened(engine);
+    auto& [fresh, a] = opened;
     QStringList ran;
     a.connection.setStatementHook([&](const QString& sql) { ran << sql; });
     QVERIFY(a.save(u"once"_s));
@@ -330,9 +340,8 @@ void TestRecordHistory::failedWriteLeavesNoHistory()
 {
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
-    auto fresh = testsupport::freshDatabase(engine);
-    Station a(testsupport::lastProfile(), u"N1001"_s, u"WARD3-PC"_s);
-    a.load();
+    OneStation opened(engine);
+    auto& [fresh, a] = opened;
     QFile::remove(platform::FailureLog::path());
     a.connection.setStatementHook([](const QString& sql) {
         if (sql.contains(u"VitalSigns"_s, Qt::CaseInsensitive))
