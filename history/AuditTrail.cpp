@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 
 #include <QHash>
+#include <QMutex>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -15,6 +16,53 @@ namespace {
 void insert(db::Connection& connection, const components::audit::Entry& entry)
 {
     connection.execute(AuditTrail::insertStatement(), AuditTrail::values(entry));
+}
+
+// Sets SQLite's Station file to commit without waiting for the disk until destroyed.
+class UnsyncedStation final
+{
+public:
+    explicit UnsyncedStation(db::Connection& connection) : m_connection(connection)
+    {
+        m_connection.execute(u"PRAGMA Station.synchronous = NORMAL"_s);
+    }
+    ~UnsyncedStation()
+    {
+        try {
+            m_connection.execute(u"PRAGMA Station.synchronous = FULL"_s);
+        } catch (const platform::AppError&) {
+            // The connection is gone; the next one is opened with FULL.
+        }
+    }
+    UnsyncedStation(const UnsyncedStation&) = delete;
+    UnsyncedStation& operator=(const UnsyncedStation&) = delete;
+
+private:
+    db::Connection& m_connection;
+};
+
+// An event in a transaction of its own commits without waiting for the disk: opening a
+// record, logging in or printing must not queue behind a flush, nor (SQLite) hold the
+// write lock through one while other stations wait to save. A crash of the server, a
+// fail-over to its standby or a power cut may lose the last fraction of a second of such
+// events, never half of one. A save's own event is part of the save's transaction and as
+// durable as the save.
+void insertAlone(db::Connection& connection, const components::audit::Entry& entry)
+{
+    switch (connection.engine()) {
+    case db::Engine::PostgreSQL:
+        connection.execute(
+            AuditTrail::insertStatement(u"(SELECT set_config('synchronous_commit', 'off', true)) AS unsynced"_s),
+            AuditTrail::values(entry));
+        return;
+    case db::Engine::SQLite: {
+        const UnsyncedStation unsynced(connection);
+        insert(connection, entry);
+        return;
+    }
+    default:
+        insert(connection, entry);
+    }
 }
 
 } // namespace
@@ -51,7 +99,9 @@ void AuditTrail::write(db::Connection& connection, const components::audit::Entr
 {
     // SQLite undoes a failed statement alone; the servers abort the whole transaction unless
     // the statement ran under a savepoint of its own.
-    if (!connection.inTransaction() || connection.engine() == db::Engine::SQLite)
+    if (!connection.inTransaction())
+        return insertAlone(connection, entry);
+    if (connection.engine() == db::Engine::SQLite)
         return insert(connection, entry);
     const bool sqlServer = connection.engine() == db::Engine::SqlServer;
     connection.execute(sqlServer ? u"SAVE TRANSACTION audit_event"_s : u"SAVEPOINT audit_event"_s);
@@ -79,15 +129,21 @@ bool AuditTrail::writeJoined(db::Connection& connection, const components::audit
 
 bool AuditTrail::available(db::Connection& connection)
 {
-    // Keyed by the database too, as a connection object may be opened on another one.
+    // Keyed by the database too, as a connection object may be opened on another one;
+    // stations of a load run ask from many threads.
+    static QMutex lock;
     static QHash<QString, bool> known;
     const QString key = QString::number(reinterpret_cast<quintptr>(&connection)) + u'|' +
                         connection.profile().connectionString() + u'|' + connection.profile().sqliteDir;
-    if (const auto it = known.constFind(key); it != known.cend())
-        return *it;
+    {
+        const QMutexLocker locked(&lock);
+        if (const auto it = known.constFind(key); it != known.cend())
+            return *it;
+    }
     bool present = true;
     for (const QString& table : {Revisions::Table, Table})
         present = present && connection.hasTable(table);
+    const QMutexLocker locked(&lock);
     known.insert(key, present);
     return present;
 }

@@ -134,6 +134,8 @@ private slots:
     void withoutTablesSavesAsBefore();
     void logInsAreAudited_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
     void logInsAreAudited();
+    void eventAloneLeavesSavesDurable_data();
+    void eventAloneLeavesSavesDurable();
     void ownerRoleKeepsInsertAndSelectOnly();
     void fieldsSurviveTheirJson_data();
     void fieldsSurviveTheirJson();
@@ -412,6 +414,40 @@ void TestRecordHistory::logInsAreAudited()
     QCOMPARE(events,
              (QStringList{u"failed log-in|N1001|typed: mreyes"_s, u"failed log-in|nobody|typed: nobody"_s,
                           u"log-in|N1001|"_s, u"log-out|N1001|"_s}));
+}
+
+// An event in a transaction of its own commits without waiting for the disk; the
+// connection must come out of it as durable as before, or the next save would not be.
+void TestRecordHistory::eventAloneLeavesSavesDurable_data()
+{
+    QTest::addColumn<db::Engine>("engine");
+    QTest::addColumn<bool>("auditTable");
+    for (const auto& [name, engine] : {std::pair{"SQLite", db::Engine::SQLite}, {"PostgreSQL", db::Engine::PostgreSQL}}) {
+        QTest::addRow("%s, written", name) << engine << true;
+        QTest::addRow("%s, audit table dropped", name) << engine << false;
+    }
+}
+
+void TestRecordHistory::eventAloneLeavesSavesDurable()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(bool, auditTable);
+    AR_REQUIRE_ENGINE(engine);
+    OneStation opened(engine);
+    auto& [fresh, a] = opened;
+    if (!auditTable)
+        fresh->execute(u"DROP TABLE Station..tbAuditEvent"_s);
+    a.load(); // "record opened", alone
+    if (auditTable)
+        QCOMPARE(count(*fresh, u"SELECT COUNT(*) AS n FROM Station..tbAuditEvent WHERE Event = 'record opened'"_s),
+                 2);
+    const QString durability =
+        engine == db::Engine::SQLite
+            ? a.connection.query(u"PRAGMA Station.synchronous"_s).value(0, u"synchronous").toString()
+            : a.connection.query(u"SHOW synchronous_commit"_s).text(0, u"synchronous_commit");
+    QCOMPARE(durability, engine == db::Engine::SQLite ? u"2"_s : u"on"_s);
+    QVERIFY(a.save(u"durable"_s));
+    QCOMPARE(savedBriefHistory(*fresh), u"durable (0)"_s);
 }
 
 QTEST_MAIN(TestRecordHistory)
