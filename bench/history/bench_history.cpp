@@ -1,12 +1,14 @@
 // The record's history against the save it guards: the same save of the nurse's record
 // (both procedures in one transaction) without and with its revision and audit rows,
-// on the same database in the same run; and the Record History window of an admission
+// on the same database in the same run, and with its revision row alone (the floor of
+// any history that keeps revisions); and the Record History window of an admission
 // with 200 revisions. SQLite: a fresh demo hospital; PostgreSQL: a fresh demo database
 // when AR_TEST_PG names a server (scripts/pg-server.sh start).
 #include "components/Audit.h"
 #include "history/AuditTrail.h"
 #include "history/RecordHistory.h"
 #include "history/frmRecordHistory.h"
+#include "platform/Clock.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>
@@ -88,6 +90,28 @@ void BM_SaveWithHistory(benchmark::State& state)
         record.save(c, {u"N1001"_s, Admission, history::Revisions::RecordKind, fields}, [&] { save.write(c); });
 }
 
+// The floor of any history that keeps a revision: the save with its revision row alone,
+// numbered on from the latest, no audit row and no question.
+void BM_SaveRevisionOnly(benchmark::State& state)
+{
+    if (skipUnavailable(state))
+        return;
+    db::Connection& c = database(engineOf(state));
+    const Save save;
+    history::Revision revision{Admission, history::Revisions::latestNumber(c, Admission),
+                               history::Revisions::RecordKind, history::RecordFields::fromSave(save.record, save.vitals),
+                               u"N1001"_s, {}, components::audit::workstationName(), {}};
+    for (auto _ : state) {
+        db::Transaction transaction(c);
+        ++revision.number;
+        revision.savedAt = platform::Clock::nowUtc();
+        if (!history::Revisions::append(c, revision))
+            state.SkipWithError("revision number taken");
+        save.write(c);
+        transaction.commit();
+    }
+}
+
 void BM_HistoryWindow200(benchmark::State& state)
 {
     if (skipUnavailable(state))
@@ -115,6 +139,7 @@ void BM_HistoryWindow200(benchmark::State& state)
 
 BENCHMARK(BM_SavePlain)->ArgName("engine")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveWithHistory)->ArgName("engine")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveRevisionOnly)->ArgName("engine")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HistoryWindow200)->ArgName("engine")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

@@ -1,6 +1,7 @@
 #include "bench/stations/LoadIntegrity.h"
 
 #include "db/Connection.h"
+#include "history/Revisions.h"
 
 #include <QHash>
 #include <algorithm>
@@ -46,9 +47,29 @@ Touched readTouched(db::Connection& c, const QString& runId)
     return t;
 }
 
+// Counts, per save token, the revisions that hold it (the token is the record's remarks),
+// and notes admissions whose revisions are not numbered 1..N.
+QHash<QString, int> readRevisions(db::Connection& c, const QList<QString>& admissions, IntegrityReport& report)
+{
+    QHash<QString, int> found;
+    for (const QString& idNum : admissions) {
+        const QList<history::Revision> revisions = history::Revisions::all(c, idNum);
+        for (qsizetype i = 0; i < revisions.size(); ++i) {
+            ++found[revisions.at(i).fields.value(u"Others"_s)];
+            if (revisions.at(i).number != i + 1) {
+                ++report.revisionFaults;
+                note(report, u"%1: revisions not 1..%2 without gaps"_s.arg(idNum).arg(revisions.size()));
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 } // namespace
 
-IntegrityReport checkIntegrity(db::Connection& c, const QString& runId, const QList<SaveOutcome>& saves)
+IntegrityReport checkIntegrity(db::Connection& c, const QString& runId, const QList<SaveOutcome>& saves,
+                               bool history)
 {
     IntegrityReport report;
     Touched touched = readTouched(c, runId);
@@ -75,8 +96,16 @@ IntegrityReport checkIntegrity(db::Connection& c, const QString& runId, const QL
                              it.key(), touched.profileMark.value(it.key()), latest));
         }
     }
+    const QHash<QString, int> revised =
+        history ? readRevisions(c, touched.takings.keys(), report) : QHash<QString, int>();
     for (const SaveOutcome& save : saves) {
         const int times = found.value(save.token);
+        if (save.succeeded && history && revised.value(save.token) != 1) {
+            ++report.unrevisioned;
+            note(report, u"%1: saved, in %2 revisions (%3)"_s.arg(save.token)
+                             .arg(revised.value(save.token))
+                             .arg(save.idNum));
+        }
         if (save.succeeded) {
             ++report.savesSeen;
             if (times == 0) {

@@ -47,6 +47,9 @@ QString summarise(const StationResult& result, double seconds, int stations)
                    .arg(ms(values.isEmpty() ? 0 : *std::max_element(values.cbegin(), values.cend())), 8)
                    .arg(errors, 7);
     }
+    if (result.conflictsAnswered > 0)
+        out += u"saves that met another station's since their load, answered Save Mine: %1\n"_s.arg(
+            result.conflictsAnswered);
     if (!result.errors.isEmpty()) {
         out += u"errors by kind:\n"_s;
         for (auto it = result.errors.cbegin(); it != result.errors.cend(); ++it)

@@ -3,6 +3,7 @@
 #include "components/PatientSearch.h"
 #include "db/Connection.h"
 #include "diagram/DiagramStore.h"
+#include "history/RecordHistory.h"
 #include "hospital/Generator.h"
 #include "platform/AppError.h"
 
@@ -62,6 +63,14 @@ public:
         });
         m_generated = hospital::Generator::existing(m_session);
         m_diagram = diagramBytes(index);
+        if (options.history) {
+            // A nurse who meets a colleague's save keeps her own: the question, answered.
+            m_history = std::make_unique<history::RecordHistory>(nullptr);
+            m_history->setAsk([this](const history::Revision&, const history::Fields&) {
+                ++m_result.conflictsAnswered;
+                return history::EditConflict::Answer::SaveMine;
+            });
+        }
     }
 
     StationResult run()
@@ -125,6 +134,8 @@ private:
         if (!timed(Operation::LoadRecord, [&] {
                 m_session.query(nurseProfile, {idNum});
                 m_session.query(latestVitals, {idNum});
+                if (m_history)
+                    m_history->loaded(m_session, employeeCode, idNum);
             }))
             return;
         think();
@@ -150,10 +161,20 @@ private:
         for (int box = 0; box < 14; ++box)
             record.append(u"Load run text %1 of %2"_s.arg(box).arg(outcome.token));
         record << employeeCode << outcome.token << u"Conscious, coherent"_s;
-        outcome.error = attempt(Operation::Save, [&] {
-            db::Transaction transaction(m_session);
+        const auto write = [&] {
             m_session.executeNamed(u"UpdateVitalSigns", vitals);
             m_session.executeNamed(u"SaveAdmissionRecord", record);
+        };
+        outcome.error = attempt(Operation::Save, [&] {
+            if (m_history) {
+                m_history->save(m_session,
+                                {employeeCode, idNum, history::Revisions::RecordKind,
+                                 history::RecordFields::fromSave(record, vitals)},
+                                write);
+                return;
+            }
+            db::Transaction transaction(m_session);
+            write();
             transaction.commit();
         });
         outcome.succeeded = outcome.error.isEmpty();
@@ -168,6 +189,7 @@ private:
     qint64 m_generated = 0;
     QString m_wanted;
     QByteArray m_diagram;
+    std::unique_ptr<history::RecordHistory> m_history;
     StationResult m_result;
 };
 
@@ -206,6 +228,7 @@ void StationResult::merge(const StationResult& other)
         errors[it.key()] += it.value();
     saves += other.saves;
     iterations += other.iterations;
+    conflictsAnswered += other.conflictsAnswered;
 }
 
 StationResult runStation(const LoadOptions& options, int station)

@@ -14,8 +14,8 @@ enum class Operation
 {
     LookupNumber, // PatientSearch by admission number (its own connection, as in the program)
     LookupName,   // PatientSearch by last name
-    LoadRecord,   // the nurse profile and the latest vital signs
-    Save,         // both procedures in one transaction
+    LoadRecord,   // the nurse profile and the latest vital signs (with the history: its latest revision, the opening)
+    Save,         // both procedures in one transaction (with the history: and its revision and audit row)
     DiagramStore, // one 1000 x 752 view stored as the diagram window does
 };
 inline constexpr std::array<Operation, 5> allOperations{Operation::LookupNumber, Operation::LookupName,
@@ -33,6 +33,7 @@ struct LoadOptions
     int saveOneIn = 2;     // a save after every second load, on average
     int diagramOneIn = 25; // now and then a diagram view
     QString runId;         // marks this run's saves; at most 5 characters
+    bool history = false;  // as the program on an upgraded database: revisions, the check, the audit trail
 };
 
 // One save as the station saw it. The token is written into the vital signs (O2Sat)
@@ -51,6 +52,7 @@ struct StationResult
     QMap<QString, int> errors;       // "operation: kind" -> count
     QList<SaveOutcome> saves;
     qint64 iterations = 0;
+    qint64 conflictsAnswered = 0; // saves that met another station's since their load: Save Mine
 
     void merge(const StationResult& other);
 };

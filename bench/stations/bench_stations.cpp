@@ -6,6 +6,7 @@
 #include "bench/stations/LoadSummary.h"
 #include "bench/stations/StationLoad.h"
 #include "db/Connection.h"
+#include "history/AuditTrail.h"
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
 
@@ -76,7 +77,7 @@ void writeResult(const QString& file, const StationResult& r)
     if (!f.open(QIODevice::WriteOnly))
         return;
     QDataStream s(&f);
-    s << r.micros << r.errors << r.saves << r.iterations;
+    s << r.micros << r.errors << r.saves << r.iterations << r.conflictsAnswered;
 }
 
 StationResult readResult(const QString& file)
@@ -85,7 +86,7 @@ StationResult readResult(const QString& file)
     QFile f(file);
     if (f.open(QIODevice::ReadOnly)) {
         QDataStream s(&f);
-        s >> r.micros >> r.errors >> r.saves >> r.iterations;
+        s >> r.micros >> r.errors >> r.saves >> r.iterations >> r.conflictsAnswered;
     }
     return r;
 }
@@ -116,11 +117,18 @@ StationResult runProcesses(const QStringList& connectionArgs, const stations::Lo
     return total;
 }
 
-int verify(const db::Profile& profile, const QString& runId, const StationResult& result)
+bool hasHistoryTables(const db::Profile& profile)
 {
     db::Connection c(profile);
     c.open();
-    const stations::IntegrityReport r = stations::checkIntegrity(c, runId, result.saves);
+    return history::AuditTrail::available(c);
+}
+
+int verify(const stations::LoadOptions& options, const StationResult& result)
+{
+    db::Connection c(options.profile);
+    c.open();
+    const stations::IntegrityReport r = stations::checkIntegrity(c, options.runId, result.saves, options.history);
     print(u"integrity: %1 saves seen saved, %2 missing, %3 duplicated, %4 reported failed yet committed; "
           u"%5 admissions, %6 with Marker faults, %7 with profile/vitals mismatch: %8\n"_s.arg(r.savesSeen)
               .arg(r.missing)
@@ -130,6 +138,10 @@ int verify(const db::Profile& profile, const QString& runId, const StationResult
               .arg(r.markerFaults)
               .arg(r.profileVitalsMismatches)
               .arg(r.clean() ? u"clean"_s : u"FAULTS"_s));
+    if (options.history)
+        print(u"revisions: %1 admissions with gaps or repeats, %2 saves seen saved not in exactly one revision\n"_s
+                  .arg(r.revisionFaults)
+                  .arg(r.unrevisioned));
     for (const QString& example : r.examples)
         print(u"  "_s + example + u'\n');
     return r.clean() ? 0 : 1;
@@ -156,10 +168,12 @@ int main(int argc, char** argv)
     const QCommandLineOption runIdOpt(u"run-id"_s, u"Mark of this run's saves (internal)."_s, u"ID"_s);
     const QCommandLineOption firstOpt(u"first-station"_s, u"Number of the first station (internal)."_s,
                                       u"N"_s, u"0"_s);
+    const QCommandLineOption historyOpt(u"history"_s,
+                                        u"Saves with their revision and audit row, as on an upgraded database."_s);
     const QCommandLineOption workerOpt(u"worker-output"_s, u"Result file of a worker process (internal)."_s,
                                        u"FILE"_s);
     parser.addOptions(
-        {stationsOpt, secondsOpt, postgresOpt, sqliteOpt, processesOpt, runIdOpt, firstOpt, workerOpt});
+        {stationsOpt, secondsOpt, postgresOpt, sqliteOpt, processesOpt, runIdOpt, firstOpt, historyOpt, workerOpt});
     parser.process(app);
 
     stations::LoadOptions options;
@@ -173,8 +187,17 @@ int main(int argc, char** argv)
     } else {
         parser.showHelp(2);
     }
+    options.history = parser.isSet(historyOpt);
+    if (options.history) {
+        connectionArgs << u"--history"_s;
+        history::AuditTrail::install();
+    }
     try {
         options.profile.loadPassword();
+        if (options.history && !hasHistoryTables(options.profile)) {
+            print(u"The database has no history tables: hospital-admin upgrade\n"_s);
+            return 2;
+        }
     } catch (const platform::AppError& e) {
         print(e.description() + u'\n');
         return 2;
@@ -199,7 +222,7 @@ int main(int argc, char** argv)
               .arg(processes));
     print(stations::summarise(result, seconds, processes * perProcess));
     try {
-        return verify(options.profile, options.runId, result);
+        return verify(options, result);
     } catch (const platform::AppError& e) {
         print(u"integrity check failed to run: "_s + e.description() + u'\n');
         return 1;
