@@ -51,9 +51,9 @@ void insertAlone(db::Connection& connection, const components::audit::Entry& ent
 {
     switch (connection.engine()) {
     case db::Engine::PostgreSQL:
-        connection.execute(
-            AuditTrail::insertStatement(u"(SELECT set_config('synchronous_commit', 'off', true)) AS unsynced"_s),
-            AuditTrail::values(entry));
+        connection.execute(AuditTrail::insertStatement(
+                               u"(SELECT set_config('synchronous_commit', 'off', true)) AS unsynced"_s),
+                           AuditTrail::values(entry));
         return;
     case db::Engine::SQLite: {
         const UnsyncedStation unsynced(connection);

@@ -87,7 +87,8 @@ void BM_SaveWithHistory(benchmark::State& state)
     record.loaded(c, u"N1001"_s, Admission);
     const history::Fields fields = history::RecordFields::fromSave(save.record, save.vitals);
     for (auto _ : state)
-        record.save(c, {u"N1001"_s, Admission, history::Revisions::RecordKind, fields}, [&] { save.write(c); });
+        record.save(c, {u"N1001"_s, Admission, history::Revisions::RecordKind, fields},
+                    [&] { save.write(c); });
 }
 
 // The floor of any history that keeps a revision: the save with its revision row alone,
@@ -98,9 +99,14 @@ void BM_SaveRevisionOnly(benchmark::State& state)
         return;
     db::Connection& c = database(engineOf(state));
     const Save save;
-    history::Revision revision{Admission, history::Revisions::latestNumber(c, Admission),
-                               history::Revisions::RecordKind, history::RecordFields::fromSave(save.record, save.vitals),
-                               u"N1001"_s, {}, components::audit::workstationName(), {}};
+    history::Revision revision{Admission,
+                               history::Revisions::latestNumber(c, Admission),
+                               history::Revisions::RecordKind,
+                               history::RecordFields::fromSave(save.record, save.vitals),
+                               u"N1001"_s,
+                               {},
+                               components::audit::workstationName(),
+                               {}};
     for (auto _ : state) {
         db::Transaction transaction(c);
         ++revision.number;

@@ -49,7 +49,8 @@ Touched readTouched(db::Connection& c, const QString& runId)
 
 // Counts, per save token, the revisions that hold it (the token is the record's remarks),
 // and notes admissions whose revisions are not numbered 1..N.
-QHash<QString, int> readRevisions(db::Connection& c, const QList<QString>& admissions, IntegrityReport& report)
+QHash<QString, int> readRevisions(db::Connection& c, const QList<QString>& admissions,
+                                  IntegrityReport& report)
 {
     QHash<QString, int> found;
     for (const QString& idNum : admissions) {

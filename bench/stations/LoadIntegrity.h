@@ -21,9 +21,9 @@ struct IntegrityReport
     qint64 markerFaults = 0;            // admissions whose Markers repeat or leave a gap
     qint64 profileVitalsMismatches = 0; // profile not from the latest taking's save, or one half only
     // With the history:
-    qint64 revisionFaults = 0;  // admissions whose revisions repeat a number or leave a gap
-    qint64 unrevisioned = 0;    // seen saved, yet not in exactly one revision
-    QStringList examples;       // a few of the faults, for the report
+    qint64 revisionFaults = 0; // admissions whose revisions repeat a number or leave a gap
+    qint64 unrevisioned = 0;   // seen saved, yet not in exactly one revision
+    QStringList examples;      // a few of the faults, for the report
 
     bool clean() const
     {

@@ -14,7 +14,8 @@ enum class Operation
 {
     LookupNumber, // PatientSearch by admission number (its own connection, as in the program)
     LookupName,   // PatientSearch by last name
-    LoadRecord,   // the nurse profile and the latest vital signs (with the history: its latest revision, the opening)
+    LoadRecord,   // the nurse profile and the latest vital signs (with the history: its latest revision, the
+                  // opening)
     Save,         // both procedures in one transaction (with the history: and its revision and audit row)
     DiagramStore, // one 1000 x 752 view stored as the diagram window does
 };

@@ -128,7 +128,8 @@ int verify(const stations::LoadOptions& options, const StationResult& result)
 {
     db::Connection c(options.profile);
     c.open();
-    const stations::IntegrityReport r = stations::checkIntegrity(c, options.runId, result.saves, options.history);
+    const stations::IntegrityReport r =
+        stations::checkIntegrity(c, options.runId, result.saves, options.history);
     print(u"integrity: %1 saves seen saved, %2 missing, %3 duplicated, %4 reported failed yet committed; "
           u"%5 admissions, %6 with Marker faults, %7 with profile/vitals mismatch: %8\n"_s.arg(r.savesSeen)
               .arg(r.missing)
@@ -139,9 +140,10 @@ int verify(const stations::LoadOptions& options, const StationResult& result)
               .arg(r.profileVitalsMismatches)
               .arg(r.clean() ? u"clean"_s : u"FAULTS"_s));
     if (options.history)
-        print(u"revisions: %1 admissions with gaps or repeats, %2 saves seen saved not in exactly one revision\n"_s
-                  .arg(r.revisionFaults)
-                  .arg(r.unrevisioned));
+        print(
+            u"revisions: %1 admissions with gaps or repeats, %2 saves seen saved not in exactly one revision\n"_s
+                .arg(r.revisionFaults)
+                .arg(r.unrevisioned));
     for (const QString& example : r.examples)
         print(u"  "_s + example + u'\n');
     return r.clean() ? 0 : 1;
@@ -168,12 +170,12 @@ int main(int argc, char** argv)
     const QCommandLineOption runIdOpt(u"run-id"_s, u"Mark of this run's saves (internal)."_s, u"ID"_s);
     const QCommandLineOption firstOpt(u"first-station"_s, u"Number of the first station (internal)."_s,
                                       u"N"_s, u"0"_s);
-    const QCommandLineOption historyOpt(u"history"_s,
-                                        u"Saves with their revision and audit row, as on an upgraded database."_s);
+    const QCommandLineOption historyOpt(
+        u"history"_s, u"Saves with their revision and audit row, as on an upgraded database."_s);
     const QCommandLineOption workerOpt(u"worker-output"_s, u"Result file of a worker process (internal)."_s,
                                        u"FILE"_s);
-    parser.addOptions(
-        {stationsOpt, secondsOpt, postgresOpt, sqliteOpt, processesOpt, runIdOpt, firstOpt, historyOpt, workerOpt});
+    parser.addOptions({stationsOpt, secondsOpt, postgresOpt, sqliteOpt, processesOpt, runIdOpt, firstOpt,
+                       historyOpt, workerOpt});
     parser.process(app);
 
     stations::LoadOptions options;

@@ -328,11 +328,12 @@ void TestRecordHistory::historyRidesOnTheWrite()
     QVERIFY(ran.filter(u"tbNurseProfileRevision"_s, Qt::CaseInsensitive).size() == 1);
     QCOMPARE(savedBriefHistory(*fresh), u"once (0)"_s);
     QCOMPARE(Revisions::latestNumber(*fresh, Admission), 1);
-    QCOMPARE(count(*fresh,
-                   u"SELECT COUNT(*) AS n FROM Station..tbAuditEvent WHERE IDNum = ? AND Event = 'record saved' "
-                   u"AND Detail = 'revision 1'"_s,
-                   {Admission}),
-             1);
+    QCOMPARE(
+        count(*fresh,
+              u"SELECT COUNT(*) AS n FROM Station..tbAuditEvent WHERE IDNum = ? AND Event = 'record saved' "
+              u"AND Detail = 'revision 1'"_s,
+              {Admission}),
+        1);
 }
 
 // The write's first statement fails (here the vital signs' procedure) with the revision
@@ -357,7 +358,8 @@ void TestRecordHistory::failedWriteLeavesNoHistory()
     }
     a.connection.setStatementHook({});
     QCOMPARE(Revisions::latestNumber(*fresh, Admission), 0);
-    QCOMPARE(count(*fresh, u"SELECT COUNT(*) AS n FROM Station..tbAuditEvent WHERE Event = 'record saved'"_s), 0);
+    QCOMPARE(count(*fresh, u"SELECT COUNT(*) AS n FROM Station..tbAuditEvent WHERE Event = 'record saved'"_s),
+             0);
     QVERIFY(savedBriefHistory(*fresh).isEmpty());
     QFile log(platform::FailureLog::path());
     QVERIFY(!log.open(QIODevice::ReadOnly) || !log.readAll().contains("audit event"));
@@ -422,7 +424,8 @@ void TestRecordHistory::eventAloneLeavesSavesDurable_data()
 {
     QTest::addColumn<db::Engine>("engine");
     QTest::addColumn<bool>("auditTable");
-    for (const auto& [name, engine] : {std::pair{"SQLite", db::Engine::SQLite}, {"PostgreSQL", db::Engine::PostgreSQL}}) {
+    for (const auto& [name, engine] :
+         {std::pair{"SQLite", db::Engine::SQLite}, {"PostgreSQL", db::Engine::PostgreSQL}}) {
         QTest::addRow("%s, written", name) << engine << true;
         QTest::addRow("%s, audit table dropped", name) << engine << false;
     }
@@ -439,8 +442,9 @@ void TestRecordHistory::eventAloneLeavesSavesDurable()
         fresh->execute(u"DROP TABLE Station..tbAuditEvent"_s);
     a.load(); // "record opened", alone
     if (auditTable)
-        QCOMPARE(count(*fresh, u"SELECT COUNT(*) AS n FROM Station..tbAuditEvent WHERE Event = 'record opened'"_s),
-                 2);
+        QCOMPARE(
+            count(*fresh, u"SELECT COUNT(*) AS n FROM Station..tbAuditEvent WHERE Event = 'record opened'"_s),
+            2);
     const QString durability =
         engine == db::Engine::SQLite
             ? a.connection.query(u"PRAGMA Station.synchronous"_s).value(0, u"synchronous").toString()
@@ -471,9 +475,10 @@ void TestRecordHistory::ownerRoleKeepsInsertAndSelectOnly()
 
     for (const QString& table : {u"Station.tbNurseProfileRevision"_s, u"Station.tbAuditEvent"_s}) {
         for (const QString& privilege : {u"SELECT"_s, u"INSERT"_s, u"UPDATE"_s, u"DELETE"_s, u"TRUNCATE"_s}) {
-            const bool held = fresh->query(u"SELECT has_table_privilege(?, ?, ?) AS held"_s, {role, table, privilege})
-                                  .value(0, u"held")
-                                  .toBool();
+            const bool held =
+                fresh->query(u"SELECT has_table_privilege(?, ?, ?) AS held"_s, {role, table, privilege})
+                    .value(0, u"held")
+                    .toBool();
             QVERIFY2(held == (privilege == u"SELECT"_s || privilege == u"INSERT"_s),
                      qPrintable(table + u' ' + privilege));
         }
