@@ -97,10 +97,10 @@ void AuditTrail::install()
 
 void AuditTrail::write(db::Connection& connection, const components::audit::Entry& entry)
 {
-    // SQLite undoes a failed statement alone; the servers abort the whole transaction unless
-    // the statement ran under a savepoint of its own.
     if (!connection.inTransaction())
         return insertAlone(connection, entry);
+    // SQLite undoes a failed statement alone; the servers abort the whole transaction unless
+    // the statement ran under a savepoint of its own.
     if (connection.engine() == db::Engine::SQLite)
         return insert(connection, entry);
     const bool sqlServer = connection.engine() == db::Engine::SqlServer;

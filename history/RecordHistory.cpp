@@ -118,10 +118,10 @@ RecordHistory::Attempt::Outcome RecordHistory::writeWithRevision(db::Connection&
                                                                  const audit::Entry& event, Audit trail,
                                                                  const std::function<void()>& write)
 {
-    const bool server = connection.engine() == db::Engine::PostgreSQL;
+    const bool postgres = connection.engine() == db::Engine::PostgreSQL;
     if (trail == Audit::OnFirstWrite)
         return writeLedByRevision(connection, revision, event, write);
-    if (trail == Audit::Apart && server) {
+    if (trail == Audit::Apart && postgres) {
         if (const Attempt::Outcome appended = appendWithEvent(connection, revision, event);
             appended != Attempt::Written)
             return appended;
@@ -129,7 +129,7 @@ RecordHistory::Attempt::Outcome RecordHistory::writeWithRevision(db::Connection&
         return Attempt::Conflict;
     }
     write();
-    if (trail == Audit::Apart && !server && !AuditTrail::writeJoined(connection, event))
+    if (trail == Audit::Apart && !postgres && !AuditTrail::writeJoined(connection, event))
         return Attempt::AuditLost;
     return Attempt::Written;
 }

@@ -422,10 +422,10 @@ void TestRecordHistory::logInsAreAudited()
 // connection must come out of it as durable as before, or the next save would not be.
 void TestRecordHistory::eventAloneLeavesSavesDurable_data()
 {
-    QTest::addColumn<db::Engine>("engine");
+    testsupport::addEngineColumn();
     QTest::addColumn<bool>("auditTable");
     for (const auto& [name, engine] :
-         {std::pair{"SQLite", db::Engine::SQLite}, {"PostgreSQL", db::Engine::PostgreSQL}}) {
+         {std::pair{"sqlite", db::Engine::SQLite}, {"postgres", db::Engine::PostgreSQL}}) {
         QTest::addRow("%s, written", name) << engine << true;
         QTest::addRow("%s, audit table dropped", name) << engine << false;
     }
