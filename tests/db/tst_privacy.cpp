@@ -167,8 +167,11 @@ void TestPrivacy::tlsConnectsOnlyWithTheHospitalsCa()
     QFETCH(QString, ca);
     QFETCH(bool, connects);
     AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
-    if (!qEnvironmentVariableIsSet("AR_PG_CA"))
-        QFAIL("The test server's CA (AR_PG_CA, from scripts/pg-server.sh) is not set");
+    if (!qEnvironmentVariableIsSet("AR_PG_CA")) {
+        if (qEnvironmentVariableIsSet("AR_REQUIRE_PG"))
+            QFAIL("The test server's CA (AR_PG_CA, from scripts/pg-server.sh start) is not set");
+        QSKIP("The PostgreSQL test server was not started by scripts/pg-server.sh: no CA (AR_PG_CA)");
+    }
     QString rootCert = qEnvironmentVariable("AR_PG_CA");
     if (ca == u"wrong") {
         rootCert = m_dir.filePath(u"other-ca.crt"_s);
