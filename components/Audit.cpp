@@ -37,6 +37,8 @@ QString eventName(Event event)
         return u"lock-out"_s;
     case Event::LogOut:
         return u"log-out"_s;
+    case Event::Unlock:
+        return u"unlock"_s;
     case Event::RecordOpened:
         return u"record opened"_s;
     case Event::RecordSaved:

@@ -24,6 +24,7 @@ enum class Event
     FailedLogIn, // the typed name only, never the password
     LockOut,
     LogOut,
+    Unlock, // the lock screen let the logged-in nurse back in
     RecordOpened,
     RecordSaved, // the revision
     HistoryUpdated,

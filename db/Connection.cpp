@@ -3,6 +3,7 @@
 #include "db/Catalogue.h"
 #include "db/Dialect.h"
 #include "platform/AppError.h"
+#include "platform/SystemDirs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -163,9 +164,14 @@ void Connection::open(Missing missing)
         m_db.setDatabaseName(m_profile.database);
         m_db.setUserName(m_profile.user);
         m_db.setPassword(m_profile.password);
-        m_db.setConnectOptions(QString(m_profile.pgOptions).replace(u' ', u';'));
-        if (!m_db.open())
+        m_db.setConnectOptions(m_profile.pgConnectOptions().replace(u' ', u';'));
+        if (!m_db.open()) {
+            if (const QString trouble = Profile::certificateTrouble(describe(m_db.lastError()));
+                !trouble.isEmpty())
+                throw platform::AppError(platform::AppError::Kind::Database, trouble,
+                                         describe(m_db.lastError()));
             fail(u"connect"_s, m_db.lastError(), true);
+        }
         break;
     case Engine::SqlServer:
         m_db.setDatabaseName(m_profile.odbcDsn);
@@ -190,7 +196,8 @@ void Connection::openSqlite(Missing missing)
                     u"The hospital database file %1 does not exist. Create it with: hospital-admin init"_s
                         .arg(dir.filePath(sqliteFileName(schema))));
         }
-    } else if (!QDir().mkpath(dir.absolutePath())) {
+        platform::SystemDirs::reportOpenFolder(dir.absolutePath());
+    } else if (!platform::SystemDirs::makeOwnFolder(dir.absolutePath())) {
         throw platform::AppError(u"Cannot create the folder %1."_s.arg(dir.absolutePath()));
     }
     // The main database stays in memory; the four hospital files are attached under

@@ -5,7 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -112,6 +116,39 @@ Profile Profile::fromConnectionString(const QString& text)
         throw platform::AppError(u"Unknown kind of database connection: \"%1\"."_s.arg(scheme));
     }
     return p;
+}
+
+bool Profile::serverIsLocal() const
+{
+    const QStringList hosts = host.split(u',');
+    return std::all_of(hosts.begin(), hosts.end(), [](const QString& name) {
+        const QString h = name.trimmed();
+        return h.isEmpty() || h.startsWith(u'/') || h.startsWith(u'@') ||
+               h.compare(u"localhost"_s, Qt::CaseInsensitive) == 0 || QHostAddress(h).isLoopback();
+    });
+}
+
+QString Profile::pgConnectOptions() const
+{
+    static const QRegularExpression namesSslMode(u"(^|\\s)sslmode="_s);
+    if (serverIsLocal() || pgOptions.contains(namesSslMode))
+        return pgOptions;
+    return pgOptions.isEmpty() ? u"sslmode=verify-full"_s : pgOptions + u" sslmode=verify-full"_s;
+}
+
+QString Profile::certificateTrouble(const QString& engineText)
+{
+    // libpq's words for a certificate it could not check or that did not check out.
+    static const QRegularExpression trouble(
+        u"root certificate file|certificate verify failed|does not match host name|"
+        u"server does not support SSL|certificate revocation list"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    if (!engineText.contains(trouble))
+        return {};
+    return u"The database server's certificate cannot be checked, so the connection was not made: "
+           u"patient data would cross the network to a server that may not be the hospital's.\n"
+           u"Ask the administrator for the hospital's CA certificate and name it in the connection "
+           u"profile (sslrootcert=FILE)."_s;
 }
 
 void Profile::loadPassword()

@@ -2,15 +2,19 @@
 
 #include "platform/AppError.h"
 #include "platform/Clock.h"
+#include "platform/FailureLog.h"
 #include "platform/TextHelpers.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QStandardPaths>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -22,6 +26,13 @@ namespace {
 constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                QFileDevice::ExeOwner | QFileDevice::ReadUser |
                                                QFileDevice::WriteUser | QFileDevice::ExeUser;
+
+// The rights as chmod writes them (0755).
+uint octalMode(QFileDevice::Permissions permissions)
+{
+    const uint bits = permissions.toInt();
+    return ((bits >> 12) & 7U) << 6 | ((bits >> 4) & 7U) << 3 | (bits & 7U);
+}
 
 bool isPrivate(const QFileInfo& info)
 {
@@ -59,6 +70,46 @@ QString SystemDirs::privateTempDir()
     if (!isPrivate(QFileInfo(path)))
         throw AppError(u"The temporary folder %1 could not be made private to this user."_s.arg(path));
     return path;
+}
+
+void SystemDirs::keepNewFilesPrivate()
+{
+#ifndef Q_OS_WIN
+    ::umask(S_IRWXG | S_IRWXO);
+#endif
+}
+
+bool SystemDirs::makeOwnFolder(const QString& path)
+{
+    if (QFileInfo(path).isDir()) {
+        reportOpenFolder(path);
+        return true;
+    }
+    // Under the umask above the new parents are private too; the folder itself is made so
+    // whatever the umask.
+    return QDir().mkpath(path) && QFile::setPermissions(path, ownerOnly);
+}
+
+void SystemDirs::reportOpenFolder(const QString& path)
+{
+#ifndef Q_OS_WIN
+    const QFileInfo info(path);
+    if (!info.isDir() || (info.permissions() & ~ownerOnly) == QFileDevice::Permissions{})
+        return;
+    static QMutex mutex;
+    static QSet<QString> reported;
+    {
+        const QMutexLocker lock(&mutex);
+        if (reported.contains(info.absoluteFilePath()))
+            return;
+        reported.insert(info.absoluteFilePath());
+    }
+    FailureLog::write(u"Other users of this computer may open the folder %1; only its owner should "
+                      u"(chmod 700)."_s.arg(QDir::toNativeSeparators(info.absoluteFilePath())),
+                      u"Mode "_s + QString::number(octalMode(info.permissions()), 8));
+#else
+    Q_UNUSED(path);
+#endif
 }
 
 QString SystemDirs::freshDocumentPath(const QString& documentName, const QString& suffix)

@@ -16,6 +16,20 @@ public:
     // first use; throws AppError when it cannot be made private.
     static QString privateTempDir();
 
+    // From now on, files and folders this process creates are its user's alone
+    // (umask 077): the hospital files with their journals, saved PDFs, drafts, the log.
+    static void keepNewFilesPrivate();
+
+    // Creates `path` and its missing parents, the new folders only the user may enter
+    // (0700); false when it cannot. A folder that was there and that others may enter is
+    // reported (reportOpenFolder).
+    static bool makeOwnFolder(const QString& path);
+
+    // Writes to the failure log, once per folder in a run, that others may enter `path`;
+    // nothing when it is the user's alone or does not exist. Such a folder is left as the
+    // administrator made it.
+    static void reportOpenFolder(const QString& path);
+
     // A path in the user's documents folder, named after the document and the time,
     // that no file uses yet (where output goes when no printer is installed). Throws
     // AppError when the folder cannot be created.

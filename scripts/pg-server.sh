@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A throwaway PostgreSQL server for the tests: a new cluster in a temporary folder,
 # owned by an unprivileged user, listening on a free local port and a private socket.
-#   scripts/pg-server.sh start   prints: export AR_TEST_PG='...'; export AR_PG_DIR=...
+#   scripts/pg-server.sh start   prints: export AR_TEST_PG='...'; export AR_PG_DIR=...;
+#                                export AR_PG_CA=... (the CA of the server's TLS certificate)
 #   scripts/pg-server.sh start-pair   a primary and a streaming standby with synchronous
 #                                     replication; prints: export AR_TEST_PG_PAIR='host=DIR,DIR
 #                                     port=P,S user=ar target_session_attrs=read-write'; export AR_PG_PAIR_DIR=DIR
@@ -23,6 +24,24 @@ new_dir() {
     chmod 700 "$dir"
     echo "$dir"
 }
+# make_certificates DIR: a throwaway CA (DIR/ca.crt) and the server's certificate for
+# localhost and 127.0.0.1 signed by it, so that the tests connect with sslmode=verify-full.
+make_certificates() {
+    (
+        cd "$1"
+        openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Admission Record test CA" \
+            -keyout ca.key -out ca.crt 2>/dev/null
+        openssl req -newkey rsa:2048 -nodes -subj "/CN=localhost" -keyout server.key -out server.csr 2>/dev/null
+        printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\n' >server.ext
+        openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 \
+            -extfile server.ext -out server.crt 2>/dev/null
+        rm -f ca.key server.csr server.ext ca.srl
+        chmod 600 server.key
+        chown "$owner" server.key server.crt ca.crt
+    )
+}
+tls_options() { echo "-c ssl=on -c ssl_cert_file=$1/server.crt -c ssl_key_file=$1/server.key"; }
+
 # start_server DIR CLUSTER PORT [server options]
 start_server() {
     as_owner "$bindir/pg_ctl" -D "$1/$2" -l "$1/$2.log" -w \
@@ -34,8 +53,9 @@ start)
     dir=$(new_dir ar-pg)
     port=$(free_port)
     as_owner "$bindir/initdb" -D "$dir/data" -U ar --auth=trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1
-    start_server "$dir" data "$port"
-    echo "export AR_TEST_PG='host=$dir port=$port user=ar'; export AR_PG_DIR=$dir; export AR_PG_PORT=$port"
+    make_certificates "$dir"
+    start_server "$dir" data "$port" "$(tls_options "$dir")"
+    echo "export AR_TEST_PG='host=$dir port=$port user=ar'; export AR_PG_DIR=$dir; export AR_PG_PORT=$port; export AR_PG_CA=$dir/ca.crt"
     ;;
 halt)
     dir=${2:?usage: pg-server.sh halt DIR}

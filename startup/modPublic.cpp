@@ -8,6 +8,7 @@
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
 #include "platform/SingleInstance.h"
+#include "platform/SystemDirs.h"
 #include "workstation/DraftKeyring.h"
 #include "workstation/Workstation.h"
 
@@ -77,6 +78,7 @@ bool startSession(const std::function<void()>& showAdmissionWindow)
 
 int Main(const std::function<void()>& showAdmissionWindow, const QString& instanceKey)
 {
+    platform::SystemDirs::keepNewFilesPrivate();
     platform::SingleInstance instance(instanceKey);
     if (instance.anotherIsRunning()) {
         platform::MsgBox::show(QString::fromUtf16(AlreadyLoadedMessage), {}, platform::Icon::None,

@@ -1,5 +1,6 @@
 #include "workstation/IdleLock.h"
 
+#include "components/Audit.h"
 #include "components/Authenticator.h"
 #include "components/Session.h"
 #include "components/SessionSettings.h"
@@ -19,6 +20,18 @@ const QString LockedTitle = u"Admission Record - Locked"_s;
 
 // Larger than any window can grow while the lock lasts; the window clips it.
 constexpr int CoverSize = 1 << 14;
+
+// The lock screen's answers go to the audit trail as the log-in window's do, under the
+// logged-in nurse's code; what was typed never does.
+void audit(components::Authenticator::Outcome outcome)
+{
+    using components::Authenticator;
+    using components::audit::Event;
+    const Event event = outcome == Authenticator::Outcome::Accepted ? Event::Unlock
+                        : outcome == Authenticator::Outcome::Locked ? Event::LockOut
+                                                                    : Event::FailedLogIn;
+    components::audit::record({event, {}, {}, u"lock screen"_s});
+}
 
 } // namespace
 
@@ -113,6 +126,7 @@ QString IdleLock::checkPassword(const QString& password) const
         components::Authenticator authenticator(components::objCurrentUser->sqlconnection(),
                                                 components::SessionSettings::departmentCode());
         const auto result = authenticator.logIn(components::objCurrentUser->EmployeeCode(), password);
+        audit(result.outcome);
         return authenticator.message(result);
     } catch (const platform::AppError& error) {
         return error.description();

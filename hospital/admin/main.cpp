@@ -6,6 +6,7 @@
 #include "hospital/Generator.h"
 #include "hospital/Schema.h"
 #include "platform/AppError.h"
+#include "platform/SystemDirs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -131,6 +132,7 @@ int audit(db::Connection& c, const QStringList& a)
 
 int main(int argc, char** argv)
 {
+    platform::SystemDirs::keepNewFilesPrivate();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.value(0) == u"--help"_s)

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 using namespace Qt::Literals::StringLiterals;
 using components::Authenticator;
 using Outcome = components::Authenticator::Outcome;
@@ -91,7 +93,7 @@ private slots:
     void passwordStaysOutOfTheTextForms();
 
     void profileFile();
-    void settingsOverrideTheBuiltInValues();
+    void settingsOverrideTheBuiltInValuesButNotTheDepartment();
 
 private:
     static void engines()
@@ -433,9 +435,10 @@ void TestCurrentUser::profileFile()
     QVERIFY_THROWS_EXCEPTION(platform::AppError, components::ProfileFile::read(file));
 }
 
-void TestCurrentUser::settingsOverrideTheBuiltInValues()
+void TestCurrentUser::settingsOverrideTheBuiltInValuesButNotTheDepartment()
 {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(u"settings"_s));
+    components::SessionSettings::setStationPolicyFile(m_dir.filePath(u"no-station.ini"_s), ::getuid());
     QCOMPARE(components::SessionSettings::departmentCode(),
              QString::fromUtf16(components::DefaultDepartmentCode));
     QCOMPARE(components::SessionSettings::reportUserId(),
@@ -446,7 +449,9 @@ void TestCurrentUser::settingsOverrideTheBuiltInValues()
         settings.setValue(u"Station/DepartmentCode"_s, u"22"_s);
         settings.setValue(u"Reports/LogOnUser"_s, u"report_reader"_s);
     }
-    QCOMPARE(components::SessionSettings::departmentCode(), u"22"_s);
+    // The department is the station policy's, never the user's.
+    QCOMPARE(components::SessionSettings::departmentCode(),
+             QString::fromUtf16(components::DefaultDepartmentCode));
     QCOMPARE(components::SessionSettings::reportUserId(), u"report_reader"_s);
 }
 

@@ -1,4 +1,5 @@
 #include "components/Session.h"
+#include "components/SessionSettings.h"
 #include "platform/SystemDirs.h"
 #include "reports/ReportAccess.h"
 #include "tests/reports/ReportTestSupport.h"
@@ -50,6 +51,7 @@ private slots:
     void installedProgramsAnswer();
     void installedProgramFindsItsReportFiles();
     void reportRendersFromTheInstalledFiles();
+    void stationPolicyIsAConffileOfTheBuiltInValues();
 
 private:
     QTemporaryDir m_work;
@@ -96,6 +98,7 @@ void TestPackage::packageHoldsItsFiles_data()
         "usr/share/man/man8/hospital-admin.8.gz",
         "usr/share/doc/admission-record/copyright",
         "usr/share/doc/admission-record/changelog.gz",
+        "etc/admission-record/station.ini",
     };
     for (const char* path : paths)
         QTest::newRow(path) << QString::fromUtf8(path);
@@ -170,6 +173,25 @@ void TestPackage::reportRendersFromTheInstalledFiles()
     reports::objReport->exportPdf(pdf, QPageSize(QPageSize::A4));
     const QString text = reporttest::pdfText(pdf);
     QVERIFY2(text.contains(lastName), qPrintable(text));
+}
+
+// An upgrade keeps the administrator's station policy; as shipped it says what the program
+// does without one.
+void TestPackage::stationPolicyIsAConffileOfTheBuiltInValues()
+{
+    const Run conffiles = run(u"dpkg-deb"_s, {u"--info"_s, m_deb, u"conffiles"_s});
+    QCOMPARE(conffiles.exitCode, 0);
+    QCOMPARE(conffiles.out.trimmed(), QString::fromUtf16(components::StationPolicyPath));
+    const QString policy = QDir(m_root).filePath(QString::fromUtf16(components::StationPolicyPath).mid(1));
+    QVERIFY(QFileInfo(policy).isFile());
+    QCOMPARE(QFileInfo(policy).permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther),
+             QFileDevice::Permissions{});
+    components::SessionSettings::setStationPolicyFile(policy, QFileInfo(policy).ownerId());
+    QCOMPARE(components::SessionSettings::departmentCode(),
+             QString::fromUtf16(components::DefaultDepartmentCode));
+    QCOMPARE(components::SessionSettings::idleLockMinutes(), components::DefaultIdleLockMinutes);
+    QCOMPARE(components::SessionSettings::reportUserId(),
+             QString::fromUtf16(components::DefaultReportUserId));
 }
 
 QTEST_MAIN(TestPackage)

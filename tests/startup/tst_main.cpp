@@ -12,6 +12,7 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -19,6 +20,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -107,6 +111,8 @@ private slots:
     void startUpFailureShowsNumberAndDescription_data();
     void startUpFailureShowsNumberAndDescription();
     void realComponentsStartASession();
+    void policyOthersMayChangeStopsTheStart();
+    void newFilesAreTheUsersAlone();
 
 private:
     int runMain();
@@ -130,6 +136,8 @@ void TestMain::initTestCase()
 
 void TestMain::init()
 {
+    components::SessionSettings::setStationPolicyFile(QDir(m_settings.path()).filePath(u"no-station.ini"_s),
+                                                      ::getuid());
     m_journal = {};
     m_windowsShown = 0;
     m_key = u"ar-main-test-"_s + QUuid::createUuid().toString(QUuid::Id128).left(12);
@@ -300,6 +308,45 @@ void TestMain::realComponentsStartASession()
     QCOMPARE(employee, u"N1001"_s);
     QCOMPARE(found, u"2612001"_s);
     QVERIFY(platform::MsgBox::takeShown().isEmpty());
+}
+
+// A station policy that a user could have changed is not used, and the program does not
+// start: the log-in would otherwise admit whichever department that user wrote.
+void TestMain::policyOthersMayChangeStopsTheStart()
+{
+    const QString policy = QDir(m_settings.path()).filePath(u"station.ini"_s);
+    QFile file(policy);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Station]\nDepartmentCode=31\n");
+    file.close();
+    QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                QFileDevice::WriteGroup | QFileDevice::ReadOther));
+    components::SessionSettings::setStationPolicyFile(policy, ::getuid());
+
+    QCOMPARE(runMain(), 1);
+    QVERIFY(!m_journal.events.contains(u"ShowMain"_s));
+    QVERIFY(!m_journal.events.contains(u"PasswordDeptCode=31"_s));
+    QCOMPARE(m_windowsShown, 0);
+    const QList<platform::ShownMessage> shown = platform::MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().text.contains(policy), qPrintable(shown.first().text));
+    QVERIFY(shown.first().text.contains(u"does not start"_s));
+}
+
+void TestMain::newFilesAreTheUsersAlone()
+{
+    ::umask(S_IWGRP | S_IWOTH);
+    QCOMPARE(runMain(), 0);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(u"new"_s);
+    QVERIFY(QDir().mkdir(folder));
+    QFile file(QDir(folder).filePath(u"record.pdf"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(QFileInfo(folder).permissions() & others, QFileDevice::Permissions{});
+    QCOMPARE(file.permissions() & others, QFileDevice::Permissions{});
+    QVERIFY(file.permissions() & QFileDevice::WriteOwner);
 }
 
 QTEST_MAIN(TestMain)

@@ -2,12 +2,15 @@
 // entries are left, the drafts kept while typing, and the idle lock, on each engine.
 
 #include "admission/frmAdmissionRecord.h"
+#include "components/Audit.h"
+#include "components/Authenticator.h"
 #include "components/PatientSearch.h"
 #include "components/Session.h"
 #include "components/SessionSettings.h"
 #include "db/Connection.h"
 #include "diagram/DrawingView.h"
 #include "diagram/frmAnatomicalDiagram.h"
+#include "history/AuditTrail.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
 #include "tests/components/ModalDriver.h"
@@ -30,9 +33,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 using platform::Answer;
@@ -205,6 +211,8 @@ private slots:
     }
     void lockHidesEveryWindowAndUnlocksWithThePasswordOnly();
     void switchUserKeepsTheDraft();
+    void lockScreenAnswersAreAudited_data();
+    void lockScreenAnswersAreAudited();
 
 private:
     QTemporaryDir m_home;
@@ -215,6 +223,8 @@ void TestWorkstation::initTestCase()
 {
     QVERIFY(m_home.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(u"config"_s)));
+    // No station policy: the built-in values, whatever this machine has in /etc.
+    components::SessionSettings::setStationPolicyFile(m_home.filePath(u"station.ini"_s), ::getuid());
     MsgBox::setScripted(true);
 }
 
@@ -450,7 +460,8 @@ void TestWorkstation::idleLockFiresAfterTheSetTime_data()
     QTest::addColumn<int>("lockAfterSeconds"); // 0: never
     QTest::newRow("default") << QString() << 5 * 60;
     QTest::newRow("2 minutes") << u"2"_s << 2 * 60;
-    QTest::newRow("off") << u"0"_s << 0;
+    QTest::newRow("the user cannot switch it off") << u"0"_s << 5 * 60;
+    QTest::newRow("nor make it longer") << u"60"_s << 5 * 60;
     QTest::newRow("not a number") << u"soon"_s << 5 * 60;
 }
 
@@ -552,6 +563,54 @@ void TestWorkstation::switchUserKeepsTheDraft()
     QCOMPARE(found.size(), 1);
     QVERIFY(found[0].readable);
     QCOMPARE(found[0].draft.entries, typed);
+}
+
+void TestWorkstation::lockScreenAnswersAreAudited_data()
+{
+    testsupport::addEngineColumn();
+    QTest::addColumn<QStringList>("passwords");
+    QTest::addColumn<QStringList>("events");
+    const QStringList fiveWrong(components::Authenticator::MaxFailedLogins, u"guess-1"_s);
+    QStringList toLockOut(components::Authenticator::MaxFailedLogins - 1, u"failed log-in"_s);
+    toLockOut << u"lock-out"_s;
+    for (const auto& [name, engine] :
+         {std::pair{"sqlite", db::Engine::SQLite}, {"postgres", db::Engine::PostgreSQL}}) {
+        QTest::addRow("%s: wrong, then right", name)
+            << engine << QStringList{u"guess-1"_s, Password} << QStringList{u"failed log-in"_s, u"unlock"_s};
+        QTest::addRow("%s: locked out, then right", name)
+            << engine << (fiveWrong + QStringList{Password}) << (toLockOut + QStringList{u"lock-out"_s});
+    }
+}
+
+// Each answer of the lock screen is an audit event under the nurse's code, as the log-in
+// window's are; the typed passwords are nowhere in the trail.
+void TestWorkstation::lockScreenAnswersAreAudited()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(QStringList, passwords);
+    QFETCH(QStringList, events);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine, drafts());
+    history::AuditTrail::install();
+    const auto uninstall = qScopeGuard([] { components::audit::setSink({}); });
+    workstation::IdleLock& lock = ward.station().idleLock();
+    lock.lock();
+    QVERIFY(lock.isLocked());
+    for (const QString& password : passwords) {
+        QTest::keyClicks(lock.screen()->txtPassword, password);
+        QTest::mouseClick(lock.screen()->cmdUnlock, Qt::LeftButton);
+    }
+    QCOMPARE(lock.isLocked(), !events.contains(u"unlock"_s));
+
+    const db::RecordSet trail = ward.reader->query(
+        u"SELECT Event, EmployeeCode, Detail FROM Station..tbAuditEvent ORDER BY EventID"_s);
+    QStringList written;
+    for (int row = 0; row < trail.recordCount(); ++row) {
+        written << trail.text(row, u"Event");
+        QCOMPARE(trail.text(row, u"EmployeeCode"), u"N1001"_s);
+        QCOMPARE(trail.text(row, u"Detail"), u"lock screen"_s);
+    }
+    QCOMPARE(written, events);
 }
 
 QTEST_MAIN(TestWorkstation)
