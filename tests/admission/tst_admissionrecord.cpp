@@ -230,8 +230,11 @@ private slots:
     void diagramButtonOpensOneDiagram();
     void printButtonPreviewsTheRecord();
     void exitReleasesTheComponents();
+    void bothConnectionsRecoverFromALostServer_data();
     void bothConnectionsRecoverFromALostServer();
+    void serverLostDuringSaveSavesNothing_data();
     void serverLostDuringSaveSavesNothing();
+    void serverRestartThroughTheWindow_data();
     void serverRestartThroughTheWindow();
     void failedSaveTellsWhatToDo_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
     void failedSaveTellsWhatToDo();
@@ -931,6 +934,11 @@ QString logText()
 
 // After the server ended both connections (the nurse's and the patient search's), the
 // next lookup and the next save work on the first try, without a message.
+void TestAdmissionRecord::bothConnectionsRecoverFromALostServer_data()
+{
+    testsupport::addPostgresRow();
+}
+
 void TestAdmissionRecord::bothConnectionsRecoverFromALostServer()
 {
     AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
@@ -960,6 +968,11 @@ void TestAdmissionRecord::bothConnectionsRecoverFromALostServer()
 
 // A server lost in the middle of a save: nothing is run again, nothing is saved, the
 // nurse is told so and what to do, and the next Save starts afresh.
+void TestAdmissionRecord::serverLostDuringSaveSavesNothing_data()
+{
+    testsupport::addPostgresRow();
+}
+
 void TestAdmissionRecord::serverLostDuringSaveSavesNothing()
 {
     AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
@@ -1000,6 +1013,11 @@ void TestAdmissionRecord::serverLostDuringSaveSavesNothing()
 
 // A real restart of a server of the test's own: the lookup after it works at once; while
 // the server is down the lookup says so and leaves the window as it was.
+void TestAdmissionRecord::serverRestartThroughTheWindow_data()
+{
+    testsupport::addPostgresRow();
+}
+
 void TestAdmissionRecord::serverRestartThroughTheWindow()
 {
     AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);

@@ -90,6 +90,7 @@ private slots:
     void givingUpLeavesItUnconnected_data();
     void givingUpLeavesItUnconnected();
     void passwordFileOpenToOthersIsRefused();
+    void passwordStaysOutOfTheTextForms_data();
     void passwordStaysOutOfTheTextForms();
 
     void profileFile();
@@ -375,6 +376,11 @@ void TestCurrentUser::passwordFileOpenToOthersIsRefused()
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown.first().text.contains(u"chmod 600"_s), qPrintable(shown.first().text));
     QVERIFY(!shown.first().text.contains(u"secret"_s));
+}
+
+void TestCurrentUser::passwordStaysOutOfTheTextForms_data()
+{
+    testsupport::addPostgresRow();
 }
 
 void TestCurrentUser::passwordStaysOutOfTheTextForms()

@@ -32,21 +32,29 @@ private slots:
     void dischargeCountsCountOnlyTheAdmission();
     void passwordFileOnlyForItsOwner_data();
     void passwordFileOnlyForItsOwner();
+    void lostServerReopenedOnce_data();
     void lostServerReopenedOnce();
+    void noReopenInsideATransaction_data();
     void noReopenInsideATransaction();
+    void serverRestartCostsNoFailure_data();
     void serverRestartCostsNoFailure();
     void failureTextsKeepStatementsOut_data() { engines(); }
     void failureTextsKeepStatementsOut();
     void missingColumnIsAnError_data() { engines(); }
     void missingColumnIsAnError();
+    void statementPreparedOncePerSession_data();
     void statementPreparedOncePerSession();
+    void keptStatementsAreBounded_data();
     void keptStatementsAreBounded();
+    void keptStatementPreparedAgainAfterRestart_data();
     void keptStatementPreparedAgainAfterRestart();
+    void schemaScriptLetsGoOfStatements_data();
     void schemaScriptLetsGoOfStatements();
     void schemaScriptFailsOnItsLastStatement_data() { engines(); }
     void schemaScriptFailsOnItsLastStatement();
     void tableChangedShapeUnderAKeptStatement_data();
     void tableChangedShapeUnderAKeptStatement();
+    void leadingWriteStandsOrFallsWithItsStatement_data();
     void leadingWriteStandsOrFallsWithItsStatement();
     void schemaErrorsAreKnown_data();
     void schemaErrorsAreKnown();
@@ -335,6 +343,11 @@ void TestConnection::passwordFileOnlyForItsOwner()
 
 // A statement outside a transaction whose connection was lost reopens it and runs again:
 // the caller never sees the loss.
+void TestConnection::lostServerReopenedOnce_data()
+{
+    testsupport::addPostgresRow();
+}
+
 void TestConnection::lostServerReopenedOnce()
 {
     AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
@@ -373,6 +386,11 @@ void TestConnection::lostServerReopenedOnce()
 
 // Inside a transaction the work so far is gone with the server: no silent reopen that
 // would let the rest of the save commit on its own.
+void TestConnection::noReopenInsideATransaction_data()
+{
+    testsupport::addPostgresRow();
+}
+
 void TestConnection::noReopenInsideATransaction()
 {
     AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
@@ -398,6 +416,11 @@ void TestConnection::noReopenInsideATransaction()
 
 // A real restart, on a server of the test's own: the first statement afterwards works;
 // while the server is down, the failure says so in plain words.
+void TestConnection::serverRestartCostsNoFailure_data()
+{
+    testsupport::addPostgresRow();
+}
+
 void TestConnection::serverRestartCostsNoFailure()
 {
     AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
@@ -488,6 +511,11 @@ QTEST_GUILESS_MAIN(TestConnection)
 // Each text with values is prepared once per session and run again with the new values:
 // the server holds one prepared statement however often it runs, and each run answers
 // for its own values.
+void TestConnection::statementPreparedOncePerSession_data()
+{
+    testsupport::addPostgresRow();
+}
+
 void TestConnection::statementPreparedOncePerSession()
 {
     AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
@@ -516,6 +544,11 @@ void TestConnection::statementPreparedOncePerSession()
 }
 
 // A session keeps a bounded number of statements; those it lets go leave the server too.
+void TestConnection::keptStatementsAreBounded_data()
+{
+    testsupport::addPostgresRow();
+}
+
 void TestConnection::keptStatementsAreBounded()
 {
     AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
@@ -532,6 +565,11 @@ void TestConnection::keptStatementsAreBounded()
 
 // The kept statements go with the session: after a restart the same text is prepared
 // once on the new session and answers as before.
+void TestConnection::keptStatementPreparedAgainAfterRestart_data()
+{
+    testsupport::addPostgresRow();
+}
+
 void TestConnection::keptStatementPreparedAgainAfterRestart()
 {
     AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
@@ -553,6 +591,11 @@ void TestConnection::keptStatementPreparedAgainAfterRestart()
 
 // A schema script (hospital-admin init and upgrade) may change any table: the session
 // keeps no statement prepared before it.
+void TestConnection::schemaScriptLetsGoOfStatements_data()
+{
+    testsupport::addPostgresRow();
+}
+
 void TestConnection::schemaScriptLetsGoOfStatements()
 {
     AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
@@ -582,12 +625,19 @@ void TestConnection::schemaScriptFailsOnItsLastStatement()
 
 // PostgreSQL: a write in front of the next plain statement runs in it, is undone with it,
 // and is withdrawn unused when no statement came to take it.
+void TestConnection::leadingWriteStandsOrFallsWithItsStatement_data()
+{
+    testsupport::addPostgresRow();
+}
+
 void TestConnection::leadingWriteStandsOrFallsWithItsStatement()
 {
     AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
     auto c = testsupport::freshDatabase(db::Engine::PostgreSQL, testsupport::Content::Empty);
     c->execute(u"CREATE TABLE Station.tbLead (a integer PRIMARY KEY)"_s);
-    const auto rows = [&] { return c->query(u"SELECT COUNT(*) AS n FROM Station.tbLead"_s).value(0, u"n").toInt(); };
+    const auto rows = [&] {
+        return c->query(u"SELECT COUNT(*) AS n FROM Station.tbLead"_s).value(0, u"n").toInt();
+    };
     const QString with = u"lead AS (INSERT INTO Station.tbLead (a) VALUES (?))"_s;
     {
         db::LeadingWrite lead(*c, with, {1});
@@ -618,12 +668,17 @@ void TestConnection::schemaErrorsAreKnown_data()
     testsupport::addEngineColumn();
     QTest::addColumn<QString>("statement");
     QTest::addColumn<bool>("schema");
-    for (const auto& [name, engine] : {std::pair{"sqlite", db::Engine::SQLite}, {"postgres", db::Engine::PostgreSQL}}) {
+    for (const auto& [name, engine] :
+         {std::pair{"sqlite", db::Engine::SQLite}, {"postgres", db::Engine::PostgreSQL}}) {
         const QByteArray row(name);
-        QTest::newRow(row + " missing table") << engine << u"INSERT INTO Station.tbNoSuchTable (a) VALUES (1)"_s << true;
-        QTest::newRow(row + " missing column") << engine << u"SELECT NoSuchColumn FROM Station.tbKnown"_s << true;
-        QTest::newRow(row + " duplicate key") << engine << u"INSERT INTO Station.tbKnown (a, b) VALUES (1, 'x')"_s << false;
-        QTest::newRow(row + " not null") << engine << u"INSERT INTO Station.tbKnown (a, b) VALUES (2, NULL)"_s << false;
+        QTest::newRow(row + " missing table")
+            << engine << u"INSERT INTO Station.tbNoSuchTable (a) VALUES (1)"_s << true;
+        QTest::newRow(row + " missing column")
+            << engine << u"SELECT NoSuchColumn FROM Station.tbKnown"_s << true;
+        QTest::newRow(row + " duplicate key")
+            << engine << u"INSERT INTO Station.tbKnown (a, b) VALUES (1, 'x')"_s << false;
+        QTest::newRow(row + " not null")
+            << engine << u"INSERT INTO Station.tbKnown (a, b) VALUES (2, NULL)"_s << false;
     }
 }
 
@@ -650,7 +705,8 @@ void TestConnection::tableChangedShapeUnderAKeptStatement_data()
 {
     testsupport::addEngineColumn();
     QTest::addColumn<bool>("together"); // the read opens a read of several (a transaction on SQLite)
-    for (const auto& [name, engine] : {std::pair{"sqlite", db::Engine::SQLite}, {"postgres", db::Engine::PostgreSQL}}) {
+    for (const auto& [name, engine] :
+         {std::pair{"sqlite", db::Engine::SQLite}, {"postgres", db::Engine::PostgreSQL}}) {
         QTest::newRow(name) << engine << false;
         QTest::newRow((QByteArray(name) + " reading together").constData()) << engine << true;
     }

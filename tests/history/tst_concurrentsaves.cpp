@@ -5,8 +5,10 @@
 #include "history/Revisions.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -35,9 +37,14 @@ void TestConcurrentSaves::revisionsGaplessUnderConcurrentSaves()
     std::array<QProcess, 2> stations;
     const QStringList names{u"WARD3-PC"_s, u"WARD4-PC"_s};
     const QStringList nurses{u"N1001"_s, u"N1002"_s};
+    QTemporaryDir dir;
+    const QString go = dir.filePath(u"go"_s);
     for (int i = 0; i < 2; ++i)
         stations[i].start(QStringLiteral(HISTORY_SAVER),
-                          {profile, nurses[i], names[i], admission, QString::number(saves)});
+                          {profile, nurses[i], names[i], admission, QString::number(saves), go});
+    for (QProcess& station : stations)
+        QVERIFY(station.canReadLine() || station.waitForReadyRead(60000)); // "ready"
+    QFile(go).open(QIODevice::WriteOnly); // both connected: they start together
     int written = 0;
     int asked = 0;
     for (QProcess& station : stations) {
@@ -52,6 +59,8 @@ void TestConcurrentSaves::revisionsGaplessUnderConcurrentSaves()
         asked += m.captured(2).toInt();
     }
     QCOMPARE(written, 2 * saves); // every save wrote, after the question where one was asked
+    // The stations did meet: a run where one finished before the other began proves nothing.
+    QVERIFY2(asked >= 5, qPrintable(u"only %1 saves met another station's save"_s.arg(asked)));
 
     const QList<history::Revision> all = history::Revisions::all(*c, admission);
     QCOMPARE(all.size(), written);

@@ -136,6 +136,7 @@ private slots:
     void logInsAreAudited();
     void eventAloneLeavesSavesDurable_data();
     void eventAloneLeavesSavesDurable();
+    void ownerRoleKeepsInsertAndSelectOnly_data();
     void ownerRoleKeepsInsertAndSelectOnly();
     void fieldsSurviveTheirJson_data();
     void fieldsSurviveTheirJson();
@@ -457,6 +458,11 @@ void TestRecordHistory::eventAloneLeavesSavesDurable()
 QTEST_MAIN(TestRecordHistory)
 // The tests' own role is a superuser, which privileges never stop (the trigger does); the
 // program's role in a hospital is not. Its tables, made by it, keep only INSERT and SELECT.
+void TestRecordHistory::ownerRoleKeepsInsertAndSelectOnly_data()
+{
+    testsupport::addPostgresRow();
+}
+
 void TestRecordHistory::ownerRoleKeepsInsertAndSelectOnly()
 {
     AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);

@@ -122,6 +122,7 @@ private slots:
     void diskFullWhileSaving();
     void unusableFilesAtLogIn_data();
     void unusableFilesAtLogIn();
+    void serverGoneDuringLoad_data();
     void serverGoneDuringLoad();
 };
 
@@ -252,6 +253,11 @@ void TestFaults::unusableFilesAtLogIn()
     QCOMPARE(digestOf(data), before);
     if (!root)
         QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void TestFaults::serverGoneDuringLoad_data()
+{
+    testsupport::addPostgresRow();
 }
 
 void TestFaults::serverGoneDuringLoad()

@@ -159,7 +159,9 @@ void TestReportEngine::logOnUserComesFromTheSetting()
 {
     components::SessionSettings::write(components::ReportUserIdKey, u"report_reader"_s);
     reports::PrepareReport(fixture("three-tables.rpt"), {u"2612001"_s});
-    for (const reports::ReportTable& table : reports::objReport->Database().Tables())
+    const auto& tables = reports::objReport->Database().Tables();
+    QCOMPARE(qsizetype(tables.size()), 3); // a report without tables would check nothing
+    for (const reports::ReportTable& table : tables)
         QCOMPARE(table.LogOnUserId(), u"report_reader"_s);
 }
 

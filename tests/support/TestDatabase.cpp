@@ -33,7 +33,10 @@ void fill(db::Connection& c, Content content)
         hospital::DemoData::seed(c);
 }
 
-QString suffix(Content content) { return content == Content::Demo ? u"demo"_s : u"empty"_s; }
+QString suffix(Content content)
+{
+    return content == Content::Demo ? u"demo"_s : u"empty"_s;
+}
 
 // Seeding hashes passwords and runs hundreds of statements: done once per process and
 // engine, then copied for each test.
@@ -111,7 +114,10 @@ std::unique_ptr<db::Connection> freshPostgres(Content content)
 
 } // namespace
 
-void addEngineColumn() { QTest::addColumn<db::Engine>("engine"); }
+void addEngineColumn()
+{
+    QTest::addColumn<db::Engine>("engine");
+}
 
 void addEngineRows(const char* prefix)
 {
@@ -119,9 +125,21 @@ void addEngineRows(const char* prefix)
     QTest::newRow((QByteArray(prefix) + "postgres").constData()) << db::Engine::PostgreSQL;
 }
 
+void addPostgresRow()
+{
+    addEngineColumn();
+    QTest::newRow("postgres") << db::Engine::PostgreSQL;
+}
+
 bool engineAvailable(db::Engine engine)
 {
-    return engine == db::Engine::SQLite || (engine == db::Engine::PostgreSQL && qEnvironmentVariableIsSet("AR_TEST_PG"));
+    return engine == db::Engine::SQLite ||
+           (engine == db::Engine::PostgreSQL && qEnvironmentVariableIsSet("AR_TEST_PG"));
+}
+
+bool misplacedEngineCase(db::Engine engine)
+{
+    return engine == db::Engine::PostgreSQL && qEnvironmentVariable("AR_TEST_ENGINE") == u"sqlite"_s;
 }
 
 std::unique_ptr<db::Connection> freshDatabase(db::Engine engine, Content content)
@@ -129,6 +147,9 @@ std::unique_ptr<db::Connection> freshDatabase(db::Engine engine, Content content
     return engine == db::Engine::PostgreSQL ? freshPostgres(content) : freshSqlite(content);
 }
 
-db::Profile lastProfile() { return last(); }
+db::Profile lastProfile()
+{
+    return last();
+}
 
 } // namespace testsupport

@@ -1,0 +1,61 @@
+# Runs one engine's share of a Qt Test program, so that ctest shows the PostgreSQL
+# cases as an entry of their own: skipped where no server is configured, never passed.
+#   cmake -DTEST=program -DENGINE=sqlite|postgres|postgres-only -P RunEngineRows.cmake
+# A case is PostgreSQL's when its data tag names "postgres"; every other case, and every
+# function without data, runs in the SQLite entry.
+cmake_minimum_required(VERSION 3.25)
+
+if(ENGINE MATCHES "^postgres" AND NOT DEFINED ENV{AR_TEST_PG} AND NOT DEFINED ENV{AR_REQUIRE_PG})
+    message("AR-SKIP: PostgreSQL test server not configured (set AR_TEST_PG, as ./test.sh does)")
+    return()
+endif()
+
+if(ENGINE STREQUAL "postgres-only")
+    execute_process(COMMAND "${TEST}" RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "${TEST} failed: ${result}")
+    endif()
+    return()
+endif()
+
+execute_process(COMMAND "${TEST}" -datatags OUTPUT_VARIABLE listing RESULT_VARIABLE listed)
+if(NOT listed EQUAL 0)
+    message(FATAL_ERROR "${TEST} -datatags failed (${listed})")
+endif()
+
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(cases)
+foreach(line IN LISTS lines)
+    # "<class> <function>" or "<class> <function> <tag, which may hold blanks>"
+    if(NOT line MATCHES "^[^ ]+ ([^ ]+)( (.*))?$")
+        continue()
+    endif()
+    set(function "${CMAKE_MATCH_1}")
+    set(tag "${CMAKE_MATCH_3}")
+    string(TOLOWER "${tag}" lowered)
+    if(lowered MATCHES "(^|[^a-z])postgres($|[^a-z])")
+        set(postgres TRUE)
+    else()
+        set(postgres FALSE)
+    endif()
+    if(ENGINE STREQUAL "postgres" AND postgres)
+        list(APPEND cases "${function}:${tag}")
+    elseif(ENGINE STREQUAL "sqlite" AND NOT postgres)
+        if(tag STREQUAL "")
+            list(APPEND cases "${function}")
+        else()
+            list(APPEND cases "${function}:${tag}")
+        endif()
+    endif()
+endforeach()
+
+if(NOT cases)
+    message("AR-SKIP: no ${ENGINE} cases in ${TEST}")
+    return()
+endif()
+set(ENV{AR_TEST_ENGINE} "${ENGINE}")
+execute_process(COMMAND "${TEST}" ${cases} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${TEST} (${ENGINE} cases) failed: ${result}")
+endif()
