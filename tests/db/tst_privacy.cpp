@@ -157,9 +157,9 @@ void TestPrivacy::tlsConnectsOnlyWithTheHospitalsCa_data()
 {
     QTest::addColumn<QString>("ca"); // "right", "wrong" or "none"
     QTest::addColumn<bool>("connects");
-    QTest::newRow("the server's CA") << u"right"_s << true;
-    QTest::newRow("another CA") << u"wrong"_s << false;
-    QTest::newRow("no CA at hand") << u"none"_s << false;
+    QTest::newRow("postgres, the server's CA") << u"right"_s << true;
+    QTest::newRow("postgres, another CA") << u"wrong"_s << false;
+    QTest::newRow("postgres, no CA at hand") << u"none"_s << false;
 }
 
 void TestPrivacy::tlsConnectsOnlyWithTheHospitalsCa()
