@@ -22,15 +22,15 @@ bool FirstStart::applies(const QString& profileFile, const db::Profile& profile)
 
 QString FirstStart::message(const QString& profileFile, const QString& departmentCode)
 {
-    return u"This computer has no hospital database yet. Choose one of these, then start the program "
-           u"again.\n\n"
+    return u"This computer has no hospital database yet. Choose one of these ways, then start the "
+           u"program again.\n\n"
            u"To try the program with an invented demo hospital, run in a terminal:\n"
            u"    hospital-admin demo\n"
-           u"It lists the demo user names and passwords.\n\n"
-           u"To work on the hospital's database server, write its connection in\n"
+           u"It prints the demo user names and passwords.\n\n"
+           u"To work on the hospital's database server, write in the file\n"
            u"    %1\n"
-           u"for example:\n"
-           u"    connection=postgres:host=db.ward.local port=5432 dbname=hospital user=station\n\n"
+           u"one line such as:\n"
+           u"    connection=postgres:host=db1 dbname=hospital\n\n"
            u"To start a real, empty hospital database on this computer, run:\n"
            u"    hospital-admin init\n"
            u"    hospital-admin add-user CODE USER LAST FIRST %2\n"
