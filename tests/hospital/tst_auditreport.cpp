@@ -5,10 +5,10 @@
 #include "history/AuditTrail.h"
 #include "hospital/AuditReport.h"
 #include "platform/Clock.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimeZone>
@@ -55,22 +55,9 @@ QStringList report(db::Connection& c, const QStringList& options, const QTimeZon
     return lines;
 }
 
-struct Run
+testsupport::ProgramRun hospitalAdmin(const QStringList& arguments)
 {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run hospitalAdmin(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(HOSPITAL_ADMIN), arguments);
-    if (!process.waitForFinished(120'000))
-        process.kill();
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return testsupport::runProgram(QStringLiteral(HOSPITAL_ADMIN), arguments);
 }
 
 } // namespace
@@ -316,7 +303,7 @@ void TestAuditReport::commandRefusesWhatItCannotRead()
     QFETCH(QString, message);
     const QTemporaryDir data;
     const QString folder = QDir(data.path()).filePath(u"hospital"_s);
-    const Run run = hospitalAdmin(QStringList{u"--sqlite"_s, folder} + arguments);
+    const testsupport::ProgramRun run = hospitalAdmin(QStringList{u"--sqlite"_s, folder} + arguments);
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY2(run.err.contains(u"hospital-admin --help"_s), qPrintable(run.err));

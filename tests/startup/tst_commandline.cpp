@@ -3,11 +3,11 @@
 
 #include "components/SessionSettings.h"
 #include "platform/FailureLog.h"
+#include "tests/support/ProgramRun.h"
 #include "workstation/DraftStore.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -15,28 +15,14 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 // Runs a program as from a terminal: no display, no platform chosen for it.
-Run run(const QString& program, const QStringList& arguments)
+testsupport::ProgramRun run(const QString& program, const QStringList& arguments)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(u"DISPLAY"_s);
     env.remove(u"WAYLAND_DISPLAY"_s);
     env.remove(u"QT_QPA_PLATFORM"_s);
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(program, arguments);
-    if (!process.waitForFinished(60'000))
-        process.kill();
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return testsupport::runProgram(program, arguments, env);
 }
 
 // A manual page's text as a reader sees it: roff's escaped dashes as dashes.
@@ -88,7 +74,7 @@ void TestCommandLine::unknownOptionsEndWithAMessage()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
-    const Run refused = run(QStringLiteral(ADMISSION_RECORD), arguments);
+    const testsupport::ProgramRun refused = run(QStringLiteral(ADMISSION_RECORD), arguments);
     QCOMPARE(refused.exitCode, 2);
     QVERIFY2(refused.err.contains(message), qPrintable(refused.err));
     QVERIFY2(refused.err.contains(u"admission-record --help"_s), qPrintable(refused.err));
@@ -106,14 +92,14 @@ void TestCommandLine::qtsOwnOptionsPassOn_data()
 void TestCommandLine::qtsOwnOptionsPassOn()
 {
     QFETCH(QStringList, arguments);
-    const Run answered = run(QStringLiteral(ADMISSION_RECORD), arguments);
+    const testsupport::ProgramRun answered = run(QStringLiteral(ADMISSION_RECORD), arguments);
     QVERIFY2(answered.exitCode == 0, qPrintable(answered.err));
     QVERIFY2(answered.out.startsWith(u"admission-record "_s), qPrintable(answered.out));
 }
 
 void TestCommandLine::adminManualNamesEveryOption()
 {
-    const Run usage = run(QStringLiteral(HOSPITAL_ADMIN), {u"--help"_s});
+    const testsupport::ProgramRun usage = run(QStringLiteral(HOSPITAL_ADMIN), {u"--help"_s});
     QCOMPARE(usage.exitCode, 0);
     const QString page = manualPage("hospital-admin.8.in");
     QVERIFY(!page.isEmpty());
