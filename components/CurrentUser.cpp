@@ -2,6 +2,7 @@
 
 #include "components/Audit.h"
 #include "components/Authenticator.h"
+#include "components/FirstStart.h"
 #include "components/LoginDialog.h"
 #include "components/ProfileFile.h"
 #include "db/Connection.h"
@@ -32,6 +33,12 @@ bool CurrentUser::openConnection()
         return true;
     try {
         db::Profile profile = m_connection ? m_connection->profile() : ProfileFile::read(m_profileFile);
+        m_firstStart = !m_connection && FirstStart::applies(m_profileFile, profile);
+        if (m_firstStart) {
+            platform::MsgBox::show(FirstStart::message(m_profileFile, m_departmentCode), {},
+                                   platform::Icon::Information);
+            return false;
+        }
         profile.loadPassword();
         auto connection = std::make_unique<db::Connection>(std::move(profile));
         connection->open();

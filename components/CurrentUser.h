@@ -25,6 +25,7 @@ public:
     void setPasswordDeptCode(const QString& code) override { m_departmentCode = code; }
     void ShowMain() override;
     bool Connected() const override { return m_connected; }
+    bool startUpExplained() const override { return m_firstStart; }
     db::Connection& sqlconnection() override;
     QString connectionstr() const override;
     QString EmployeeCode() const override { return m_employeeCode; }
@@ -49,6 +50,7 @@ private:
     QString m_employeeCode;
     QString m_employeeName;
     bool m_connected = false;
+    bool m_firstStart = false;
     PasswordAccepted m_passwordAccepted;
 };
 

@@ -22,6 +22,9 @@ public:
     virtual void setPasswordDeptCode(const QString& code) = 0; // PasswordDeptCode
     virtual void ShowMain() = 0;                               // runs the log-in; returns when it is over
     virtual bool Connected() const = 0;
+    // True when ShowMain ended without a log-in and has told the user why and what to do
+    // (the first start, without a database): the start then ends without another message.
+    virtual bool startUpExplained() const { return false; }
     virtual db::Connection& sqlconnection() = 0; // the same connection on every call
     virtual QString connectionstr() const = 0;   // for the patient search; holds no password
     virtual QString EmployeeCode() const = 0;

@@ -61,6 +61,8 @@ bool startSession(const std::function<void()>& showAdmissionWindow)
     });
     objCurrentUser->ShowMain();
     if (!objCurrentUser->Connected()) {
+        if (objCurrentUser->startUpExplained())
+            return false;
         platform::MsgBox::show(QString::fromUtf16(ConnectionFailedMessage), {}, platform::Icon::None,
                                platform::Buttons::Ok);
         return false;

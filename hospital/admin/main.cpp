@@ -41,11 +41,44 @@ int usage(bool asked = false)
            "                                (touches none of the hospital's tables or rows; safe to repeat)\n"
            "  add-user CODE USER LAST FIRST DEPT[,DEPT...]   add an employee; asks for the password twice\n"
            "  generate --admissions N       add N synthetic admissions (for benchmarks)\n"
-           "  audit --admission N | --employee CODE [--since DATE] [--csv]\n"
-           "                                print the audit trail of an admission or an employee\n"
+           "  audit --admission N | --employee CODE|USER [--since DATE] [--csv]\n"
+           "                                print the audit trail of an admission (with the sessions\n"
+           "                                that opened it) or of an employee; DATE is 2026-12-13 or\n"
+           "                                2026-12-13T08:30 (local time unless it ends in Z or +01:00)\n"
            "Without a connection option the program's own SQLite files are used:\n  "
         << db::Profile::defaultSqliteDir() << "\n";
     return asked ? 0 : 2;
+}
+
+// A command line that cannot be run: what is wrong and where the usage is; nothing is touched.
+int refuse(const QString& problem)
+{
+    QTextStream(stderr) << "hospital-admin: " << problem << "\nSee: hospital-admin --help\n";
+    return 2;
+}
+
+// The connection options before the command, taken from `args` into `profile`; what is
+// wrong with them, or an empty text.
+QString takeConnectionOptions(QStringList& args, db::Profile& profile)
+{
+    while (!args.isEmpty() && args.first().startsWith(u'-')) {
+        static const QStringList known{u"--sqlite"_s, u"--postgres"_s, u"--odbc"_s, u"--password-file"_s};
+        const QString option = args.takeFirst();
+        if (!known.contains(option))
+            return u"unknown option \"%1\"."_s.arg(option);
+        if (args.isEmpty() || args.first().startsWith(u"--"_s))
+            return u"%1 needs a value."_s.arg(option);
+        const QString value = args.takeFirst();
+        if (option == u"--sqlite"_s)
+            profile.sqliteDir = value;
+        else if (option == u"--postgres"_s)
+            profile = db::Profile::fromConnectionString(u"postgres:"_s + value);
+        else if (option == u"--odbc"_s)
+            profile = db::Profile::fromConnectionString(u"odbc:"_s + value);
+        else
+            profile.passwordFile = value;
+    }
+    return {};
 }
 
 QString readSecret(const QString& prompt)
@@ -71,8 +104,6 @@ QString readSecret(const QString& prompt)
 
 int addUser(db::Connection& c, const QStringList& a)
 {
-    if (a.size() != 5)
-        return usage();
     const QString password = readSecret(u"Password: "_s);
     if (password.size() < 8)
         throw platform::AppError(u"The password must have at least 8 characters."_s);
@@ -95,12 +126,17 @@ int demo(db::Connection& c)
     return 0;
 }
 
-int generate(db::Connection& c, const QStringList& a)
+// generate --admissions N: N, or 0 when the arguments are not that.
+qint64 admissionsToGenerate(const QStringList& a)
 {
     bool ok = false;
     const qint64 admissions = a.size() == 2 && a[0] == u"--admissions"_s ? a[1].toLongLong(&ok) : 0;
-    if (!ok || admissions <= 0 || admissions > 9'000'000)
-        return usage();
+    return ok && admissions > 0 && admissions <= 9'000'000 ? admissions : 0;
+}
+
+int generate(db::Connection& c, const QStringList& a)
+{
+    const qint64 admissions = admissionsToGenerate(a);
     hospital::Schema::create(c);
     QElapsedTimer timer;
     timer.start();
@@ -122,10 +158,29 @@ int generate(db::Connection& c, const QStringList& a)
 int audit(db::Connection& c, const QStringList& a)
 {
     hospital::AuditReport::Query query;
-    if (!hospital::AuditReport::parse(a, query))
-        return usage();
+    hospital::AuditReport::parse(a, query); // checked before the connection was opened
     hospital::AuditReport::print(out(), hospital::AuditReport::rows(c, query), query.csv);
     return 0;
+}
+
+// What is wrong with a command and its arguments, or an empty text; checked before the
+// database is opened (or its SQLite files made) for it.
+QString commandProblem(const QString& command, const QStringList& a)
+{
+    if (command == u"init"_s || command == u"demo"_s || command == u"upgrade"_s)
+        return a.isEmpty() ? QString()
+                           : u"%1 takes no arguments; \"%2\" is one too many."_s.arg(command, a[0]);
+    if (command == u"add-user"_s)
+        return a.size() == 5 ? QString() : u"add-user takes CODE USER LAST FIRST DEPT[,DEPT...]."_s;
+    if (command == u"generate"_s)
+        return admissionsToGenerate(a) > 0 ? QString()
+                                           : u"generate takes --admissions N, with N from 1 to 9000000."_s;
+    if (command == u"audit"_s) {
+        hospital::AuditReport::Query query;
+        const QString problem = hospital::AuditReport::parse(a, query);
+        return problem.isEmpty() ? problem : u"audit: "_s + problem;
+    }
+    return u"unknown command \"%1\"."_s.arg(command);
 }
 
 } // namespace
@@ -143,28 +198,16 @@ int main(int argc, char** argv)
     }
     db::Profile profile = db::Profile::defaultProfile();
     try {
-        while (!args.isEmpty() && args.first().startsWith(u"--"_s) && args.first() != u"--admissions"_s) {
-            const QString option = args.takeFirst();
-            if (args.isEmpty())
-                return usage();
-            const QString value = args.takeFirst();
-            if (option == u"--sqlite"_s)
-                profile.sqliteDir = value;
-            else if (option == u"--postgres"_s)
-                profile = db::Profile::fromConnectionString(u"postgres:"_s + value);
-            else if (option == u"--odbc"_s)
-                profile = db::Profile::fromConnectionString(u"odbc:"_s + value);
-            else if (option == u"--password-file"_s)
-                profile.passwordFile = value;
-            else
-                return usage();
-        }
+        if (const QString problem = takeConnectionOptions(args, profile); !problem.isEmpty())
+            return refuse(problem);
         if (args.isEmpty())
             return usage();
+        const QString command = args.takeFirst();
+        if (const QString problem = commandProblem(command, args); !problem.isEmpty())
+            return refuse(problem);
         profile.loadPassword();
         db::Connection connection(profile);
         connection.open(db::Connection::Missing::Create);
-        const QString command = args.takeFirst();
         if (command == u"init"_s) {
             hospital::Schema::create(connection);
             out() << "Schema ready on " << db::engineName(profile.engine) << ".\n";

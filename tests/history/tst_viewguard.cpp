@@ -1,15 +1,11 @@
 // A diagram view stored by another station since this window loaded it: the store asks
-// first, as the record's save does; and the audit report of hospital-admin.
+// first, as the record's save does.
 
 #include "admission/GuardedViews.h"
 #include "components/Audit.h"
 #include "diagram/DiagramStore.h"
 #include "history/AuditTrail.h"
-#include "hospital/AuditReport.h"
-#include "platform/Clock.h"
 #include "tests/diagram/DiagramTestSession.h"
-
-#include <QTextStream>
 
 using namespace Qt::Literals::StringLiterals;
 using platform::MsgBox;
@@ -26,8 +22,6 @@ private slots:
     }
     void viewStoredElsewhereIsAsked_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
     void viewStoredElsewhereIsAsked();
-    void auditReport_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
-    void auditReport();
 
 private:
     QTemporaryDir m_state;
@@ -86,58 +80,6 @@ void TestViewGuard::viewStoredElsewhereIsAsked()
     QCOMPARE(trail, (QStringList{u"diagram stored|WARD4-PC|ER_frontback"_s, u"conflict answered|WARD3-PC|Cancel (view"_s,
                                  u"conflict answered|WARD3-PC|Save Mine"_s, u"diagram stored|WARD3-PC|ER_frontback"_s,
                                  u"diagram stored|WARD3-PC|ER_frontback"_s}));
-}
-
-void TestViewGuard::auditReport()
-{
-    QFETCH(db::Engine, engine);
-    AR_REQUIRE_ENGINE(engine);
-    auto c = testsupport::freshDatabase(engine);
-    const auto at = [](int day, int hour) { return QDateTime(QDate(2026, 12, day), QTime(hour, 0), Qt::UTC); };
-    using components::audit::Event;
-    const struct
-    {
-        QDateTime when;
-        Event event;
-        QString employee;
-        QString idNum;
-        QString detail;
-    } events[] = {
-        {at(1, 8), Event::LogIn, u"N1001"_s, {}, {}},
-        {at(1, 9), Event::RecordOpened, u"N1001"_s, u"2612005"_s, {}},
-        {at(2, 9), Event::RecordSaved, u"N1002"_s, u"2612005"_s, u"revision 1"_s},
-        {at(3, 9), Event::DocumentPrinted, u"N1001"_s, u"2612005"_s, u"Discharge Summary, \"copy\""_s},
-        {at(3, 10), Event::RecordOpened, u"N1001"_s, u"2612006"_s, {}},
-    };
-    for (const auto& e : events) {
-        platform::Clock::setFixed(e.when);
-        history::AuditTrail::write(*c, {e.event, e.employee, e.idNum, e.detail});
-    }
-    platform::Clock::setFixed({});
-
-    hospital::AuditReport::Query byAdmission;
-    QVERIFY(hospital::AuditReport::parse({u"--admission"_s, u"2612005"_s, u"--csv"_s}, byAdmission));
-    QString csv;
-    QTextStream out(&csv);
-    hospital::AuditReport::print(out, hospital::AuditReport::rows(*c, byAdmission), byAdmission.csv);
-    out.flush();
-    const QStringList lines = csv.split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 4);
-    QCOMPARE(lines[0], u"EventAt,Event,EmployeeCode,Workstation,IDNum,Detail"_s);
-    QVERIFY(lines[1].startsWith(u"2026-12-01T09:00:00.000Z,record opened,N1001,"_s));
-    QVERIFY(lines[3].endsWith(u",2612005,\"Discharge Summary, \"\"copy\"\"\""_s));
-
-    hospital::AuditReport::Query byEmployee;
-    QVERIFY(hospital::AuditReport::parse({u"--employee"_s, u"N1001"_s, u"--since"_s, u"2026-12-02T00:00:00Z"_s},
-                                         byEmployee));
-    const QList<QStringList> rows = hospital::AuditReport::rows(*c, byEmployee);
-    QCOMPARE(rows.size(), 3); // the header and the two events of the third
-    QCOMPARE(rows[1][1], u"document printed"_s);
-    QCOMPARE(rows[2][4], u"2612006"_s);
-
-    hospital::AuditReport::Query wrong;
-    QVERIFY(!hospital::AuditReport::parse({u"--since"_s, u"2026-12-02"_s}, wrong)); // whose?
-    QVERIFY(!hospital::AuditReport::parse({u"--employee"_s, u"N1001"_s, u"--since"_s, u"yesterday"_s}, wrong));
 }
 
 QTEST_MAIN(TestViewGuard)

@@ -4,6 +4,8 @@
 #include "components/ProfileFile.h"
 #include "components/SessionSettings.h"
 #include "db/Connection.h"
+#include "hospital/DemoData.h"
+#include "hospital/Schema.h"
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
 #include "platform/SingleInstance.h"
@@ -93,6 +95,16 @@ private:
     Journal& m_journal;
 };
 
+// Answers the log-in window as the demo hospital's first nurse.
+void logInAsDemoNurse(QWidget* dialog)
+{
+    auto* login = qobject_cast<components::LoginDialog*>(dialog);
+    QVERIFY(login);
+    login->txtUserName->setText(u"N1001"_s);
+    login->txtPassword->setText(u"ward-demo-1"_s);
+    QTest::mouseClick(login->cmdOK, Qt::LeftButton);
+}
+
 } // namespace
 
 class TestMain final : public QObject
@@ -107,6 +119,7 @@ private slots:
     void startsInOrderAndShowsTheWindow();
     void secondStartIsRefused();
     void abandonedLogInEndsWithConnectionFailed();
+    void firstStartWithoutDatabaseSaysTheChoices();
     void patientSearchWithoutDatabaseEndsSilently();
     void startUpFailureShowsNumberAndDescription_data();
     void startUpFailureShowsNumberAndDescription();
@@ -225,6 +238,53 @@ void TestMain::abandonedLogInEndsWithConnectionFailed()
     QCOMPARE(shown.first().buttons, platform::Buttons::Ok);
 }
 
+// The installed program started for the first time: no profile, no database files. One
+// message says how to get a database; following its demo way leads to a log-in.
+void TestMain::firstStartWithoutDatabaseSaysTheChoices()
+{
+    const QTemporaryDir data;
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&dataHome] {
+        if (dataHome.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", dataHome);
+    });
+    const QString profileFile = components::ProfileFile::defaultPath();
+    QFile::remove(profileFile);
+    components::ComponentRegistry::clear();
+    components::registerBuiltInComponents();
+    components::SessionSettings::write(components::DepartmentCodeKey, u"21"_s);
+    const auto department =
+        qScopeGuard([] { components::SessionSettings::write(components::DepartmentCodeKey, {}); });
+
+    QCOMPARE(startup::Main([] { QFAIL("no window without a database"); }, m_key), 1);
+    const QList<platform::ShownMessage> shown = platform::MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1); // not followed by "Connection Failed"
+    const QString& text = shown.first().text;
+    for (const QString& choice :
+         {u"hospital-admin demo"_s, QDir::toNativeSeparators(profileFile), u"connection=postgres:host="_s,
+          u"hospital-admin init"_s, u"hospital-admin add-user CODE USER LAST FIRST 21"_s})
+        QVERIFY2(text.contains(choice), qPrintable(choice + u" is not in: "_s + text));
+    QVERIFY2(!text.contains(u"cannot be reached"_s), qPrintable(text));
+    QVERIFY(QDir(data.path()).isEmpty()); // no database half made
+
+    // The demo hospital, as hospital-admin demo makes it: the next start logs a demo nurse in.
+    components::SessionSettings::write(components::DepartmentCodeKey, {});
+    {
+        db::Connection made(db::Profile::defaultProfile());
+        made.open(db::Connection::Missing::Create);
+        hospital::Schema::create(made);
+        hospital::DemoData::seed(made);
+    }
+    testsupport::whenModalOpens(this, &logInAsDemoNurse);
+    QString employee;
+    QCOMPARE(startup::Main([&employee] { employee = startup::objCurrentUser->EmployeeCode(); }, m_key), 0);
+    QCOMPARE(employee, u"N1001"_s);
+    QVERIFY(platform::MsgBox::takeShown().isEmpty());
+}
+
 void TestMain::patientSearchWithoutDatabaseEndsSilently()
 {
     m_journal.searchConnects = false;
@@ -288,13 +348,7 @@ void TestMain::realComponentsStartASession()
     components::ComponentRegistry::clear();
     components::registerBuiltInComponents();
 
-    testsupport::whenModalOpens(this, [](QWidget* dialog) {
-        auto* login = qobject_cast<components::LoginDialog*>(dialog);
-        QVERIFY(login);
-        login->txtUserName->setText(u"N1001"_s);
-        login->txtPassword->setText(u"ward-demo-1"_s);
-        QTest::mouseClick(login->cmdOK, Qt::LeftButton);
-    });
+    testsupport::whenModalOpens(this, &logInAsDemoNurse);
     QString employee;
     QString found;
     const int exitCode = startup::Main(
