@@ -230,16 +230,21 @@ QWidget* FlowsheetWindow::buildCharts()
 
 QImage FlowsheetWindow::chartsPicture(const QSize& size) const
 {
-    // Drawn at the printed size, so the charts lay their axes out for the page.
-    QWidget* area = m_chartArea;
-    const QSize shown = area->size();
-    area->resize(size);
-    if (QLayout* layout = area->layout())
-        layout->activate();
+    // Each chart drawn at its printed size, so it lays its axes out for the page, in the
+    // places the window gives them; the window's own layout (which scrolls) stays as it is.
+    constexpr int Gap = 20;
+    const QSize cell((size.width() - 2 * Gap) / 3, (size.height() - Gap) / 2);
     QImage picture(size, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::white);
-    area->render(&picture);
-    area->resize(shown);
+    for (qsizetype i = 0; i < m_charts.size(); ++i) {
+        const ChartPlace& place = chartPlaces()[i];
+        TrendChart* chart = m_charts[i];
+        const QSize shown = chart->size();
+        chart->resize(cell.width() * place.columnSpan + Gap * (place.columnSpan - 1), cell.height());
+        chart->QWidget::render(
+            &picture, QPoint((cell.width() + Gap) * place.column, (cell.height() + Gap) * place.row));
+        chart->resize(shown);
+    }
     return picture;
 }
 

@@ -339,7 +339,7 @@ void TrendChart::fitTimeAxis(qreal minX, qreal maxX)
     const auto fits = [&](const TimeTicks& ticks) {
         const int labelWidth = metrics.horizontalAdvance(QLocale().toString(longest, ticks.format)) +
                                metrics.averageCharWidth() * 4;
-        return ticks.count <= std::clamp(width() / std::max(labelWidth, 1) - 1, 3, 7);
+        return ticks.count <= std::clamp(width() / std::max(labelWidth, 1) - 1, 2, 7);
     };
     // The finest step whose labels fit, unless its round ends stretch the axis well past the
     // takings: then the axis ends at the takings, its ticks at whatever times fall there.
@@ -351,7 +351,7 @@ void TrendChart::fitTimeAxis(qreal minX, qreal maxX)
         ticks.from = minX - margin;
         ticks.to = maxX + margin;
         ticks.format = tight <= Day ? u"HH:mm"_s : tight <= 3 * Day ? u"d MMM HH:mm"_s : u"d MMM"_s;
-        ticks.count = 3;
+        ticks.count = 2;
         while (ticks.count < 7 && fits({ticks.from, ticks.to, ticks.count + 1, ticks.format}))
             ++ticks.count;
     }
