@@ -28,16 +28,13 @@ QString localTime(const QDateTime& utc)
 
 constexpr qsizetype ShownLength = 240; // of an unchanged value in the table; the box below shows it whole
 
-// `width` characters of `text` from `from`, its cut ends marked.
-QString cut(const QString& text, qsizetype from, qsizetype width)
+// `text` from `from` to `to`, its cut ends marked.
+QString span(const QString& text, qsizetype from, qsizetype to)
 {
-    from = std::clamp<qsizetype>(from, 0, std::max<qsizetype>(0, text.size() - width));
-    QString part = text.mid(from, width);
-    if (from > 0)
-        part.prepend(u'…');
-    if (from + width < text.size())
-        part.append(u'…');
-    return part;
+    from = std::max<qsizetype>(0, from);
+    to = std::min(text.size(), to);
+    return (from > 0 ? u"…"_s : QString()) + text.mid(from, to - from) +
+           (to < text.size() ? u"…"_s : QString());
 }
 
 QString orEmpty(const QString& text)
@@ -69,12 +66,25 @@ QString changeExcerpt(const QString& before, const QString& after, qsizetype wid
 {
     if (before.size() <= width && after.size() <= width)
         return orEmpty(before) + u" → "_s + orEmpty(after);
-    qsizetype same = 0;
-    while (same < before.size() && same < after.size() && before[same] == after[same])
-        ++same;
-    // A little of what comes before the change, then the change itself.
-    const qsizetype from = same - width / 4;
-    return orEmpty(cut(before, from, width)) + u" → "_s + orEmpty(cut(after, from, width));
+    // What differs lies between a common start and a common end; each side shows it with a
+    // little of the text round it.
+    const qsizetype shorter = std::min(before.size(), after.size());
+    qsizetype start = 0;
+    while (start < shorter && before[start] == after[start])
+        ++start;
+    qsizetype end = 0;
+    while (end < shorter - start && before[before.size() - 1 - end] == after[after.size() - 1 - end])
+        ++end;
+    const qsizetype context = width / 4;
+    const auto around = [&](const QString& text) {
+        const qsizetype changeEnd = text.size() - end;
+        if (changeEnd - start <= width)
+            return span(text, start - context, changeEnd + context);
+        // A long change: its beginning and its end.
+        return span(text, start - context, start + width / 2) +
+               span(text, changeEnd - width / 2, changeEnd + context).mid(1);
+    };
+    return orEmpty(around(before)) + u" → "_s + orEmpty(around(after));
 }
 
 frmRecordHistory::frmRecordHistory(db::Connection& connection, const QString& idNum, const QString& patient,
@@ -217,7 +227,7 @@ void frmRecordHistory::showRevision(int row)
         const QString value = r.fields.value(key);
         const QStringList cells{field.label.toString(),
                                 isChanged ? changeExcerpt(before.value(key), value)
-                                          : cut(value, 0, ShownLength),
+                                          : span(value, 0, ShownLength),
                                 isChanged ? u"changed"_s : QString()};
         for (int column = 0; column < cells.size(); ++column) {
             QTableWidgetItem* item = readOnly(cells[column]);

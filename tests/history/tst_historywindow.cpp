@@ -148,6 +148,8 @@ private slots:
     void historyButtonInThePatientFrame();
     void historyWindowMarksTheChanges();
     void aLongFieldShowsItsChange();
+    void changeExcerpts_data();
+    void changeExcerpts();
     void withoutTheTablesAsBefore_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
     void withoutTheTablesAsBefore();
 
@@ -330,6 +332,32 @@ void TestHistoryWindow::aLongFieldShowsItsChange()
     QVERIFY(window.tblFields->rowHeight(row) <= window.tblFields->viewport()->height());
     window.tblFields->setCurrentCell(row, 1);
     QCOMPARE(window.txtValue->toPlainText(), after);
+}
+
+void TestHistoryWindow::changeExcerpts_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("shown");
+    const QString ward = u"x"_s.repeated(100);
+    QTest::newRow("short") << u"afebrile"_s << u"febrile"_s << u"afebrile → febrile"_s;
+    QTest::newRow("filled in") << QString() << u"stable"_s << u"(empty) → stable"_s;
+    QTest::newRow("emptied") << u"stable"_s << QString() << u"stable → (empty)"_s;
+    QTest::newRow("a word changed in a long text")
+        << ward + u"pulse 80"_s + ward
+        << ward + u"pulse 120"_s + ward
+        // 40 characters round what differs: "8" against "12"
+        << u"…%1pulse 80%2… → …%1pulse 120%2…"_s.arg(u"x"_s.repeated(34), u"x"_s.repeated(39));
+    QTest::newRow("a long text added to")
+        << ward + ward << ward + u"FEVER"_s + ward << u"…%1%1… → …%1FEVER%1…"_s.arg(u"x"_s.repeated(40));
+}
+
+void TestHistoryWindow::changeExcerpts()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, shown);
+    QCOMPARE(history::changeExcerpt(before, after), shown);
 }
 
 void TestHistoryWindow::withoutTheTablesAsBefore()
