@@ -261,9 +261,9 @@ QString frmRecordHistory::fieldsHtml(qsizetype index) const
         if (!r.fields.contains(key))
             continue;
         const bool isChanged = changed.contains(key);
-        // A changed field: what it was, as a short excerpt, under what it became.
+        // A changed field: its change as before → after (a short excerpt) under what it became.
         const QString was =
-            isChanged ? u"<br/><span class=\"was\">before: %1</span>"_s.arg(
+            isChanged ? u"<br/><span class=\"was\">change: %1</span>"_s.arg(
                             changeExcerpt(m_revisions[index - 1].fields.value(key), r.fields.value(key))
                                 .toHtmlEscaped())
                       : QString();

@@ -12,11 +12,14 @@
 #include "history/frmRecordHistory.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
+#include "reports/ReportAccess.h"
+#include "tests/reports/ReportTestSupport.h"
 #include "tests/support/FakeCurrentUser.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -303,8 +306,26 @@ void TestHistoryWindow::historyWindowMarksTheChanges()
     QCOMPARE(markedFields(window), QStringList{u"Brief History=first → second"_s});
     const QString page = printedFields(window, 1);
     QVERIFY2(page.contains(u"Brief History *"_s), qPrintable(page));
-    QVERIFY2(page.contains(u"before: first → second"_s), qPrintable(page));
+    QVERIFY2(page.contains(u"change: first → second"_s), qPrintable(page));
     QCOMPARE(page.count(u'*'), 1);
+
+    // On paper: the first revision says what it is; a later one shows each change's earlier value.
+    // AR_HISTORY_PDF=<folder> keeps the pages for a look.
+    QTemporaryDir dir;
+    const QString folder = qEnvironmentVariable("AR_HISTORY_PDF", dir.path());
+    const QStringList expected{u"Revision 1: first saved revision."_s,
+                               u"Brief History * second change: first → second"_s};
+    for (int row = 0; row < 2; ++row) {
+        const QString pdf = QDir(folder).filePath(u"revision-%1.pdf"_s.arg(row + 1));
+        QStringList captions;
+        reporttest::answerModal(captions, [&](QWidget*) { reports::objReport->exportPdf(pdf); });
+        window.lstRevisions->setCurrentCell(row, 0);
+        QTest::mouseClick(window.cmdPrint, Qt::LeftButton);
+        QCOMPARE(captions, QStringList{u"Record History"_s});
+        const QString printed = reporttest::pdfText(pdf).simplified();
+        QVERIFY2(printed.contains(expected[row]), qPrintable(printed));
+    }
+    reports::objReport.reset();
 }
 
 // A very long text: its row shows a short excerpt round the change, so the row stays in
