@@ -68,6 +68,23 @@ QList<double> valuesOf(const QList<QPointF>& points)
     return values;
 }
 
+// A fresh SQLite hospital holding these takings, and the flowsheet over them.
+struct Sheet
+{
+    std::unique_ptr<db::Connection> connection;
+    std::unique_ptr<FlowsheetWindow> window;
+};
+
+Sheet sheetOf(const QList<vitalsfixture::Row>& takings)
+{
+    Sheet sheet{testsupport::freshDatabase(db::Engine::SQLite), nullptr};
+    vitalsfixture::addTakings(*sheet.connection, Admission, takings);
+    sheet.window = std::make_unique<FlowsheetWindow>(
+        *sheet.connection,
+        FlowsheetWindow::Patient{.idNum = Admission, .name = u"Doe, Jane"_s, .room = u"301"_s});
+    return sheet;
+}
+
 qreal msecsOf(const QDateTime& time)
 {
     return static_cast<qreal>(time.toMSecsSinceEpoch());
@@ -277,20 +294,17 @@ void tst_Flowsheet::anAdmissionWithoutTakings()
 // Takings minutes apart spread over the time axis rather than crowding into one line.
 void tst_Flowsheet::takingsMinutesApart()
 {
-    const auto connection = testsupport::freshDatabase(db::Engine::SQLite);
-    vitalsfixture::addTakings(*connection, Admission,
-                              {{u"1"_s, u"2026-12-12 08:00:00.000"_s, u"150/95"_s, u"38.9"_s, u"118"_s,
-                                u"24"_s, u"91"_s, u"N1001"_s},
-                               {u"2"_s, u"2026-12-12 08:04:00.000"_s, u"146/92"_s, u"38.8"_s, u"114"_s,
-                                u"22"_s, u"93"_s, u"N1001"_s},
-                               {u"3"_s, u"2026-12-12 08:09:00.000"_s, u"140/90"_s, u"38.6"_s, u"109"_s,
-                                u"22"_s, u"94"_s, u"N1001"_s},
-                               {u"4"_s, u"2026-12-12 08:12:00.000"_s, u"138/88"_s, u"38.5"_s, u"104"_s,
-                                u"20"_s, u"95"_s, u"N1002"_s}});
-    FlowsheetWindow window(*connection, {.idNum = Admission, .name = u"Doe, Jane"_s, .room = u"301"_s});
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    for (const vitals::TrendChart* chart : window.charts()) {
+    const Sheet sheet = sheetOf({{u"1"_s, u"2026-12-12 08:00:00.000"_s, u"150/95"_s, u"38.9"_s, u"118"_s,
+                                  u"24"_s, u"91"_s, u"N1001"_s},
+                                 {u"2"_s, u"2026-12-12 08:04:00.000"_s, u"146/92"_s, u"38.8"_s, u"114"_s,
+                                  u"22"_s, u"93"_s, u"N1001"_s},
+                                 {u"3"_s, u"2026-12-12 08:09:00.000"_s, u"140/90"_s, u"38.6"_s, u"109"_s,
+                                  u"22"_s, u"94"_s, u"N1001"_s},
+                                 {u"4"_s, u"2026-12-12 08:12:00.000"_s, u"138/88"_s, u"38.5"_s, u"104"_s,
+                                  u"20"_s, u"95"_s, u"N1002"_s}});
+    sheet.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(sheet.window.get()));
+    for (const vitals::TrendChart* chart : sheet.window->charts()) {
         const QList<QPointF> points = pointsOf(chart, 0);
         QCOMPARE(points.size(), 4);
         const qreal from = msecsOf(chart->timeAxis()->min());
@@ -330,15 +344,12 @@ void tst_Flowsheet::plottedNumbers()
 // A value nobody can read is no point on the chart, and the table shows it as typed, saying why.
 void tst_Flowsheet::unreadableValuesStayInTheTable()
 {
-    const auto connection = testsupport::freshDatabase(db::Engine::SQLite);
-    vitalsfixture::addTakings(*connection, Admission,
-                              {{u"1"_s, u"2026-12-12 08:00:00.000"_s, u"120/80"_s, u"37.0"_s, u"80"_s,
-                                u"18"_s, u"97"_s, u"N1001"_s},
-                               {u"2"_s, u"2026-12-12 12:00:00.000"_s, u"124/82"_s, u"37.2"_s, u"9'8"_s,
-                                u"18"_s, u"96"_s, u"N1001"_s}});
-    FlowsheetWindow window(*connection, {.idNum = Admission, .name = u"Doe, Jane"_s, .room = u"301"_s});
-    QCOMPARE(valuesOf(pointsOf(window.charts()[1], 0)), QList<double>{80});
-    const QTableWidgetItem* slip = window.table()->item(0, Pulse);
+    const Sheet sheet = sheetOf({{u"1"_s, u"2026-12-12 08:00:00.000"_s, u"120/80"_s, u"37.0"_s, u"80"_s,
+                                  u"18"_s, u"97"_s, u"N1001"_s},
+                                 {u"2"_s, u"2026-12-12 12:00:00.000"_s, u"124/82"_s, u"37.2"_s, u"9'8"_s,
+                                  u"18"_s, u"96"_s, u"N1001"_s}});
+    QCOMPARE(valuesOf(pointsOf(sheet.window->charts()[1], 0)), QList<double>{80});
+    const QTableWidgetItem* slip = sheet.window->table()->item(0, Pulse);
     QCOMPARE(slip->text(), u"9'8"_s);
     QVERIFY2(slip->toolTip().contains(u"not a readable number"_s), qPrintable(slip->toolTip()));
 }
