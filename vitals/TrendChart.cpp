@@ -241,11 +241,21 @@ void TrendChart::addRings()
 void TrendChart::showTips(QScatterSeries* series, const std::function<QString(qsizetype)>& textOf)
 {
     connect(series, &QScatterSeries::hovered, this, [this, series, textOf](const QPointF& at, bool entered) {
-        const qsizetype point = series->points().indexOf(at);
-        if (!entered || point < 0) {
+        const QList<QPointF> points = series->points();
+        if (!entered || points.isEmpty()) {
             QToolTip::hideText();
             return;
         }
+        // The dot's own point; should the chart hand over a point near it, the nearest dot.
+        qsizetype point = points.indexOf(at);
+        if (point < 0)
+            point =
+                std::min_element(points.begin(), points.end(),
+                                 [&](const QPointF& a, const QPointF& b) {
+                                     return std::pair(std::abs(a.x() - at.x()), std::abs(a.y() - at.y())) <
+                                            std::pair(std::abs(b.x() - at.x()), std::abs(b.y() - at.y()));
+                                 }) -
+                points.begin();
         QToolTip::showText(QCursor::pos(), textOf(point), this);
     });
 }

@@ -4,6 +4,7 @@
 #include "components/PatientSearch.h"
 #include "components/Session.h"
 #include "diagram/frmAnatomicalDiagram.h"
+#include "history/ChangesDialog.h"
 #include "history/frmRecordHistory.h"
 #include "platform/MsgBox.h"
 #include "reports/ReportAccess.h"
@@ -130,6 +131,7 @@ private slots:
     void patientChoice();
     void flowsheet();
     void recordHistory();
+    void changes();
     void buttonsOffTheScreenAreFound();
 
 private:
@@ -257,6 +259,19 @@ void TestScreenScales::recordHistory()
     const auto connection = testsupport::freshDatabase(db::Engine::SQLite);
     history::frmRecordHistory window(*connection, u"2612005"_s, u"Doe, Jane"_s);
     check(window, u"history"_s);
+}
+
+void TestScreenScales::changes()
+{
+    history::Revision theirs;
+    theirs.employeeName = u"Jose Cruz"_s;
+    history::Fields mine;
+    for (const history::RecordFields::Field& field : history::RecordFields::all()) {
+        theirs.fields.insert(field.key.toString(), u"saved at the other station"_s);
+        mine.insert(field.key.toString(), u"typed here"_s);
+    }
+    history::ChangesDialog window(theirs, mine);
+    check(window, u"changes"_s);
 }
 
 // The check finds the buttons of a window taller than the screen.
