@@ -249,7 +249,8 @@ void TestScreenScales::flowsheet()
         QVERIFY2(chart->height() >= 150, qPrintable(chart->chart()->title()));
         for (const QGraphicsItem* item : chart->scene()->items())
             if (const auto* text = dynamic_cast<const QGraphicsTextItem*>(item); text && text->isVisible())
-                QVERIFY2(!text->toPlainText().contains(u'…'),
+                // The charts cut a label short with three dots.
+                QVERIFY2(!text->toPlainText().contains(u"..."_s) && !text->toPlainText().contains(u'…'),
                          qPrintable(chart->chart()->title() + u": "_s + text->toPlainText()));
     }
 }
