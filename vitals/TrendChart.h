@@ -8,6 +8,8 @@
 #include <QChartView>
 #include <QList>
 
+#include <functional>
+
 class QAbstractSeries;
 class QAreaSeries;
 class QDateTimeAxis;
