@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -48,7 +49,9 @@ ChangesDialog::ChangesDialog(const Revision& theirs, const Fields& mine, QWidget
     layout->addWidget(intro);
     layout->addWidget(tblChanges, 1);
     layout->addWidget(buttons);
-    resize(760, 420);
+    // Never beyond the screen at any scale: the table scrolls.
+    const QRect available = screen()->availableGeometry();
+    resize(std::min(760, available.width() - 40), std::min(420, available.height() - 60));
 }
 
 } // namespace history

@@ -22,9 +22,9 @@ QString pictureParameter(const QImage& charts)
     return u"data:image/png;base64,"_s + QString::fromLatin1(png.toBase64());
 }
 
-void printFlowsheet(const QString& idNum, const QImage& charts)
+void printFlowsheet(const QString& idNum, const QImage& charts, const QString& takingsHtml)
 {
-    reports::PrepareReport(flowsheetReportPath(), {idNum.trimmed(), pictureParameter(charts)});
+    reports::PrepareReport(flowsheetReportPath(), {idNum.trimmed(), pictureParameter(charts), takingsHtml});
     reports::ShowReport(false, u"Vital Signs Flowsheet"_s, false);
 }
 

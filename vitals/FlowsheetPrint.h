@@ -14,9 +14,10 @@ inline constexpr QSize PrintedChartSize(1000, 600);
 QString flowsheetReportPath();
 
 // Previews "Vital Signs Flowsheet" through the report engine, as the other documents
-// are: the admission record's patient heading, every taking, and the charts as a
-// picture. Returns when the viewer closes; failures propagate as platform::AppError.
-void printFlowsheet(const QString& idNum, const QImage& charts);
+// are: the admission record's patient heading, the charts as a picture, and the takings'
+// rows as the window shows them (HTML, escaped). Returns when the viewer closes; failures
+// propagate as platform::AppError.
+void printFlowsheet(const QString& idNum, const QImage& charts, const QString& takingsHtml);
 
 // The picture as the report's parameter: an inline PNG the page can show.
 QString pictureParameter(const QImage& charts);

@@ -2,7 +2,9 @@
 
 #include "db/Connection.h"
 #include "vitals/FlowsheetPrint.h"
+#include "vitals/LeadingNumber.h"
 #include "vitals/Ranges.h"
+#include "vitals/Trend.h"
 #include "vitals/TrendChart.h"
 
 #include <QDialogButtonBox>
@@ -13,6 +15,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -63,6 +66,9 @@ const QList<ChartPlace>& chartPlaces()
     return places;
 }
 
+// Small enough for three across a 1024-pixel screen, large enough for four value ticks.
+constexpr QSize ChartMinimum(250, 170);
+
 const QColor OutsideText(176, 0, 0);
 const QColor OutsideBackground(255, 226, 226);
 
@@ -108,8 +114,14 @@ FlowsheetWindow::FlowsheetWindow(db::Connection& connection, const Patient& pati
     fillTable();
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
+    // The charts keep a readable size and scroll where the screen is small.
+    auto* charts = new QScrollArea(this);
+    charts->setObjectName(u"chartScroll"_s);
+    charts->setWidget(buildCharts());
+    charts->setWidgetResizable(true);
+    charts->setFrameShape(QFrame::NoFrame);
     splitter->addWidget(m_table);
-    splitter->addWidget(buildCharts());
+    splitter->addWidget(charts);
     splitter->setStretchFactor(0, 2);
     splitter->setStretchFactor(1, 3);
     splitter->setChildrenCollapsible(false);
@@ -156,7 +168,10 @@ void FlowsheetWindow::fillTable()
             m_table->setItem(row, column, valueItem(taking, signs, text));
         }
     }
+    // The time and the nurse whole; the values share the rest.
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
 }
 
 QTableWidgetItem* FlowsheetWindow::valueItem(const Taking& taking, const QList<Sign>& signs,
@@ -171,14 +186,19 @@ QTableWidgetItem* FlowsheetWindow::valueItem(const Taking& taking, const QList<S
             outside = true;
             tips << u"%1 outside %2"_s.arg(infoOf(sign).name, rangeOf(sign)->text());
         }
-    bool confirmed = false;
+    for (Sign sign : signs)
+        if (numberIn(taking.text(sign)) && !plottedNumber(taking.text(sign)))
+            tips << u"%1 \"%2\" is not a readable number: it is left out of the chart"_s.arg(
+                infoOf(sign).name, taking.text(sign).trimmed());
+    QStringList confirmations;
     for (const Confirmation& c : m_confirmations)
-        if (c.marker == taking.marker && signs.contains(c.sign)) {
-            confirmed = true;
-            tips << c.description();
-        }
+        if (c.marker == taking.marker && signs.contains(c.sign))
+            confirmations << c.description();
+    tips << confirmations;
+    const bool confirmed = !confirmations.isEmpty();
     item->setData(OutsideRangeRole, outside);
     item->setData(ConfirmedRole, confirmed);
+    item->setData(ConfirmationsRole, confirmations);
     if (outside) {
         item->setForeground(OutsideText);
         item->setBackground(OutsideBackground);
@@ -200,8 +220,8 @@ QWidget* FlowsheetWindow::buildCharts()
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(4);
     for (const ChartPlace& place : chartPlaces()) {
-        auto* chart = new TrendChart(m_takings, place.signs, m_chartArea);
-        chart->setMinimumHeight(110);
+        auto* chart = new TrendChart(m_takings, m_confirmations, place.signs, m_chartArea);
+        chart->setMinimumSize(ChartMinimum.width() * place.columnSpan, ChartMinimum.height());
         grid->addWidget(chart, place.row, place.column, 1, place.columnSpan);
         m_charts.append(chart);
     }
@@ -210,22 +230,56 @@ QWidget* FlowsheetWindow::buildCharts()
 
 QImage FlowsheetWindow::chartsPicture(const QSize& size) const
 {
-    // Drawn at the printed size, so the charts lay their axes out for the page.
-    QWidget* area = m_chartArea;
-    const QSize shown = area->size();
-    area->resize(size);
-    if (QLayout* layout = area->layout())
-        layout->activate();
+    // Each chart drawn at its printed size, so it lays its axes out for the page, in the
+    // places the window gives them; the window's own layout (which scrolls) stays as it is.
+    constexpr int Gap = 20;
+    const QSize cell((size.width() - 2 * Gap) / 3, (size.height() - Gap) / 2);
     QImage picture(size, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::white);
-    area->render(&picture);
-    area->resize(shown);
+    for (qsizetype i = 0; i < m_charts.size(); ++i) {
+        const ChartPlace& place = chartPlaces()[i];
+        TrendChart* chart = m_charts[i];
+        const QSize shown = chart->size();
+        chart->resize(cell.width() * place.columnSpan + Gap * (place.columnSpan - 1), cell.height());
+        chart->QWidget::render(
+            &picture, QPoint((cell.width() + Gap) * place.column, (cell.height() + Gap) * place.row));
+        chart->resize(shown);
+    }
     return picture;
+}
+
+QString FlowsheetWindow::cellHtml(int row, int column) const
+{
+    const QTableWidgetItem* item = m_table->item(row, column);
+    QString html = item->text().toHtmlEscaped();
+    if (item->data(OutsideRangeRole).toBool())
+        html = u"<b>%1</b>"_s.arg(html);
+    const QStringList confirmations = item->data(ConfirmationsRole).toStringList();
+    if (!confirmations.isEmpty())
+        html += u" &#10003;<br/><span class=\"note\">%1</span>"_s.arg(
+            confirmations.join(u'\n').toHtmlEscaped().replace(u'\n', u"<br/>"_s));
+    return html;
+}
+
+QString FlowsheetWindow::takingsHtml() const
+{
+    QString html;
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        html += u"<tr>"_s;
+        for (int column = 0; column < m_table->columnCount(); ++column) {
+            const bool outside = m_table->item(row, column)->data(OutsideRangeRole).toBool();
+            html += u"<td class=\"%1\"%2>%3</td>"_s.arg(outside ? u"cell outside"_s : u"cell"_s,
+                                                        column < 2 ? QString() : u" align=\"center\""_s,
+                                                        cellHtml(row, column));
+        }
+        html += u"</tr>\n"_s;
+    }
+    return html;
 }
 
 void FlowsheetWindow::print()
 {
-    printFlowsheet(m_patient.idNum, chartsPicture(PrintedChartSize));
+    printFlowsheet(m_patient.idNum, chartsPicture(PrintedChartSize), takingsHtml());
 }
 
 } // namespace vitals

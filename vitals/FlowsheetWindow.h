@@ -43,6 +43,8 @@ public:
     // Whether a cell shows a value outside its range, and its confirmation mark.
     static constexpr int OutsideRangeRole = Qt::UserRole + 1;
     static constexpr int ConfirmedRole = Qt::UserRole + 2;
+    // Who confirmed the cell's value and when, one line per confirmation.
+    static constexpr int ConfirmationsRole = Qt::UserRole + 3;
 
     const QList<Taking>& takings() const { return m_takings; }
     const QList<TrendChart*>& charts() const { return m_charts; }
@@ -50,9 +52,12 @@ public:
     QPushButton* printButton() const { return m_print; }
     // The charts as one picture, as printed.
     QImage chartsPicture(const QSize& size) const;
+    // The table as printed: a row per taking, marked as the window marks it (HTML, escaped).
+    QString takingsHtml() const;
 
 private:
     void fillTable();
+    QString cellHtml(int row, int column) const;
     QTableWidgetItem* valueItem(const Taking& taking, const QList<Sign>& signs, const QString& text) const;
     QWidget* buildCharts();
     void print();

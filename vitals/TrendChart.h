@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vitals/Confirmation.h"
 #include "vitals/Ranges.h"
 #include "vitals/Sign.h"
 #include "vitals/Taking.h"
@@ -7,39 +8,68 @@
 #include <QChartView>
 #include <QList>
 
+#include <functional>
+
 class QAbstractSeries;
 class QAreaSeries;
+class QDateTimeAxis;
 class QLineSeries;
+class QScatterSeries;
+class QValueAxis;
 
 namespace vitals {
 
-// The chart of one sign over time (systolic and diastolic share one): a line with its
-// points, the normal band of the range table shaded behind it, and a tooltip with the
-// value, time and nurse of the point under the mouse.
+// The chart of one sign over time (systolic and diastolic share one): a line through a
+// dot per taking, a ring round each confirmed value, and the normal band of the range
+// table shaded behind. Hovering a dot shows that taking's value, time and nurse. The time
+// axis spans the takings, however close together; the value axis ticks at round steps,
+// as many as the chart's size leaves room for.
 class TrendChart final : public QChartView
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TrendChart)
 
 public:
-    TrendChart(const QList<Taking>& takings, const QList<Sign>& signs, QWidget* parent = nullptr);
+    // The takings and confirmations stay the caller's and must outlive the chart.
+    TrendChart(const QList<Taking>& takings, const QList<Confirmation>& confirmations,
+               const QList<Sign>& signs, QWidget* parent = nullptr);
     ~TrendChart() override;
 
-    // The plotted series, one per sign in the order given (for tests and the print).
+    // The plotted lines, one per sign in the order given.
     const QList<QLineSeries*>& series() const { return m_series; }
+    // Each line's dots, the points a tooltip belongs to.
+    const QList<QScatterSeries*>& dots() const { return m_dots; }
+    // A ring round each confirmed point.
+    QScatterSeries* confirmedRings() const { return m_rings; }
+    // The normal bands, one per sign that has a range.
+    QList<QAreaSeries*> bands() const;
+    QDateTimeAxis* timeAxis() const;
+    QValueAxis* valueAxis() const;
     // The text the tooltip shows for the n-th point of a series.
     QString pointText(qsizetype seriesIndex, qsizetype point) const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void addSign(Sign sign, const QColor& colour);
-    void addBand(Sign sign, const QColor& colour);
+    void addBand(Sign sign, qsizetype index);
+    void addRings();
+    void showTips(QScatterSeries* series, const std::function<QString(qsizetype)>& textOf);
+    bool confirmed(const Taking& taking, Sign sign) const;
     void fitAxes();
+    void fitTimeAxis(qreal minX, qreal maxX);
+    void fitValueAxis(qreal minY, qreal maxY, bool any);
     void attach(QAbstractSeries* series);
 
     const QList<Taking>& m_takings;
+    const QList<Confirmation>& m_confirmations;
     QList<Sign> m_signs;
     QList<QLineSeries*> m_series;
+    QList<QScatterSeries*> m_dots;
     QList<QList<qsizetype>> m_takingOfPoint; // per series: the taking behind each point
+    QScatterSeries* m_rings = nullptr;
+    QList<std::pair<qsizetype, qsizetype>> m_pointOfRing; // series and point of each ring
     QList<std::pair<QAreaSeries*, Range>> m_bands;
 };
 

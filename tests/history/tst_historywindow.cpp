@@ -12,19 +12,24 @@
 #include "history/frmRecordHistory.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
+#include "reports/ReportAccess.h"
+#include "tests/reports/ReportTestSupport.h"
 #include "tests/support/FakeCurrentUser.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
@@ -102,6 +107,24 @@ public:
     std::unique_ptr<frmAdmissionRecord> form;
 };
 
+// The fields the window marks in the revision shown, as "label=value shown".
+QStringList markedFields(const history::frmRecordHistory& window)
+{
+    QStringList marked;
+    for (int row = 0; row < window.tblFields->rowCount(); ++row)
+        if (!window.tblFields->item(row, 2)->text().isEmpty())
+            marked << window.tblFields->item(row, 0)->text() + u'=' + window.tblFields->item(row, 1)->text();
+    return marked;
+}
+
+// The printed fields of a revision as the page reads, not as markup.
+QString printedFields(const history::frmRecordHistory& window, qsizetype revision)
+{
+    QTextDocument page;
+    page.setHtml(u"<table>"_s + window.fieldsHtml(revision) + u"</table>"_s);
+    return page.toPlainText();
+}
+
 } // namespace
 
 class TestHistoryWindow final : public QObject
@@ -127,6 +150,9 @@ private slots:
     void historyUpdateIsARevision();
     void historyButtonInThePatientFrame();
     void historyWindowMarksTheChanges();
+    void aLongFieldShowsItsChange();
+    void changeExcerpts_data();
+    void changeExcerpts();
     void withoutTheTablesAsBefore_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
     void withoutTheTablesAsBefore();
 
@@ -165,6 +191,15 @@ void TestHistoryWindow::cancelKeepsTheEntriesThenSaveMine()
     QCOMPARE(all[0].fields.value(u"briefhistory"_s), u"written at the other station"_s);
     QCOMPARE(all[1].employeeCode, u"N1001"_s);
     QCOMPARE(all[1].workstation, u"WARD3-PC"_s);
+
+    // The Record History window says which revision was saved over the other station's.
+    history::frmRecordHistory window(*ward.other, Admission, u"Patient"_s);
+    QCOMPARE(window.note(1), u"saved through Save Mine over revision 1"_s);
+    QVERIFY2(window.lstRevisions->item(1, 4)->text().startsWith(window.note(1)),
+             qPrintable(window.lstRevisions->item(1, 4)->text()));
+    QVERIFY(window.lblRevision->text().contains(window.note(1)));
+    QVERIFY(markedFields(window).contains(
+        u"Brief History=written at the other station → mine, typed after the load"_s));
 }
 
 // The course in the ward written to the patient's history is a revision of its own, which
@@ -188,11 +223,12 @@ void TestHistoryWindow::historyUpdateIsARevision()
     QCOMPARE(all[1].fields.value(u"PatientHistoryCourse"_s), u"Day 2: afebrile, tolerating diet."_s);
     QCOMPARE(all[1].fields.value(u"briefhistory"_s), u"saved before"_s);
     // Stored is only what the update wrote; the record above is read as the fold.
-    QCOMPARE(ward.other
-                 ->query(u"SELECT Fields FROM Station..tbNurseProfileRevision WHERE IDNum = ? AND Revision = 2"_s,
-                         {Admission})
-                 .text(0, u"Fields"),
-             u"{\"PatientHistoryCourse\":\"Day 2: afebrile, tolerating diet.\"}"_s);
+    QCOMPARE(
+        ward.other
+            ->query(u"SELECT Fields FROM Station..tbNurseProfileRevision WHERE IDNum = ? AND Revision = 2"_s,
+                    {Admission})
+            .text(0, u"Fields"),
+        u"{\"PatientHistoryCourse\":\"Day 2: afebrile, tolerating diet.\"}"_s);
     QCOMPARE(f.recordHistory().loadedRevision(), 2); // the window read the record again
 
     // A history update over another station's later save is asked about too.
@@ -248,17 +284,101 @@ void TestHistoryWindow::historyWindowMarksTheChanges()
     QCOMPARE(window.lstRevisions->rowCount(), 3);
     QCOMPARE(window.lstRevisions->item(0, 2)->text(), u"Jose Cruz"_s);
     QCOMPARE(window.lstRevisions->item(0, 3)->text(), u"WARD4-PC"_s);
-    QVERIFY(window.lstRevisions->item(1, 4)->text().contains(u"Brief History"_s));
+    // Saves seconds apart read apart.
+    static const QRegularExpression toTheSecond(u"^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"_s);
+    QVERIFY2(toTheSecond.match(window.lstRevisions->item(0, 1)->text()).hasMatch(),
+             qPrintable(window.lstRevisions->item(0, 1)->text()));
+    QCOMPARE(window.lstRevisions->item(0, 4)->text(), u"first saved revision"_s);
+    QCOMPARE(window.lstRevisions->item(1, 4)->text(), u"Brief History"_s);
     QCOMPARE(window.lstRevisions->item(2, 4)->text(), QString());
     QCOMPARE(window.lstRevisions->currentRow(), 2); // the latest is shown first
 
+    // The first revision: nothing marked as changed, and it says what it is.
+    window.lstRevisions->setCurrentCell(0, 0);
+    QCOMPARE(markedFields(window), QStringList());
+    QVERIFY2(window.lblRevision->text().contains(u"first saved revision"_s),
+             qPrintable(window.lblRevision->text()));
+    QVERIFY(!window.lblRevision->text().contains(u"revision 0"_s));
+    QVERIFY(!printedFields(window, 0).contains(u'*'));
+
+    // A change: its field as before → after, on the screen and on paper.
     window.lstRevisions->setCurrentCell(1, 0);
-    QStringList marked;
-    for (int row = 0; row < window.tblFields->rowCount(); ++row)
-        if (window.tblFields->item(row, 2)->text() == u"changed"_s)
-            marked << window.tblFields->item(row, 0)->text() + u'=' + window.tblFields->item(row, 1)->text();
-    QCOMPARE(marked, QStringList{u"Brief History=second"_s});
-    QVERIFY(window.fieldsHtml(1).contains(u"<td width=\"25%\" class=\"changed\">Brief History *</td>"_s));
+    QCOMPARE(markedFields(window), QStringList{u"Brief History=first → second"_s});
+    const QString page = printedFields(window, 1);
+    QVERIFY2(page.contains(u"Brief History *"_s), qPrintable(page));
+    QVERIFY2(page.contains(u"change: first → second"_s), qPrintable(page));
+    QCOMPARE(page.count(u'*'), 1);
+
+    // On paper: the first revision says what it is; a later one shows each change's earlier value.
+    // AR_HISTORY_PDF=<folder> keeps the pages for a look.
+    QTemporaryDir dir;
+    const QString folder = qEnvironmentVariable("AR_HISTORY_PDF", dir.path());
+    const QStringList expected{u"Revision 1: first saved revision."_s,
+                               u"Brief History * second change: first → second"_s};
+    for (int row = 0; row < 2; ++row) {
+        const QString pdf = QDir(folder).filePath(u"revision-%1.pdf"_s.arg(row + 1));
+        QStringList captions;
+        reporttest::answerModal(captions, [&](QWidget*) { reports::objReport->exportPdf(pdf); });
+        window.lstRevisions->setCurrentCell(row, 0);
+        QTest::mouseClick(window.cmdPrint, Qt::LeftButton);
+        QCOMPARE(captions, QStringList{u"Record History"_s});
+        const QString printed = reporttest::pdfText(pdf).simplified();
+        QVERIFY2(printed.contains(expected[row]), qPrintable(printed));
+    }
+    reports::objReport.reset();
+}
+
+// A very long text: its row shows a short excerpt round the change, so the row stays in
+// view with its field's name; the box below holds the whole text.
+void TestHistoryWindow::aLongFieldShowsItsChange()
+{
+    Ward ward(db::Engine::SQLite);
+    const QString before =
+        u"Day 1: afebrile, ambulating with assistance. "_s.repeated(450); // 20,250 characters
+    QString after = before;
+    after.insert(10012, u"FEVER 39.2 AT 02:00, physician informed. "_s);
+    ward.otherStationSaves(before);
+    ward.otherStationSaves(after);
+
+    history::frmRecordHistory window(*ward.other, Admission, u"Patient"_s);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QList<QTableWidgetItem*> found = window.tblFields->findItems(u"Brief History"_s, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    const int row = found.first()->row();
+    const QString shown = window.tblFields->item(row, 1)->text();
+    QVERIFY2(shown.size() < 600, qPrintable(QString::number(shown.size())));
+    QVERIFY2(shown.contains(u"FEVER 39.2"_s) && shown.contains(u" → "_s) && shown.startsWith(u'…'),
+             qPrintable(shown));
+    QVERIFY(window.tblFields->rowHeight(row) <= window.tblFields->viewport()->height());
+    window.tblFields->setCurrentCell(row, 1);
+    QCOMPARE(window.txtValue->toPlainText(), after);
+}
+
+void TestHistoryWindow::changeExcerpts_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("shown");
+    const QString ward = u"x"_s.repeated(100);
+    QTest::newRow("short") << u"afebrile"_s << u"febrile"_s << u"afebrile → febrile"_s;
+    QTest::newRow("filled in") << QString() << u"stable"_s << u"(empty) → stable"_s;
+    QTest::newRow("emptied") << u"stable"_s << QString() << u"stable → (empty)"_s;
+    QTest::newRow("a word changed in a long text")
+        << ward + u"pulse 80"_s + ward
+        << ward + u"pulse 120"_s + ward
+        // 40 characters round what differs: "8" against "12"
+        << u"…%1pulse 80%2… → …%1pulse 120%2…"_s.arg(u"x"_s.repeated(34), u"x"_s.repeated(39));
+    QTest::newRow("a long text added to")
+        << ward + ward << ward + u"FEVER"_s + ward << u"…%1%1… → …%1FEVER%1…"_s.arg(u"x"_s.repeated(40));
+}
+
+void TestHistoryWindow::changeExcerpts()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, shown);
+    QCOMPARE(history::changeExcerpt(before, after), shown);
 }
 
 void TestHistoryWindow::withoutTheTablesAsBefore()

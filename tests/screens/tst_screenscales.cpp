@@ -4,6 +4,8 @@
 #include "components/PatientSearch.h"
 #include "components/Session.h"
 #include "diagram/frmAnatomicalDiagram.h"
+#include "history/ChangesDialog.h"
+#include "history/frmRecordHistory.h"
 #include "platform/MsgBox.h"
 #include "reports/ReportAccess.h"
 #include "reports/frmCheckList.h"
@@ -11,17 +13,25 @@
 #include "tests/reports/ReportTestSupport.h"
 #include "tests/support/FakeCurrentUser.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/vitals/VitalsFixture.h"
 #include "vitals/FlowsheetWindow.h"
+#include "vitals/TrendChart.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QGraphicsTextItem>
+#include <QHeaderView>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -120,6 +130,9 @@ private slots:
     void loginDialog();
     void patientChoice();
     void flowsheet();
+    void recordHistory();
+    void changes();
+    void buttonsOffTheScreenAreFound();
 
 private:
     // Checks the window as shown, on every page of each of its tab controls.
@@ -215,9 +228,68 @@ void TestScreenScales::patientChoice()
 void TestScreenScales::flowsheet()
 {
     const auto connection = testsupport::freshDatabase(db::Engine::SQLite);
+    vitalsfixture::addTakings(*connection, u"2612005"_s,
+                              {{u"101"_s, u"2026-12-11 08:00:00.000"_s, u"120/80"_s, u"37.0"_s, u"80"_s,
+                                u"18"_s, u"97"_s, u"N1001"_s},
+                               {u"102"_s, u"2026-12-11 20:00:00.000"_s, u"210/120"_s, u"41.5"_s, u"130"_s,
+                                u"24"_s, u"90"_s, u"N1003"_s},
+                               {u"103"_s, u"2026-12-12 08:00:00.000"_s, u"135/88"_s, u"37.8"_s, u"92"_s,
+                                u"19"_s, u"96"_s, u"N1002"_s},
+                               {u"104"_s, u"2026-12-13 08:00:00.000"_s, u"124/82"_s, u"37.2"_s, u"84"_s,
+                                u"18"_s, u"98"_s, u"N1001"_s}});
     vitals::FlowsheetWindow window(*connection,
                                    {.idNum = u"2612005"_s, .name = u"Doe, Jane"_s, .room = u"301"_s});
     check(window, u"flowsheet"_s);
+    // The time of each taking shows whole.
+    const QTableWidget* table = window.table();
+    const QString when = table->item(0, 0)->text();
+    QVERIFY2(table->columnWidth(0) >= table->fontMetrics().horizontalAdvance(when), qPrintable(when));
+    for (const vitals::TrendChart* chart : window.charts()) {
+        // Each chart tall enough to read, and no text on it cut short.
+        QVERIFY2(chart->height() >= 150, qPrintable(chart->chart()->title()));
+        for (const QGraphicsItem* item : chart->scene()->items())
+            if (const auto* text = dynamic_cast<const QGraphicsTextItem*>(item); text && text->isVisible())
+                // The charts cut a label short with three dots.
+                QVERIFY2(!text->toPlainText().contains(u"..."_s) && !text->toPlainText().contains(u'…'),
+                         qPrintable(chart->chart()->title() + u": "_s + text->toPlainText()));
+    }
+}
+
+void TestScreenScales::recordHistory()
+{
+    const auto connection = testsupport::freshDatabase(db::Engine::SQLite);
+    history::frmRecordHistory window(*connection, u"2612005"_s, u"Doe, Jane"_s);
+    check(window, u"history"_s);
+}
+
+void TestScreenScales::changes()
+{
+    history::Revision theirs;
+    theirs.employeeName = u"Jose Cruz"_s;
+    history::Fields mine;
+    for (const history::RecordFields::Field& field : history::RecordFields::all()) {
+        theirs.fields.insert(field.key.toString(), u"saved at the other station"_s);
+        mine.insert(field.key.toString(), u"typed here"_s);
+    }
+    history::ChangesDialog window(theirs, mine);
+    check(window, u"changes"_s);
+}
+
+// The check finds the buttons of a window taller than the screen.
+void TestScreenScales::buttonsOffTheScreenAreFound()
+{
+    QDialog window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* tall = new QWidget(&window);
+    tall->setMinimumHeight(QGuiApplication::primaryScreen()->availableGeometry().height());
+    layout->addWidget(tall);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &window);
+    layout->addWidget(buttons);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QStringList faults = unreachable(window);
+    for (const QAbstractButton* button : buttons->buttons())
+        QVERIFY2(faults.contains(describe(button)), qPrintable(faults.join(u", "_s)));
 }
 
 // The screen is set before the application starts: the offscreen platform reads it

@@ -4,11 +4,17 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/vitals/VitalsFixture.h"
 #include "vitals/FlowsheetWindow.h"
+#include "vitals/Trend.h"
 #include "vitals/TrendChart.h"
 
+#include <QAreaSeries>
+#include <QDateTimeAxis>
 #include <QLineSeries>
+#include <QScatterSeries>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolTip>
+#include <QValueAxis>
 
 using namespace Qt::Literals::StringLiterals;
 using vitals::FlowsheetWindow;
@@ -62,6 +68,72 @@ QList<double> valuesOf(const QList<QPointF>& points)
     return values;
 }
 
+// A fresh SQLite hospital holding these takings, and the flowsheet over them.
+struct Sheet
+{
+    std::unique_ptr<db::Connection> connection;
+    std::unique_ptr<FlowsheetWindow> window;
+};
+
+Sheet sheetOf(const QList<vitalsfixture::Row>& takings)
+{
+    Sheet sheet{testsupport::freshDatabase(db::Engine::SQLite), nullptr};
+    vitalsfixture::addTakings(*sheet.connection, Admission, takings);
+    sheet.window = std::make_unique<FlowsheetWindow>(
+        *sheet.connection,
+        FlowsheetWindow::Patient{.idNum = Admission, .name = u"Doe, Jane"_s, .room = u"301"_s});
+    return sheet;
+}
+
+qreal msecsOf(const QDateTime& time)
+{
+    return static_cast<qreal>(time.toMSecsSinceEpoch());
+}
+
+// The labels the value axis draws, bottom to top, in its own format.
+QStringList tickLabels(const QValueAxis* axis)
+{
+    QStringList labels;
+    const QByteArray format = axis->labelFormat().toLatin1();
+    if (axis->tickType() == QValueAxis::TicksDynamic) {
+        for (qreal value = axis->tickAnchor(); value <= axis->max() + 1e-9; value += axis->tickInterval())
+            if (value >= axis->min() - 1e-9)
+                labels << QString::asprintf(format.constData(), value);
+        return labels;
+    }
+    for (int i = 0; i < axis->tickCount(); ++i)
+        labels << QString::asprintf(format.constData(),
+                                    axis->min() + (axis->max() - axis->min()) * i / (axis->tickCount() - 1));
+    return labels;
+}
+
+// Each chart's ticks are distinct round values, as many as its labels need.
+void checkValueTicks(const vitals::TrendChart* chart)
+{
+    const QStringList labels = tickLabels(chart->valueAxis());
+    const QString title = chart->chart()->title();
+    QVERIFY2(labels.size() >= 2, qPrintable(title + u": "_s + labels.join(u", "_s)));
+    QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
+}
+
+// The tooltip hovering each dot shows is that dot's own taking.
+void checkTooltips(const vitals::TrendChart* chart)
+{
+    for (qsizetype s = 0; s < chart->dots().size(); ++s) {
+        QScatterSeries* dots = chart->dots()[s];
+        for (qsizetype p = 0; p < dots->count(); ++p) {
+            const QPointF point = dots->at(static_cast<int>(p));
+            emit dots->hovered(point, true);
+            const QString when = QLocale(QLocale::English)
+                                     .toString(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(point.x())),
+                                               u"d MMM yyyy HH:mm"_s);
+            QVERIFY2(QToolTip::text().contains(when), qPrintable(QToolTip::text() + u" / "_s + when));
+            QCOMPARE(QToolTip::text(), chart->pointText(s, p));
+            emit dots->hovered(point, false);
+        }
+    }
+}
+
 } // namespace
 
 class tst_Flowsheet final : public QObject
@@ -81,6 +153,10 @@ private slots:
         testsupport::addEngineRows();
     }
     void anAdmissionWithoutTakings();
+    void takingsMinutesApart();
+    void plottedNumbers_data();
+    void plottedNumbers();
+    void unreadableValuesStayInTheTable();
 };
 
 void tst_Flowsheet::everyKindOfTaking()
@@ -168,8 +244,35 @@ void tst_Flowsheet::everyKindOfTaking()
     const QList<QPointF> first = pointsOf(charts[0], 0);
     QCOMPARE(static_cast<qint64>(first.first().x()),
              QDateTime(QDate(2026, 12, 11), QTime(8, 0)).toMSecsSinceEpoch());
-    // The hover text: value as stored, time, nurse.
+    // The hover text: value as stored, time, nurse; a confirmed value says who confirmed it.
     QCOMPARE(charts[0]->pointText(0, 2), u"Temperature: 38.2 axil °C\n11 Dec 2026 16:00\nReyes, Maria"_s);
+    QVERIFY(charts[0]->pointText(0, 8).contains(u"confirmed by N9999"_s));
+    for (const vitals::TrendChart* chart : charts) {
+        checkTooltips(chart);
+        checkValueTicks(chart);
+    }
+
+    // A ring round each confirmed value, on its point, and nowhere else.
+    const QDateTime t4(QDate(2026, 12, 11), QTime(20, 0));
+    const QDateTime t10(QDate(2026, 12, 12), QTime(20, 0));
+    QCOMPARE(charts[1]->confirmedRings()->points(), (QList<QPointF>{{msecsOf(t4), 130}}));
+    QCOMPARE(charts[0]->confirmedRings()->points(), (QList<QPointF>{{msecsOf(t10), 34.5}}));
+    for (const qsizetype unconfirmed : {2, 3, 4})
+        QCOMPARE(charts[unconfirmed]->confirmedRings()->count(), 0);
+
+    // O2 saturation never reads above 100 %.
+    QCOMPARE(charts[4]->valueAxis()->max(), 100.0);
+    // The two blood-pressure bands read apart: each shaded and edged visibly, differently.
+    const QList<QAreaSeries*> bands = charts[3]->bands();
+    QCOMPARE(bands.size(), 2);
+    for (const QAreaSeries* band : bands) {
+        QVERIFY2(band->brush().color().alpha() >= 30, qPrintable(band->name()));
+        QVERIFY2(band->pen().style() != Qt::NoPen && band->pen().color().alpha() >= 100,
+                 qPrintable(band->name()));
+    }
+    QVERIFY(bands[0]->brush().style() != bands[1]->brush().style() ||
+            bands[0]->brush().color().rgb() != bands[1]->brush().color().rgb());
+    QVERIFY(bands[0]->pen().color().rgb() != bands[1]->pen().color().rgb());
 }
 
 void tst_Flowsheet::anAdmissionWithoutTakings()
@@ -179,9 +282,76 @@ void tst_Flowsheet::anAdmissionWithoutTakings()
     const auto connection = testsupport::freshDatabase(engine);
     FlowsheetWindow window(*connection, {.idNum = Admission, .name = u"Doe, Jane"_s, .room = u"301"_s});
     QCOMPARE(window.table()->rowCount(), 0);
-    for (const vitals::TrendChart* chart : window.charts())
+    for (const vitals::TrendChart* chart : window.charts()) {
         for (const QLineSeries* series : chart->series())
             QCOMPARE(series->count(), 0);
+        // Round, distinct ticks over the sign's usual values, not "0, 0, 1, 1, 1".
+        checkValueTicks(chart);
+        QVERIFY(chart->valueAxis()->max() - chart->valueAxis()->min() >= 3);
+    }
+}
+
+// Takings minutes apart spread over the time axis rather than crowding into one line.
+void tst_Flowsheet::takingsMinutesApart()
+{
+    const Sheet sheet = sheetOf({{u"1"_s, u"2026-12-12 08:00:00.000"_s, u"150/95"_s, u"38.9"_s, u"118"_s,
+                                  u"24"_s, u"91"_s, u"N1001"_s},
+                                 {u"2"_s, u"2026-12-12 08:04:00.000"_s, u"146/92"_s, u"38.8"_s, u"114"_s,
+                                  u"22"_s, u"93"_s, u"N1001"_s},
+                                 {u"3"_s, u"2026-12-12 08:09:00.000"_s, u"140/90"_s, u"38.6"_s, u"109"_s,
+                                  u"22"_s, u"94"_s, u"N1001"_s},
+                                 {u"4"_s, u"2026-12-12 08:12:00.000"_s, u"138/88"_s, u"38.5"_s, u"104"_s,
+                                  u"20"_s, u"95"_s, u"N1002"_s}});
+    sheet.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(sheet.window.get()));
+    for (const vitals::TrendChart* chart : sheet.window->charts()) {
+        const QList<QPointF> points = pointsOf(chart, 0);
+        QCOMPARE(points.size(), 4);
+        const qreal from = msecsOf(chart->timeAxis()->min());
+        const qreal to = msecsOf(chart->timeAxis()->max());
+        QVERIFY(from < points.first().x() && points.last().x() < to);
+        const qreal share = (points.last().x() - points.first().x()) / (to - from);
+        QVERIFY2(
+            share >= 0.4,
+            qPrintable(u"%1: the takings cover %2 of the axis"_s.arg(chart->chart()->title()).arg(share)));
+        checkTooltips(chart);
+    }
+}
+
+void tst_Flowsheet::plottedNumbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("plotted"); // -1: left out
+    QTest::newRow("plain") << u"37.5"_s << 37.5;
+    QTest::newRow("with a word") << u"38.2 axil"_s << 38.2;
+    QTest::newRow("with a unit") << u"95%"_s << 95.0;
+    QTest::newRow("blanks round") << u" 120 "_s << 120.0;
+    QTest::newRow("no number") << u"refused"_s << -1.0;
+    QTest::newRow("empty") << QString() << -1.0;
+    QTest::newRow("a slip between digits") << u"9'8"_s << -1.0;
+    QTest::newRow("two points") << u"37.2.5"_s << -1.0;
+    QTest::newRow("digits after a word") << u"98 then 92"_s << -1.0;
+}
+
+void tst_Flowsheet::plottedNumbers()
+{
+    QFETCH(QString, text);
+    QFETCH(double, plotted);
+    const std::optional<double> number = vitals::plottedNumber(text);
+    QCOMPARE(number.value_or(-1.0), plotted);
+}
+
+// A value nobody can read is no point on the chart, and the table shows it as typed, saying why.
+void tst_Flowsheet::unreadableValuesStayInTheTable()
+{
+    const Sheet sheet = sheetOf({{u"1"_s, u"2026-12-12 08:00:00.000"_s, u"120/80"_s, u"37.0"_s, u"80"_s,
+                                  u"18"_s, u"97"_s, u"N1001"_s},
+                                 {u"2"_s, u"2026-12-12 12:00:00.000"_s, u"124/82"_s, u"37.2"_s, u"9'8"_s,
+                                  u"18"_s, u"96"_s, u"N1001"_s}});
+    QCOMPARE(valuesOf(pointsOf(sheet.window->charts()[1], 0)), QList<double>{80});
+    const QTableWidgetItem* slip = sheet.window->table()->item(0, Pulse);
+    QCOMPARE(slip->text(), u"9'8"_s);
+    QVERIFY2(slip->toolTip().contains(u"not a readable number"_s), qPrintable(slip->toolTip()));
 }
 
 QTEST_MAIN(tst_Flowsheet)
