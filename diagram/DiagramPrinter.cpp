@@ -15,7 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr double pictureTop = 4200;
+constexpr double pictureTop = 4440;
 constexpr double pictureWidth = 12000;
 constexpr double pictureHeight = 10000;
 constexpr double footerY = 14500;
@@ -38,16 +38,17 @@ constexpr HeaderLine headerLines[] = {
     {20, 1000, centred, u"TREVA MEDICAL CENTER", nullptr},
     {12, 1400, centred, u"Qarvel, Ostrane", nullptr},
     {14, 1650, centred, u"MEDICAL EXAMINATION REPORT", nullptr},
-    {10, 2100, 500, u"NAME:  ", &DiagramPrintData::strPatientName},
+    // A line's space below the title, so that the patient block stands apart from it.
+    {10, 2340, 500, u"NAME:  ", &DiagramPrintData::strPatientName},
     // The vital signs share the lines of the entries beside them.
-    {0, 2400, 500, u"ADDRESS:  ", &DiagramPrintData::strAddress},
-    {0, 2400, vitalSignsX, u"BP:  ", &DiagramPrintData::strBP},
-    {0, 2700, 500, u"ALLEGED CASE:  ", &DiagramPrintData::strAllegedCase},
-    {0, 2700, vitalSignsX, u"HR:  ", &DiagramPrintData::strPulseRate},
-    {0, 3000, 500, u"DATE & TIME OF EXAMINATION:  ", &DiagramPrintData::strExamDateTime},
-    {0, 3000, vitalSignsX, u"RR:  ", &DiagramPrintData::strRespRate},
-    {0, 3500, centred, u"ANATOMICAL DIAGRAM", nullptr},
-    {0, 3800, centred, u"(For Medico-Legal Injuries Only)", nullptr},
+    {0, 2640, 500, u"ADDRESS:  ", &DiagramPrintData::strAddress},
+    {0, 2640, vitalSignsX, u"BP:  ", &DiagramPrintData::strBP},
+    {0, 2940, 500, u"ALLEGED CASE:  ", &DiagramPrintData::strAllegedCase},
+    {0, 2940, vitalSignsX, u"HR:  ", &DiagramPrintData::strPulseRate},
+    {0, 3240, 500, u"DATE & TIME OF EXAMINATION:  ", &DiagramPrintData::strExamDateTime},
+    {0, 3240, vitalSignsX, u"RR:  ", &DiagramPrintData::strRespRate},
+    {0, 3740, centred, u"ANATOMICAL DIAGRAM", nullptr},
+    {0, 4040, centred, u"(For Medico-Legal Injuries Only)", nullptr},
 };
 
 // Page measures are kept as 16-bit integers, rounded half to even; a page too wide

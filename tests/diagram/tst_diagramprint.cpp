@@ -81,14 +81,13 @@ QRectF pictureArea(const QImage& page, QColor colour)
 }
 
 // True when the page shows the picture of this colour at the top of its place (12000 x
-// 10000 twips from the left edge at 4200), as large as it fits with its proportions kept.
+// 10000 twips from the left edge at 4440), as large as it fits with its proportions kept.
 bool pictureInItsPlace(const QImage& page, QColor colour, QSizeF picture)
 {
     const QRectF area = pictureArea(page, colour);
     const QSizeF fitted = picture.scaled(12000, 10000, Qt::KeepAspectRatio);
     const double tolerance = 2 / pointsPerTwip; // two pixels of the 72 dpi rendering
-    const QRectF expected((12000 - fitted.width()) / 2, 4200, fitted.width(), fitted.height());
-    qDebug() << "picture at" << area << "expected" << expected;
+    const QRectF expected((12000 - fitted.width()) / 2, 4440, fitted.width(), fitted.height());
     return qAbs(area.left() - expected.left()) < tolerance && qAbs(area.top() - expected.top()) < tolerance &&
            qAbs(area.width() - expected.width()) < tolerance &&
            qAbs(area.height() - expected.height()) < tolerance;
@@ -156,8 +155,8 @@ void tst_DiagramPrint::pageLayout()
         QString first;
         double x, y;
     } placed[] = {{u"TREVA"_s, -1, 1000},      {u"Qarvel,"_s, -1, 1400},    {u"MEDICAL"_s, -1, 1650},
-                  {u"NAME:"_s, 500, 2100},     {u"ADDRESS:"_s, 500, 2400},  {u"ALLEGED"_s, 500, 2700},
-                  {u"DATE"_s, 500, 3000},      {u"ANATOMICAL"_s, -1, 3500}, {u"(For"_s, -1, 3800},
+                  {u"NAME:"_s, 500, 2340},     {u"ADDRESS:"_s, 500, 2640},  {u"ALLEGED"_s, 500, 2940},
+                  {u"DATE"_s, 500, 3240},      {u"ANATOMICAL"_s, -1, 3740}, {u"(For"_s, -1, 4040},
                   {u"PREPARED"_s, 4000, 14500}};
     for (const auto& p : placed) {
         const QRectF box = PrintedPage::box(page.lineStartingWith(p.first));
@@ -183,10 +182,11 @@ void tst_DiagramPrint::pageLayout()
         QVERIFY2(qAbs(right->box.left() - 9000 * pointsPerTwip) < 0.5, qPrintable(p.right));
         QVERIFY(PrintedPage::text(leftLine).endsWith((p.right + u' ' + p.value).trimmed()));
     }
-    // The patient block keeps clear of the title: at least half a line of 10 points between.
+    // The patient block stands apart from the title: a line of its own text between them.
     const QRectF title = PrintedPage::box(page.lineStartingWith(u"MEDICAL"_s));
     const QRectF name = PrintedPage::box(page.lineStartingWith(u"NAME:"_s));
-    QVERIFY2(name.top() - title.bottom() >= 5, qPrintable(QString::number(name.top() - title.bottom())));
+    QVERIFY2(name.top() - title.bottom() >= name.height(),
+             qPrintable(QString::number(name.top() - title.bottom())));
     QCOMPARE(PrintedPage::text(page.lineStartingWith(u"NAME:"_s)),
              u"NAME: "_s + data.strPatientName.simplified());
     QCOMPARE(PrintedPage::text(page.lineStartingWith(u"PREPARED"_s)),
