@@ -7,6 +7,7 @@
 #include "platform/PagePrinter.h"
 
 #include <QScopeGuard>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -14,16 +15,16 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr double pictureTop = 4200;
+constexpr double pictureTop = 4440;
 constexpr double pictureWidth = 12000;
 constexpr double pictureHeight = 10000;
 constexpr double footerY = 14500;
 constexpr double centredMargin = 1440;
-constexpr int keepY = -1;
 constexpr int centred = -1;
+constexpr int vitalSignsX = 9000;
+constexpr double gapBeforeVitalSigns = 240;
 
-// The page header, top to bottom. A line with keepY stands one text line below the
-// line before it, because every printed text ends its line.
+// The page header, top to bottom; every line is placed by its top.
 struct HeaderLine
 {
     double fontSize; // 0 keeps the current size
@@ -37,15 +38,17 @@ constexpr HeaderLine headerLines[] = {
     {20, 1000, centred, u"TREVA MEDICAL CENTER", nullptr},
     {12, 1400, centred, u"Qarvel, Ostrane", nullptr},
     {14, 1650, centred, u"MEDICAL EXAMINATION REPORT", nullptr},
-    {10, 2100, 500, u"NAME:  ", &DiagramPrintData::strPatientName},
-    {0, keepY, 9000, u"BP:  ", &DiagramPrintData::strBP},
-    {0, 2400, 500, u"ADDRESS:  ", &DiagramPrintData::strAddress},
-    {0, keepY, 9000, u"HR:  ", &DiagramPrintData::strPulseRate},
-    {0, 2700, 500, u"ALLEGED CASE:  ", &DiagramPrintData::strAllegedCase},
-    {0, keepY, 9000, u"RR:  ", &DiagramPrintData::strRespRate},
-    {0, 3000, 500, u"DATE & TIME OF EXAMINATION:  ", &DiagramPrintData::strExamDateTime},
-    {0, 3500, centred, u"ANATOMICAL DIAGRAM", nullptr},
-    {0, 3800, centred, u"(For Medico-Legal Injuries Only)", nullptr},
+    // A line's space below the title, so that the patient block stands apart from it.
+    {10, 2340, 500, u"NAME:  ", &DiagramPrintData::strPatientName},
+    // The vital signs share the lines of the entries beside them.
+    {0, 2640, 500, u"ADDRESS:  ", &DiagramPrintData::strAddress},
+    {0, 2640, vitalSignsX, u"BP:  ", &DiagramPrintData::strBP},
+    {0, 2940, 500, u"ALLEGED CASE:  ", &DiagramPrintData::strAllegedCase},
+    {0, 2940, vitalSignsX, u"HR:  ", &DiagramPrintData::strPulseRate},
+    {0, 3240, 500, u"DATE & TIME OF EXAMINATION:  ", &DiagramPrintData::strExamDateTime},
+    {0, 3240, vitalSignsX, u"RR:  ", &DiagramPrintData::strRespRate},
+    {0, 3740, centred, u"ANATOMICAL DIAGRAM", nullptr},
+    {0, 4040, centred, u"(For Medico-Legal Injuries Only)", nullptr},
 };
 
 // Page measures are kept as 16-bit integers, rounded half to even; a page too wide
@@ -56,6 +59,24 @@ qint16 toInt16(double value)
     if (rounded < std::numeric_limits<qint16>::min() || rounded > std::numeric_limits<qint16>::max())
         throw platform::AppError(u"Overflow"_s, 6);
     return static_cast<qint16>(rounded);
+}
+
+// Whether a vital sign shares the line at y, so that the entry on its left must end before it.
+bool sharesLineWithVitalSign(int y)
+{
+    return std::any_of(std::begin(headerLines), std::end(headerLines),
+                       [y](const HeaderLine& line) { return line.y == y && line.x == vitalSignsX; });
+}
+
+// The text cut to `room` twips in the page's current font, an ellipsis marking the cut.
+QString cutTo(const platform::PagePrinter& page, QString text, double room)
+{
+    if (page.textWidth(text) <= room)
+        return text;
+    const QString ellipsis = QString(QChar(0x2026));
+    while (!text.isEmpty() && page.textWidth(text + ellipsis) > room)
+        text.chop(1);
+    return text + ellipsis;
 }
 
 QString missingText(DiagramView view)
@@ -157,7 +178,10 @@ void DiagramPrinter::printPage(DiagramView view, const QImage& picture)
     const std::unique_ptr<platform::PagePrinter> page =
         m_factory(u"Anatomical Diagram %1 %2"_s.arg(m_views.admissionNumber(), DiagramStore::fileName(view)));
     PrintReportHeader(*page);
-    page->paintPicture(picture, page->currentX(), page->currentY(), pictureWidth, pictureHeight);
+    // The drawing keeps its proportions: as large as its place allows, at the place's top.
+    const QSizeF fitted = QSizeF(picture.size()).scaled(pictureWidth, pictureHeight, Qt::KeepAspectRatio);
+    page->paintPicture(picture, page->currentX() + (pictureWidth - fitted.width()) / 2, page->currentY(),
+                       fitted.width(), fitted.height());
     page->setCurrentY(footerY);
     page->setCurrentX(4000);
     page->print(u"PREPARED BY:"_s);
@@ -179,8 +203,7 @@ void DiagramPrinter::PrintReportHeader(platform::PagePrinter& page)
     for (const HeaderLine& line : headerLines) {
         if (line.fontSize > 0)
             page.setFontSize(line.fontSize);
-        if (line.y != keepY)
-            page.setCurrentY(line.y);
+        page.setCurrentY(line.y);
         QString text = line.text.toString();
         if (line.value)
             text += m_store.printData.*line.value;
@@ -188,6 +211,8 @@ void DiagramPrinter::PrintReportHeader(platform::PagePrinter& page)
             page.setCurrentX((w - toInt16(page.textWidth(text))) / 2.0 + centredMargin);
         else
             page.setCurrentX(line.x);
+        if (line.x < vitalSignsX && sharesLineWithVitalSign(line.y))
+            text = cutTo(page, text, vitalSignsX - gapBeforeVitalSigns - line.x);
         page.print(text);
     }
     page.setCurrentY(pictureTop);

@@ -34,7 +34,7 @@ public:
     // Both stored pages, asking before the second.
     void PrintAllViews();
 
-    // The heading, patient block and titles; leaves the position at X 0, Y 4200.
+    // The heading, patient block and titles; leaves the position at X 0, Y 4440.
     void PrintReportHeader(platform::PagePrinter& page);
 
 private:

@@ -3,6 +3,8 @@
 #include "platform/AppError.h"
 #include "platform/MsgBox.h"
 
+#include <QScopeGuard>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -11,12 +13,37 @@ constexpr DiagramView bothViews[] = {DiagramView::FrontBack, DiagramView::Side};
 
 DiagramSaving::DiagramSaving(DiagramViews& views, DiagramStore& store) : m_views(views), m_store(store) {}
 
-void DiagramSaving::LoadStoredViews()
+QList<DiagramView> DiagramSaving::LoadStoredViews()
 {
-    for (DiagramView view : bothViews)
-        if (!m_store.LoadOnePictureFromDBOnly(view, DiagramStore::fileName(view)))
-            m_views.showBlankDrawing(view);
-    m_views.setWaitCursor(false);
+    QList<DiagramView> unreadable;
+    const auto restoreCursor = qScopeGuard([this] { m_views.setWaitCursor(false); });
+    try {
+        for (DiagramView view : bothViews) {
+            const DiagramStore::Loaded loaded = m_store.loadStoredView(view);
+            if (loaded == DiagramStore::Loaded::Unreadable)
+                unreadable.append(view);
+            if (loaded != DiagramStore::Loaded::Picture)
+                m_views.showBlankDrawing(view);
+        }
+    } catch (const platform::AppError& error) {
+        m_views.setWaitCursor(false);
+        platform::showError(
+            error, u"The stored drawings could not be loaded. Close the diagram and open it again before "
+                   u"drawing, or what you save may replace them."_s);
+    }
+    return unreadable;
+}
+
+void DiagramSaving::tellUnreadable(const QList<DiagramView>& views)
+{
+    if (!views.isEmpty())
+        platform::MsgBox::show(DiagramStore::unreadableText(views), u"Anatomical Diagram"_s,
+                               platform::Icon::Warning, platform::Buttons::Ok);
+}
+
+QString DiagramSaving::closeQuestion()
+{
+    return u"Do you want to save the changes to the diagram before closing it?"_s;
 }
 
 bool DiagramSaving::saveViews()
@@ -56,8 +83,7 @@ void DiagramSaving::cmdExit_Click()
         return;
     }
     const platform::Answer answer =
-        platform::MsgBox::show(u"Do you want to save the changes before closing the application?"_s, {},
-                               platform::Icon::Question, platform::Buttons::YesNoCancel);
+        platform::MsgBox::show(closeQuestion(), {}, platform::Icon::Question, platform::Buttons::YesNoCancel);
     switch (answer) {
     case platform::Answer::Yes:
         try {

@@ -10,8 +10,15 @@ public:
     DiagramSaving(DiagramViews& views, DiagramStore& store);
 
     // At opening: each view shows its stored image, or the blank drawing where none
-    // is stored or the stored one cannot be read.
-    void LoadStoredViews();
+    // is stored or the stored one cannot be read. Returns the views that could not be
+    // read, for tellUnreadable once the window is on the screen (a database failure is
+    // shown at once).
+    QList<DiagramView> LoadStoredViews();
+    // One message naming every view whose stored drawing could not be read.
+    static void tellUnreadable(const QList<DiagramView>& views);
+
+    // "Do you want to save the changes to the diagram before closing it?"
+    static QString closeQuestion();
 
     void cmdSave_Click();
     void cmdExit_Click();

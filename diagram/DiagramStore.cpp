@@ -94,9 +94,16 @@ QString DiagramStore::fileName(DiagramView view)
     return view == DiagramView::FrontBack ? u"ER_frontback"_s : u"ER_side"_s;
 }
 
-QString DiagramStore::invalidPictureText()
+QString DiagramStore::unreadableText(const QList<DiagramView>& views)
 {
-    return u"Invalid picture"_s;
+    QStringList names;
+    for (DiagramView view : views)
+        names << (view == DiagramView::FrontBack ? u"Front and Back"_s : u"Left and Right"_s);
+    const bool one = views.size() == 1;
+    return u"The stored drawing of the %1 %2 could not be read. The blank drawing is shown in %3 place.\n\n"
+           u"Mark the injuries again and click Save to replace what is stored. If the stored drawing is "
+           u"needed as it was, ask the system administrator to restore it before saving."_s.arg(
+               names.join(u" and the "_s), one ? u"view"_s : u"views"_s, one ? u"its"_s : u"their"_s);
 }
 
 // Read from the headers, without decoding the megabytes again.
@@ -203,7 +210,7 @@ void DiagramStore::storeBytes(db::Connection& c, const ImageKey& image, const QB
         transaction->commit();
 }
 
-std::optional<QImage> DiagramStore::storedImage(const QString& strFileName)
+std::optional<QByteArray> DiagramStore::storedBytes(const QString& strFileName)
 {
     const db::RecordSet rows =
         connection().query(u"select PatImage, FileName from Patient_Data.dbo.tbpatientimage "
@@ -211,9 +218,20 @@ std::optional<QImage> DiagramStore::storedImage(const QString& strFileName)
                            {m_views.admissionNumber(), strFileName});
     if (rows.recordCount() < 1)
         return std::nullopt;
-    std::optional<QImage> image = decodeStored(rows.bytes(0, u"PatImage"));
-    if (!image)
-        throw platform::AppError(invalidPictureText(), 481);
+    return rows.bytes(0, u"PatImage");
+}
+
+std::optional<QImage> DiagramStore::storedImage(const QString& strFileName)
+{
+    const std::optional<QByteArray> bytes = storedBytes(strFileName);
+    if (!bytes)
+        return std::nullopt;
+    std::optional<QImage> image = decodeStored(*bytes);
+    if (!image) {
+        const DiagramView view =
+            strFileName == fileName(DiagramView::Side) ? DiagramView::Side : DiagramView::FrontBack;
+        throw platform::AppError(unreadableText({view}), 481);
+    }
     return image;
 }
 
@@ -240,21 +258,39 @@ std::optional<QImage> DiagramStore::decodeStored(const QByteArray& bytes)
     return image;
 }
 
-bool DiagramStore::LoadOnePictureFromDBOnly(DiagramView view, const QString& strFileName)
+DiagramStore::Loaded DiagramStore::load(DiagramView view, const QString& strFileName)
 {
     m_views.setWaitCursor(true);
+    const std::optional<QByteArray> bytes = storedBytes(strFileName);
+    if (guard().loaded)
+        guard().loaded(connection(), key(strFileName));
+    if (!bytes)
+        return Loaded::NoneStored;
+    const std::optional<QImage> image = decodeStored(*bytes);
+    if (!image)
+        return Loaded::Unreadable;
+    m_views.setViewImage(view, *image);
+    return Loaded::Picture;
+}
+
+DiagramStore::Loaded DiagramStore::loadStoredView(DiagramView view)
+{
+    return load(view, fileName(view));
+}
+
+bool DiagramStore::LoadOnePictureFromDBOnly(DiagramView view, const QString& strFileName)
+{
+    QString problem;
     try {
-        const std::optional<QImage> image = storedImage(strFileName);
-        if (guard().loaded)
-            guard().loaded(connection(), key(strFileName));
-        if (!image)
-            return false;
-        m_views.setViewImage(view, *image);
-        return true;
+        const Loaded loaded = load(view, strFileName);
+        if (loaded != Loaded::Unreadable)
+            return loaded == Loaded::Picture;
+        problem = unreadableText({view});
     } catch (const platform::AppError& error) {
-        platform::MsgBox::show(error.description(), {}, platform::Icon::None, platform::Buttons::Ok);
-        return false;
+        problem = error.description();
     }
+    platform::MsgBox::show(problem, {}, platform::Icon::None, platform::Buttons::Ok);
+    return false;
 }
 
 void DiagramStore::DeleteDiagramImage(const QString& strFileName)

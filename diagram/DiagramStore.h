@@ -3,6 +3,7 @@
 #include "diagram/DiagramViews.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -35,8 +36,20 @@ public:
     explicit DiagramStore(DiagramViews& views);
 
     static QString fileName(DiagramView view); // "ER_frontback" / "ER_side"
-    // The text shown when stored data is not a picture.
-    static QString invalidPictureText();
+    // What the nurse is told when the stored data of these views is not a picture: which
+    // views, what the window shows instead, and what she can do.
+    static QString unreadableText(const QList<DiagramView>& views);
+
+    // What loading a view found.
+    enum class Loaded
+    {
+        Picture,    // the stored image is in the view
+        NoneStored, // nothing is stored; the view keeps what it showed
+        Unreadable  // the stored data is not a picture; the view keeps what it showed
+    };
+    // Loads the view's stored image into it, telling nobody. Throws AppError on a
+    // database error.
+    Loaded loadStoredView(DiagramView view);
 
     // Stores the view's whole image as a BMP. Shows its own messages; the outcome is
     // the result and flags().blnLastSaveOK. A success clears the view's changed flag.
@@ -97,6 +110,8 @@ public:
     static void setGuard(Guard guard);
 
 private:
+    Loaded load(DiagramView view, const QString& strFileName);
+    std::optional<QByteArray> storedBytes(const QString& strFileName);  // nullopt: no row
     bool storeBytes(const QString& strFileName, const QByteArray& bmp); // false: the guard refused
     ImageKey key(const QString& strFileName) const;
 

@@ -132,6 +132,11 @@ constexpr int ClientWidth = 15060;
 constexpr int ClientHeight = 12420;
 constexpr QRect ToolStrip{0, 0, 15000, 1035};
 constexpr QRect ViewPlace{0, 1110, 15000, 11280};
+// Where the strip breaks on a narrow screen: the controls from Save on (left edge at
+// 8280 and beyond) move to a second row, under the tools, and the strip narrows to
+// the first row.
+constexpr int SecondRowFrom = 8280;
+constexpr QPoint SecondRowShift{120 - SecondRowFrom, 960};
 constexpr QRect FrontBackLabelTemplate{240, 270, 2115, 285};
 constexpr QRect SideLabelTemplate{420, 1110, 1155, 435};
 
@@ -174,16 +179,12 @@ frmAnatomicalDiagram::~frmAnatomicalDiagram()
 
 void frmAnatomicalDiagram::buildControls()
 {
-    // The client area in two parts, the tool strip above the views; on a screen too
-    // small for the whole window both scroll together, so every tool stays reachable.
-    auto* client = new QWidget;
-    m_client = new QWidget(client);
+    // The client area in two parts: the tool strip, which stays in view, above the
+    // views, which scroll where the screen is too small for them.
+    m_client = new QWidget(this);
     m_client->setFixedSize(twips::size(ClientWidth, ViewPlace.top()));
-    m_viewArea = new QWidget(client);
+    m_viewArea = new QWidget(this);
     m_viewArea->setFixedSize(twips::size(ClientWidth, ClientHeight - ViewPlace.top()));
-    m_viewArea->move(0, m_client->height());
-    client->setFixedSize(m_client->width(), m_client->height() + m_viewArea->height());
-    m_scrollingClient = client;
 
     Picture3 = new QFrame(m_client);
     Picture3->setObjectName(u"Picture3"_s);
@@ -202,6 +203,8 @@ void frmAnatomicalDiagram::buildControls()
     for (QPushButton* button : findChildren<QPushButton*>())
         button->setAutoDefault(false);
     buildToolStrip();
+    if (!platform::ScrollingForm::fitsAcross(*this, m_client->width()))
+        wrapToolStrip();
     buildDotFrame();
     buildViews();
 
@@ -222,6 +225,22 @@ void frmAnatomicalDiagram::buildToolStrip()
         button->setIconSize(spec.bitmapSize);
         button->setToolTip(spec.tip.toString());
     }
+}
+
+// On a screen narrower than the strip, Save, the print buttons and Exit move to a
+// second row under the tools, so that every button stays on the screen.
+void frmAnatomicalDiagram::wrapToolStrip()
+{
+    for (const ControlSpec& spec : Layout) {
+        if (spec.parent != u"Picture3" || spec.left < SecondRowFrom)
+            continue;
+        const QRect place(spec.left, spec.top, spec.width, spec.height);
+        Picture3->findChild<QWidget*>(spec.name.toString())
+            ->setGeometry(pixels(place.translated(SecondRowShift)));
+    }
+    const QRect strip(ToolStrip.topLeft(), QSize(SecondRowFrom, ToolStrip.height() + SecondRowShift.y()));
+    Picture3->setGeometry(pixels(strip));
+    m_client->setFixedSize(twips::size(strip.width(), ViewPlace.top() + SecondRowShift.y()));
 }
 
 void frmAnatomicalDiagram::buildDotFrame()
@@ -299,12 +318,12 @@ void frmAnatomicalDiagram::connectView(diagram::DrawingView* v)
     connect(v, &DrawingView::keyPress, this, [this](const QString& key) { Picture_KeyPress(key); });
 }
 
-// On a screen too small for the window (a ward laptop) the client area scrolls
-// instead of shrinking, so the views are never scaled and a mouse position is always
-// the image pixel under the pointer.
+// On a screen too small for the window (a ward laptop) the views scroll instead of
+// shrinking, so they are never scaled and a mouse position is always the image pixel
+// under the pointer; the tool strip stays above them.
 void frmAnatomicalDiagram::fitToScreen()
 {
-    platform::ScrollingForm::install(this, m_scrollingClient);
+    platform::ScrollingForm::install(this, m_viewArea, m_client);
 }
 
 // The blank drawings and the opening tool, colour and size. Stored views replace the
@@ -338,8 +357,13 @@ void frmAnatomicalDiagram::showEvent(QShowEvent* event)
     }
     // The opener sets the admission only after construction; without one there is
     // nothing stored to show.
-    if (!strIDNum.isEmpty())
-        m_saving.LoadStoredViews();
+    if (strIDNum.isEmpty())
+        return;
+    // The views are in place before the first paint; what could not be read is told
+    // once, over the window, when it is on the screen.
+    const QList<DiagramView> unreadable = m_saving.LoadStoredViews();
+    if (!unreadable.isEmpty())
+        QTimer::singleShot(0, this, [unreadable] { DiagramSaving::tellUnreadable(unreadable); });
 }
 
 void frmAnatomicalDiagram::keyPressEvent(QKeyEvent* event)

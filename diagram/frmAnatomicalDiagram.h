@@ -72,6 +72,7 @@ protected:
 private:
     void buildControls();
     void buildToolStrip();
+    void wrapToolStrip();
     void buildDotFrame();
     void buildViews();
     void connectHandlers();
@@ -110,9 +111,8 @@ private:
     diagram::DrawingView& view(DiagramView which) const;
     std::array<diagram::DrawingView*, 2> views() const { return {m_picture1, m_picture2}; }
 
-    QWidget* m_client = nullptr;          // the tool strip's part of the client area
-    QWidget* m_scrollingClient = nullptr; // both parts, scrolled together where the screen is small
-    QWidget* m_viewArea = nullptr;        // the views' part, below it
+    QWidget* m_client = nullptr;   // the tool strip's part of the client area, always in view
+    QWidget* m_viewArea = nullptr; // the views' part, below it, scrolled where the screen is small
     QFrame* Picture3 = nullptr;
     diagram::DrawingView* m_picture1 = nullptr;
     diagram::DrawingView* m_picture2 = nullptr;

@@ -6,6 +6,13 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace platform {
+namespace {
+PrintDialogs::SavePdfAnswer& savePdfAnswer()
+{
+    static PrintDialogs::SavePdfAnswer answer;
+    return answer;
+}
+} // namespace
 
 bool PrintDialogs::askPrint(QPrinter& printer, QWidget* parent)
 {
@@ -15,11 +22,17 @@ bool PrintDialogs::askPrint(QPrinter& printer, QWidget* parent)
 
 QString PrintDialogs::askSavePdf(QWidget* parent, const QString& suggestedPath)
 {
-    QString path =
-        QFileDialog::getSaveFileName(parent, u"Save as PDF"_s, suggestedPath, u"PDF documents (*.pdf)"_s);
+    QString path = savePdfAnswer() ? savePdfAnswer()(suggestedPath)
+                                   : QFileDialog::getSaveFileName(parent, u"Save as PDF"_s, suggestedPath,
+                                                                  u"PDF documents (*.pdf)"_s);
     if (!path.isEmpty() && !path.endsWith(u".pdf"_s, Qt::CaseInsensitive))
         path += u".pdf"_s;
     return path;
+}
+
+void PrintDialogs::setSavePdfAnswer(SavePdfAnswer answer)
+{
+    savePdfAnswer() = std::move(answer);
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QPrinter;
 class QWidget;
@@ -16,6 +17,10 @@ public:
     static bool askPrint(QPrinter& printer, QWidget* parent);
     // Asks where to save a PDF, starting from `suggestedPath`; empty when cancelled.
     static QString askSavePdf(QWidget* parent, const QString& suggestedPath);
+    // Tests answer the save question in place of the dialog: the path chosen for the
+    // suggested one (empty: cancelled). An empty function brings the dialog back.
+    using SavePdfAnswer = std::function<QString(const QString& suggestedPath)>;
+    static void setSavePdfAnswer(SavePdfAnswer answer);
 };
 
 } // namespace platform

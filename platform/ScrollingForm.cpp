@@ -12,12 +12,19 @@ namespace {
 // Room the window frame and title bar take outside the client area.
 constexpr QSize FrameAllowance{16, 48};
 
-QSize windowSizeFor(const QWidget& window, QSize whole)
+QSize clientRoom(const QWidget& window)
 {
     const QScreen* screen = window.screen();
-    if (!screen)
-        return whole;
-    const QSize room = screen->availableGeometry().size() - FrameAllowance;
+    return screen ? screen->availableGeometry().size() - FrameAllowance : QSize();
+}
+
+// The window's size for a scrolling form `whole` below a fixed header.
+QSize windowSizeFor(const QWidget& window, QSize whole, QSize header)
+{
+    QSize room = clientRoom(window);
+    if (!room.isValid())
+        return {std::max(whole.width(), header.width()), whole.height() + header.height()};
+    room.rheight() -= header.height();
     // A scroll bar in one direction takes room from the other.
     const int bar = window.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     QSize size = whole;
@@ -25,7 +32,8 @@ QSize windowSizeFor(const QWidget& window, QSize whole)
         size.rwidth() += bar;
     if (whole.width() > room.width())
         size.rheight() += bar;
-    return size.boundedTo(room);
+    size = size.boundedTo(room);
+    return {std::max(size.width(), std::min(header.width(), room.width())), size.height() + header.height()};
 }
 
 } // namespace
@@ -38,7 +46,7 @@ QWidget* ScrollingForm::install(QWidget* window, QSize size)
     return form;
 }
 
-void ScrollingForm::install(QWidget* window, QWidget* form)
+void ScrollingForm::install(QWidget* window, QWidget* form, QWidget* header)
 {
     auto* scroll = new QScrollArea(window);
     scroll->setObjectName(QStringLiteral("formScroll"));
@@ -48,8 +56,17 @@ void ScrollingForm::install(QWidget* window, QWidget* form)
     scroll->setWidget(form);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
-    window->setFixedSize(windowSizeFor(*window, form->size()));
+    layout->setSpacing(0);
+    if (header)
+        layout->addWidget(header, 0, Qt::AlignLeft);
+    layout->addWidget(scroll, 1);
+    window->setFixedSize(windowSizeFor(*window, form->size(), header ? header->size() : QSize(0, 0)));
+}
+
+bool ScrollingForm::fitsAcross(const QWidget& window, int width)
+{
+    const QSize room = clientRoom(window);
+    return !room.isValid() || width <= room.width();
 }
 
 } // namespace platform

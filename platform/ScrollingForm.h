@@ -17,8 +17,12 @@ public:
     // Puts a new form of `size` into `window` (which has no layout yet), sizes the
     // window for its screen and returns the form to build the controls on.
     static QWidget* install(QWidget* window, QSize size);
-    // The same for a form built beforehand, at its fixed size.
-    static void install(QWidget* window, QWidget* form);
+    // The same for a form built beforehand, at its fixed size. A `header` (fixed size,
+    // such as a tool strip) stays above the scrolling form, always in view; the window
+    // gives the form what room the header leaves.
+    static void install(QWidget* window, QWidget* form, QWidget* header = nullptr);
+    // Whether a form `width` wide fits across the screen of `window`.
+    static bool fitsAcross(const QWidget& window, int width);
 };
 
 } // namespace platform

@@ -45,16 +45,22 @@ QString reportPath(const QString& fileName)
 
 void cmdPrint_Click(QWidget* parent, const QString& txtID)
 {
-    const QString question = u"Print Admission Record or Discharge Summary......"_s + u"\r\n\n\r"_s +
-                             u"[YES]-Admission Record  [NO]-Discharge Summary"_s;
-    if (platform::MsgBox::show(question, u"Message"_s, platform::Icon::Information,
-                               platform::Buttons::YesNo) == platform::Answer::Yes) {
+    enum Choice
+    {
+        AdmissionRecord,
+        DischargeSummary,
+        Cancel
+    };
+    const int choice = platform::MsgBox::choose(
+        u"Print Admission Record or Discharge Summary......"_s, u"Message"_s, platform::Icon::Information,
+        {u"&Admission Record"_s, u"&Discharge Summary"_s, u"Cancel"_s}, Cancel);
+    if (choice == AdmissionRecord) {
         PrintAdmissionRecord(parent, txtID);
-        return;
+    } else if (choice == DischargeSummary) {
+        frmCheckList checkList(txtID, parent);
+        checkList.Form_Load();
+        checkList.exec();
     }
-    frmCheckList checkList(txtID, parent);
-    checkList.Form_Load();
-    checkList.exec();
 }
 
 void PrintAdmissionRecord(QWidget* parent, const QString& txtID)

@@ -10,8 +10,9 @@ class QWidget;
 // platform::AppError to the handler that started the print.
 namespace reports {
 
-// "Print Admission Record or Discharge Summary......": Yes previews the admission
-// record, No shows the discharge checklist.
+// "Print Admission Record or Discharge Summary......": Admission Record previews the
+// admission record, Discharge Summary shows the discharge checklist, Cancel (or
+// Escape) does nothing.
 void cmdPrint_Click(QWidget* parent, const QString& txtID);
 
 // Previews "NewClaimForm3_Front.rpt"; returns when the viewer is closed.

@@ -162,15 +162,29 @@ int Report::pageCount(QPagedPaintDevice& device)
     return ReportLayout(html(), m_footer, device).pageCount();
 }
 
-void Report::audit(bool toPdf) const
+QString Report::admissionNumber() const
 {
-    namespace audit = components::audit;
     QString idNum;
     for (const ParameterField& field : m_fields)
         if (field.Name().compare(u"IDNum"_s, Qt::CaseInsensitive) == 0)
             idNum = field.CurrentText();
-    audit::record(
-        {toPdf ? audit::Event::DocumentSaved : audit::Event::DocumentPrinted, {}, idNum, documentTitle()});
+    return idNum;
+}
+
+QString Report::freshPdfPath() const
+{
+    const QString idNum = admissionNumber().trimmed();
+    return platform::SystemDirs::freshDocumentPath(
+        idNum.isEmpty() ? documentTitle() : documentTitle() + u' ' + idNum, u".pdf"_s);
+}
+
+void Report::audit(bool toPdf) const
+{
+    namespace audit = components::audit;
+    audit::record({toPdf ? audit::Event::DocumentSaved : audit::Event::DocumentPrinted,
+                   {},
+                   admissionNumber(),
+                   documentTitle()});
 }
 
 void Report::exportPdf(const QString& path, const QPageSize& pageSize)
@@ -190,7 +204,7 @@ void Report::PrintOut(bool promptUser)
     html();
     const QPrinterInfo installed = QPrinterInfo::defaultPrinter();
     if (installed.isNull()) {
-        const QString path = platform::SystemDirs::freshDocumentPath(documentTitle(), u".pdf"_s);
+        const QString path = freshPdfPath();
         const bool metric = QLocale::system().measurementSystem() == QLocale::MetricSystem;
         exportPdf(path, QPageSize(metric ? QPageSize::A4 : QPageSize::Letter));
         platform::MsgBox::show(

@@ -51,6 +51,11 @@ public:
     int pageCount(QPagedPaintDevice& device);
 
     const ReportDefinition& definition() const { return m_definition; }
+    // The admission the report is for: its IDNum parameter's value (empty without one).
+    QString admissionNumber() const;
+    // A new PDF's path in the user's documents folder, named like every printed document
+    // of the program: the title, the admission number and the date and time.
+    QString freshPdfPath() const;
     // Tells the audit trail the report went to paper or to a PDF: which document, which admission.
     void audit(bool toPdf) const;
 

@@ -7,13 +7,11 @@
 #include "reports/ReportLayout.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QGraphicsView>
 #include <QLabel>
 #include <QPrintPreviewWidget>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -192,9 +190,7 @@ void ReportViewerControl::askSavePdf()
 {
     if (!m_report)
         return;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path = platform::PrintDialogs::askSavePdf(
-        this, QDir(folder).filePath(m_report->documentTitle() + u".pdf"_s));
+    const QString path = platform::PrintDialogs::askSavePdf(this, m_report->freshPdfPath());
     if (!path.isEmpty())
         savePdf(path);
 }

@@ -132,12 +132,12 @@ void frmCheckList::applyCounts(const db::RecordSet& rs)
     std::array<qint16, 4> counts{};
     for (int row = 0; row < 4; ++row)
         counts[row] = count(rs, countColumns[row]);
-    if (std::all_of(counts.begin(), counts.end(), [](qint16 c) { return c >= 1; })) {
-        m_cmdOk->setText(u"Print"_s);
-        return;
-    }
+    // Every row says what was found, also when all four are there and the button prints.
+    const auto present = [](qint16 c) { return c >= 1; };
     for (int row = 0; row < 4; ++row)
-        setMark(row, counts[row] == 0 ? Mark::Cross : Mark::Tick);
+        setMark(row, present(counts[row]) ? Mark::Tick : Mark::Cross);
+    if (std::all_of(counts.begin(), counts.end(), present))
+        m_cmdOk->setText(u"Print"_s);
 }
 
 void frmCheckList::cmdOk_Click()

@@ -14,7 +14,8 @@ namespace reports {
 
 // Before the discharge summary is printed: shows whether the final diagnosis, the
 // course in the ward, the operations done and the discharge medications have been
-// entered. Only when all four exist does its button read "Print".
+// entered, each row with a tick or a cross. Only when all four exist does its button
+// read "Print".
 class frmCheckList final : public QDialog
 {
     Q_OBJECT

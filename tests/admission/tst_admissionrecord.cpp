@@ -896,7 +896,7 @@ void TestAdmissionRecord::printButtonPreviewsTheRecord()
     frmAdmissionRecord& f = *ward.form;
     ward.lookUp(WithProfile);
     ModalCloser closer(&f, [](QWidget* window) { return window->windowTitle(); });
-    MsgBox::queueAnswer(Answer::Yes);
+    MsgBox::queueChoice(0); // Admission Record
 
     ward.click(f.cmdPrint);
 

@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QWindow>
 
@@ -179,6 +181,8 @@ private slots:
     void opensWithFreshState();
     void everyControlUsesTheWindowFont();
     void viewsKeepTheirSizeOnASmallScreen();
+    void toolsStayInViewWhileTheDrawingScrolls();
+    void unreadableViewsAreToldOnceOverTheWindow();
     void pencilAndEraserDrawAlongThePath_data();
     void pencilAndEraserDrawAlongThePath();
     void strokeStartsWhereThePointerWasLastSeen();
@@ -274,6 +278,70 @@ void TestAnatomicalDiagram::viewsKeepTheirSizeOnASmallScreen()
         QCOMPARE(view->image().size(), viewSize);
         QCOMPARE(view->size(), viewSize);
     }
+}
+
+// On a screen smaller than the window (the test screen is 800 x 600), the tools, Save,
+// the print buttons and Exit stay where the nurse can click them; only the views scroll.
+void TestAnatomicalDiagram::toolsStayInViewWhileTheDrawingScrolls()
+{
+    auto w = openWindow();
+    const QRect screen = w->screen()->availableGeometry();
+    QVERIFY(screen.width() < w->Picture1().width()); // the views must scroll here
+    QVERIFY(screen.contains(w->frameGeometry()));
+    auto* scroll = w->findChild<QScrollArea*>();
+    QVERIFY(scroll);
+    QVERIFY(scroll->isAncestorOf(&w->Picture1()));
+
+    const auto buttonPlaces = [&w] {
+        QHash<QString, QRect> places;
+        for (QPushButton* button : w->findChildren<QPushButton*>())
+            if (!button->objectName().startsWith(u"cmdDot("_s)) // reached by Alt+1..8 only
+                places.insert(button->objectName(), QRect(button->mapTo(w.get(), QPoint()), button->size()));
+        return places;
+    };
+    const QHash<QString, QRect> before = buttonPlaces();
+    QCOMPARE(before.size(), 14); // six tools, three view buttons, Save, three print buttons, Exit
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        QVERIFY2(w->rect().contains(it.value()), qPrintable(it.key()));
+        // Every button stands apart (the layout lets neighbours share a pixel's edge):
+        // none hides another on a narrow screen.
+        for (auto other = std::next(it); other != before.end(); ++other) {
+            const QRect shared = it.value() & other.value();
+            QVERIFY2(shared.width() <= 1 || shared.height() <= 1, qPrintable(it.key() + u' ' + other.key()));
+        }
+    }
+    const QPoint viewBefore = w->Picture1().mapTo(w.get(), QPoint());
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
+    QVERIFY(w->Picture1().mapTo(w.get(), QPoint()) != viewBefore);
+    QCOMPARE(buttonPlaces(), before);
+}
+
+void TestAnatomicalDiagram::unreadableViewsAreToldOnceOverTheWindow()
+{
+    components::objCurrentUser =
+        std::make_unique<testsupport::FakeCurrentUser>(testsupport::freshDatabase(db::Engine::SQLite));
+    const auto release = qScopeGuard([] { components::objCurrentUser.reset(); });
+    const QString idNum = u"2612002"_s;
+    for (const QString& view : {u"ER_frontback"_s, u"ER_side"_s})
+        components::objCurrentUser->sqlconnection().execute(
+            u"insert into Patient_Data..tbpatientimage (IDNum, FileName, PatImage) values (?, ?, ?)"_s,
+            {idNum, view, QByteArray("not a picture")});
+    frmAnatomicalDiagram blank;
+
+    frmAnatomicalDiagram w;
+    w.strIDNum = idNum;
+    w.show();
+    QVERIFY(platform::MsgBox::takeShown().isEmpty()); // not before the window is there
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCoreApplication::processEvents();
+
+    const QList<platform::ShownMessage> shown = platform::MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    for (const QString& named : {u"Front and Back"_s, u"Left and Right"_s, u"click Save"_s})
+        QVERIFY2(shown[0].text.contains(named), qPrintable(shown[0].text));
+    QCOMPARE(w.Picture1().image(), blank.Picture1().image());
+    QCOMPARE(w.Picture2().image(), blank.Picture2().image());
 }
 
 void TestAnatomicalDiagram::pencilAndEraserDrawAlongThePath_data()
@@ -743,7 +811,7 @@ void TestAnatomicalDiagram::exitAsksOnlyAboutUnsavedDrawing()
     exit(*w);
     const auto shown = platform::MsgBox::takeShown();
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].text, u"Do you want to save the changes before closing the application?"_s);
+    QCOMPARE(shown[0].text, u"Do you want to save the changes to the diagram before closing it?"_s);
     QCOMPARE(shown[0].buttons, platform::Buttons::YesNoCancel);
     QVERIFY(w->isVisible());
     QVERIFY(w->state.unsaved() && w->state.blnFrontBackChanged);

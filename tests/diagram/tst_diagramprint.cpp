@@ -62,29 +62,35 @@ void paintWhole(FakeDiagramViews& views, DiagramView view, QColor colour)
     views.draw(view, colour);
 }
 
-QColor pixel(const QImage& page, double xTwips, double yTwips)
-{
-    return page.pixelColor(qRound(xTwips * pointsPerTwip), qRound(yTwips * pointsPerTwip));
-}
-
 bool near(QColor a, QColor b)
 {
     return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 60;
 }
 
-// True when the page shows the picture of this colour exactly in its rectangle,
-// 12000 x 10000 twips from the left edge at 4200.
-bool pictureInItsRectangle(const QImage& page, QColor colour)
+// The rectangle, in twips, that the picture of this colour covers on the page.
+QRectF pictureArea(const QImage& page, QColor colour)
 {
-    const QPointF inside[] = {{150, 4350}, {11850, 4350}, {150, 14050}, {11850, 14050}, {6000, 9200}};
-    const QPointF outside[] = {{6000, 4080}, {6000, 14330}, {12150, 9200}};
-    for (const QPointF& p : inside)
-        if (!near(pixel(page, p.x(), p.y()), colour))
-            return false;
-    for (const QPointF& p : outside)
-        if (!near(pixel(page, p.x(), p.y()), Qt::white))
-            return false;
-    return true;
+    QRect area;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (near(page.pixelColor(x, y), colour))
+                area |= QRect(x, y, 1, 1);
+    const double twipsPerPoint = 1 / pointsPerTwip;
+    return {area.x() * twipsPerPoint, area.y() * twipsPerPoint, area.width() * twipsPerPoint,
+            area.height() * twipsPerPoint};
+}
+
+// True when the page shows the picture of this colour at the top of its place (12000 x
+// 10000 twips from the left edge at 4440), as large as it fits with its proportions kept.
+bool pictureInItsPlace(const QImage& page, QColor colour, QSizeF picture)
+{
+    const QRectF area = pictureArea(page, colour);
+    const QSizeF fitted = picture.scaled(12000, 10000, Qt::KeepAspectRatio);
+    const double tolerance = 2 / pointsPerTwip; // two pixels of the 72 dpi rendering
+    const QRectF expected((12000 - fitted.width()) / 2, 4440, fitted.width(), fitted.height());
+    return qAbs(area.left() - expected.left()) < tolerance && qAbs(area.top() - expected.top()) < tolerance &&
+           qAbs(area.width() - expected.width()) < tolerance &&
+           qAbs(area.height() - expected.height()) < tolerance;
 }
 
 const QString frontBackMissing = u"Front or Back View doesn't exist."_s;
@@ -100,6 +106,8 @@ class tst_DiagramPrint final : public QObject
 private slots:
     void pageLayout_data();
     void pageLayout();
+    void longEntryEndsBeforeTheVitalSign_data();
+    void longEntryEndsBeforeTheVitalSign();
     void printOneViewStoresItFirst_data();
     void printOneViewStoresItFirst();
     void nothingToPrint_data();
@@ -125,6 +133,7 @@ void tst_DiagramPrint::pageLayout()
     AR_REQUIRE_ENGINE(engine);
     DiagramTestSession session(engine);
     Window w(session, session.admissionWithVitalSigns());
+    w.views.images[0] = QImage(1000, 752, QImage::Format_RGB32); // the window's view, in pixels
     paintWhole(w.views, DiagramView::FrontBack, Qt::blue);
     w.printer.cmdPrintFrontBack_Click();
     QCOMPARE(w.documents.size(), 1);
@@ -146,8 +155,8 @@ void tst_DiagramPrint::pageLayout()
         QString first;
         double x, y;
     } placed[] = {{u"TREVA"_s, -1, 1000},      {u"Qarvel,"_s, -1, 1400},    {u"MEDICAL"_s, -1, 1650},
-                  {u"NAME:"_s, 500, 2100},     {u"ADDRESS:"_s, 500, 2400},  {u"ALLEGED"_s, 500, 2700},
-                  {u"DATE"_s, 500, 3000},      {u"ANATOMICAL"_s, -1, 3500}, {u"(For"_s, -1, 3800},
+                  {u"NAME:"_s, 500, 2340},     {u"ADDRESS:"_s, 500, 2640},  {u"ALLEGED"_s, 500, 2940},
+                  {u"DATE"_s, 500, 3240},      {u"ANATOMICAL"_s, -1, 3740}, {u"(For"_s, -1, 4040},
                   {u"PREPARED"_s, 4000, 14500}};
     for (const auto& p : placed) {
         const QRectF box = PrintedPage::box(page.lineStartingWith(p.first));
@@ -155,28 +164,67 @@ void tst_DiagramPrint::pageLayout()
         if (p.x >= 0)
             QVERIFY2(qAbs(box.left() - p.x * pointsPerTwip) < 0.5, qPrintable(p.first));
     }
-    // The vital signs stand one text line below the entry to their left, at X 9000.
+    // The vital signs share the lines of the entries to their left, at X 9000.
     const DiagramPrintData& data = w.store.printData;
     const struct
     {
-        QString left, right, value, next;
-    } pairs[] = {{u"NAME:"_s, u"BP:"_s, data.strBP, u"ADDRESS:"_s},
-                 {u"ADDRESS:"_s, u"HR:"_s, data.strPulseRate, u"ALLEGED"_s},
-                 {u"ALLEGED"_s, u"RR:"_s, data.strRespRate, u"DATE"_s}};
+        QString left, right, value;
+    } pairs[] = {{u"ADDRESS:"_s, u"BP:"_s, data.strBP},
+                 {u"ALLEGED"_s, u"HR:"_s, data.strPulseRate},
+                 {u"DATE"_s, u"RR:"_s, data.strRespRate}};
     for (const auto& p : pairs) {
-        const QRectF left = PrintedPage::box(page.lineStartingWith(p.left));
-        const QList<Word> rightLine = page.lineStartingWith(p.right);
-        const QRectF right = PrintedPage::box(rightLine);
-        QVERIFY2(qAbs(right.top() - left.bottom()) < 0.5, qPrintable(p.right));
-        QVERIFY2(qAbs(right.left() - 9000 * pointsPerTwip) < 0.5, qPrintable(p.right));
-        QVERIFY(right.top() < PrintedPage::box(page.lineStartingWith(p.next)).top());
-        QCOMPARE(PrintedPage::text(rightLine), (p.right + u' ' + p.value).trimmed());
+        const QList<Word> leftLine = page.lineStartingWith(p.left);
+        QVERIFY2(!leftLine.isEmpty(), qPrintable(p.left));
+        const auto right = std::find_if(leftLine.begin(), leftLine.end(),
+                                        [&p](const Word& word) { return word.text == p.right; });
+        QVERIFY2(right != leftLine.end(), qPrintable(PrintedPage::text(leftLine)));
+        QVERIFY2(qAbs(right->box.top() - leftLine.first().box.top()) < 0.5, qPrintable(p.right));
+        QVERIFY2(qAbs(right->box.left() - 9000 * pointsPerTwip) < 0.5, qPrintable(p.right));
+        QVERIFY(PrintedPage::text(leftLine).endsWith((p.right + u' ' + p.value).trimmed()));
     }
+    // The patient block stands apart from the title: a line of its own text between them.
+    const QRectF title = PrintedPage::box(page.lineStartingWith(u"MEDICAL"_s));
+    const QRectF name = PrintedPage::box(page.lineStartingWith(u"NAME:"_s));
+    QVERIFY2(name.top() - title.bottom() >= name.height(),
+             qPrintable(QString::number(name.top() - title.bottom())));
     QCOMPARE(PrintedPage::text(page.lineStartingWith(u"NAME:"_s)),
              u"NAME: "_s + data.strPatientName.simplified());
     QCOMPARE(PrintedPage::text(page.lineStartingWith(u"PREPARED"_s)),
              u"PREPARED BY: "_s + components::objCurrentUser->employeename());
-    QVERIFY(pictureInItsRectangle(renderPdf(w.documents[0]), Qt::blue));
+    QVERIFY(pictureInItsPlace(renderPdf(w.documents[0]), Qt::blue, w.views.images[0].size()));
+}
+
+void tst_DiagramPrint::longEntryEndsBeforeTheVitalSign_data()
+{
+    testsupport::addEngineColumn();
+    testsupport::addEngineRows();
+}
+
+// An admitting diagnosis longer than its place is cut before the heart rate beside it.
+void tst_DiagramPrint::longEntryEndsBeforeTheVitalSign()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    DiagramTestSession session(engine);
+    const QString idNum = session.admissionWithVitalSigns();
+    const QString diagnosis =
+        u"Multiple abrasions and contusions of both forearms and the left leg after a fall "
+        u"from a motorcycle, rule out fracture of the left radius"_s;
+    session.connection().execute(
+        u"update Patient_Data..tbpatienthistory set AdmDiagnosis = ? where IDNum = ?"_s, {diagnosis, idNum});
+    Window w(session, idNum);
+    paintWhole(w.views, DiagramView::FrontBack, Qt::blue);
+    w.printer.cmdPrintFrontBack_Click();
+    QCOMPARE(w.documents.size(), 1);
+
+    const QList<Word> line = readPdf(w.documents[0]).lineStartingWith(u"ALLEGED"_s);
+    const auto hr =
+        std::find_if(line.begin(), line.end(), [](const Word& word) { return word.text == u"HR:"; });
+    QVERIFY2(hr != line.end(), qPrintable(PrintedPage::text(line)));
+    const QList<Word> entry = line.mid(0, hr - line.begin());
+    QVERIFY(PrintedPage::box(entry).right() < hr->box.left() - 6); // a clear gap before "HR:"
+    QVERIFY2(PrintedPage::text(entry).endsWith(QChar(0x2026)), qPrintable(PrintedPage::text(entry)));
+    QVERIFY(diagnosis.startsWith(PrintedPage::text(entry).section(u' ', 2).chopped(1)));
 }
 
 void tst_DiagramPrint::printOneViewStoresItFirst_data()
@@ -217,7 +265,8 @@ void tst_DiagramPrint::printOneViewStoresItFirst()
         w.printer.cmdPrintSide_Click();
 
     QCOMPARE(w.documents.size(), 1);
-    QVERIFY(pictureInItsRectangle(renderPdf(w.documents[0]), Qt::blue));
+    QVERIFY(pictureInItsPlace(renderPdf(w.documents[0]), Qt::blue,
+                              w.views.images[FakeDiagramViews::index(view)].size()));
     const QString otherName = DiagramStore::fileName(other);
     QCOMPARE(session.imageRows(idNum, DiagramStore::fileName(view)).recordCount(), 1);
     // The other view is left as it was stored: its drawing, or its deletion, is still pending.
@@ -234,7 +283,7 @@ void tst_DiagramPrint::printOneViewStoresItFirst()
     w.saving.cmdExit_Click();
     const QList<platform::ShownMessage> shown = MsgBox::takeShown();
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown[0].text, u"Do you want to save the changes before closing the application?"_s);
+    QCOMPARE(shown[0].text, u"Do you want to save the changes to the diagram before closing it?"_s);
     QCOMPARE(w.views.closeCount, 1);
     QCOMPARE(session.imageRows(idNum, otherName).recordCount(), otherCleared ? 0 : 1);
 }
@@ -318,11 +367,12 @@ void tst_DiagramPrint::pageWithoutVitalSigns()
     QVERIFY(MsgBox::takeShown().isEmpty());
     QCOMPARE(w.documents.size(), 1);
     const PrintedPage page = readPdf(w.documents[0]);
-    for (const QString& label : {u"BP:"_s, u"HR:"_s, u"RR:"_s})
-        QCOMPARE(PrintedPage::text(page.lineStartingWith(label)), label);
-    QCOMPARE(PrintedPage::text(page.lineStartingWith(u"DATE"_s)), u"DATE & TIME OF EXAMINATION:"_s);
+    // Each label prints alone at the end of its line.
+    for (const auto& [left, label] : {std::pair{u"ADDRESS:"_s, u"BP:"_s}, {u"ALLEGED"_s, u"HR:"_s}})
+        QCOMPARE(page.lineStartingWith(left).last().text, label);
+    QCOMPARE(PrintedPage::text(page.lineStartingWith(u"DATE"_s)), u"DATE & TIME OF EXAMINATION: RR:"_s);
     QVERIFY(PrintedPage::text(page.lineStartingWith(u"NAME:"_s)).size() > u"NAME:"_s.size());
-    QVERIFY(pictureInItsRectangle(renderPdf(w.documents[0]), Qt::blue));
+    QVERIFY(pictureInItsPlace(renderPdf(w.documents[0]), Qt::blue, w.views.images[0].size()));
 }
 
 void tst_DiagramPrint::failedStoreNeitherReloadsNorPrints_data()
@@ -412,7 +462,7 @@ void tst_DiagramPrint::savePrintClose()
     QCOMPARE(w.documents.size(), pages.size());
     for (qsizetype i = 0; i < pages.size(); ++i) {
         QCOMPARE(readPdf(w.documents[i]).pages, 1);
-        QVERIFY(pictureInItsRectangle(renderPdf(w.documents[i]), pages[i]));
+        QVERIFY(pictureInItsPlace(renderPdf(w.documents[i]), pages[i], w.views.images[i].size()));
     }
     // The question comes between the two documents, never before the first.
     const QList<platform::ShownMessage> after = MsgBox::takeShown();

@@ -208,35 +208,68 @@ void tst_DiagramStore::reopenShowsStoredViewOrBlank()
 void tst_DiagramStore::storedDataThatIsNoPicture_data()
 {
     testsupport::addEngineColumn();
-    testsupport::addEngineRows();
+    QTest::addColumn<QList<DiagramView>>("damaged");
+    QTest::addColumn<QStringList>("named");
+    const QList<DiagramView> both{DiagramView::FrontBack, DiagramView::Side};
+    for (const auto& [name, engine] :
+         {std::pair{"sqlite", db::Engine::SQLite}, {"postgres", db::Engine::PostgreSQL}}) {
+        QTest::newRow((name + QByteArray(" front and back")).constData())
+            << engine << QList{DiagramView::FrontBack} << QStringList{u"Front and Back view"_s};
+        QTest::newRow((name + QByteArray(" side")).constData())
+            << engine << QList{DiagramView::Side} << QStringList{u"Left and Right view"_s};
+        QTest::newRow((name + QByteArray(" both")).constData())
+            << engine << both << QStringList{u"Front and Back"_s, u"Left and Right views"_s};
+    }
 }
 
+// Stored data that is not a picture: the opening names every such view in one message,
+// with what the nurse can do, and shows the blank drawing there; the other view loads.
 void tst_DiagramStore::storedDataThatIsNoPicture()
 {
     QFETCH(db::Engine, engine);
+    QFETCH(QList<DiagramView>, damaged);
+    QFETCH(QStringList, named);
     AR_REQUIRE_ENGINE(engine);
     DiagramTestSession session(engine);
     const QString idNum = session.admissionWithVitalSigns();
-    session.connection().execute(
-        u"insert into Patient_Data..tbpatientimage (IDNum, FileName, PatImage) "
-        u"values (?, ?, ?)"_s,
-        {idNum, DiagramStore::fileName(DiagramView::FrontBack), QByteArray("%PDF-1.4 this is no picture")});
-    Window w(session, idNum);
-    const QImage before = w.views.images[0];
-
-    QVERIFY(!w.store.LoadOnePictureFromDBOnly(DiagramView::FrontBack,
-                                              DiagramStore::fileName(DiagramView::FrontBack)));
-    QVERIFY(sameImage(w.views.images[0], before));
-    w.saving.LoadStoredViews();
-    QVERIFY(sameImage(w.views.images[0], w.views.blanks[0]));
-
-    const QList<platform::ShownMessage> shown = MsgBox::takeShown();
-    QCOMPARE(shown.size(), 2);
-    for (const platform::ShownMessage& m : shown) {
-        QCOMPARE(m.text, DiagramStore::invalidPictureText());
-        QCOMPARE(m.title, MsgBox::applicationTitle());
-        QCOMPARE(m.buttons, platform::Buttons::Ok);
+    std::array<QImage, 2> drawn;
+    {
+        Window w(session, idNum);
+        for (DiagramView view : {DiagramView::FrontBack, DiagramView::Side})
+            w.views.draw(view, Qt::red);
+        w.saving.cmdSave_Click();
+        drawn = {w.views.images[0], w.views.images[1]};
     }
+    for (DiagramView view : damaged)
+        session.connection().execute(
+            u"update Patient_Data..tbpatientimage set PatImage = ? "
+            u"where IDNum = ? and FileName = ?"_s,
+            {QByteArray("%PDF-1.4 this is no picture"), idNum, DiagramStore::fileName(view)});
+    Window w(session, idNum);
+    w.views.draw(DiagramView::FrontBack, Qt::green);
+    w.views.draw(DiagramView::Side, Qt::green);
+
+    QCOMPARE(w.saving.LoadStoredViews(), damaged);
+    QVERIFY(MsgBox::takeShown().isEmpty()); // told by the window once it is on the screen
+    for (DiagramView view : {DiagramView::FrontBack, DiagramView::Side}) {
+        const int i = FakeDiagramViews::index(view);
+        QVERIFY(sameImage(w.views.images[i], damaged.contains(view) ? w.views.blanks[i] : drawn[i]));
+    }
+
+    DiagramSaving::tellUnreadable(damaged);
+    const QList<platform::ShownMessage> shown = MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    for (const QString& name : named)
+        QVERIFY2(shown[0].text.contains(name), qPrintable(shown[0].text));
+    QVERIFY(shown[0].text.contains(u"click Save to replace"_s));
+    QCOMPARE(shown[0].icon, platform::Icon::Warning);
+    QCOMPARE(shown[0].buttons, platform::Buttons::Ok);
+
+    // Loading one view alone says the same of that view.
+    QVERIFY(!w.store.LoadOnePictureFromDBOnly(damaged[0], DiagramStore::fileName(damaged[0])));
+    const QList<platform::ShownMessage> one = MsgBox::takeShown();
+    QCOMPARE(one.size(), 1);
+    QCOMPARE(one[0].text, DiagramStore::unreadableText({damaged[0]}));
 }
 
 void tst_DiagramStore::exitQuestion_data()
@@ -298,7 +331,7 @@ void tst_DiagramStore::exitQuestion()
     const QList<platform::ShownMessage> shown = MsgBox::takeShown();
     QCOMPARE(shown.size(), asks ? 1 : 0);
     if (asks) {
-        QCOMPARE(shown[0].text, u"Do you want to save the changes before closing the application?"_s);
+        QCOMPARE(shown[0].text, u"Do you want to save the changes to the diagram before closing it?"_s);
         QCOMPARE(shown[0].buttons, platform::Buttons::YesNoCancel);
         QCOMPARE(shown[0].icon, platform::Icon::Question);
         QCOMPARE(shown[0].title, MsgBox::applicationTitle());

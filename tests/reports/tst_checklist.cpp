@@ -85,14 +85,17 @@ void TestCheckList::outcomeFollowsTheCounts_data()
     QTest::addColumn<Marks>("marks");
     const Marks frames{Mark::Frame, Mark::Frame, Mark::Frame, Mark::Frame};
     QTest::newRow("no row") << db::RecordSet(countColumns, {}) << u"OK"_s << frames;
-    QTest::newRow("all present") << countsRow({1, 2, 1, 3}) << u"Print"_s << frames;
+    const Marks ticks{Mark::Tick, Mark::Tick, Mark::Tick, Mark::Tick};
+    QTest::newRow("all present") << countsRow({1, 2, 1, 3}) << u"Print"_s << ticks;
     QTest::newRow("3 0 1 0") << countsRow({3, 0, 1, 0}) << u"OK"_s
                              << Marks{Mark::Tick, Mark::Cross, Mark::Tick, Mark::Cross};
     QTest::newRow("one zero among large counts")
         << countsRow({900, 800, 0, 700}) << u"OK"_s << Marks{Mark::Tick, Mark::Tick, Mark::Cross, Mark::Tick};
     QTest::newRow("NULL reads as missing") << countsRow({2, QVariant(), 1, 1}) << u"OK"_s
                                            << Marks{Mark::Tick, Mark::Cross, Mark::Tick, Mark::Tick};
-    QTest::newRow("counts as texts") << countsRow({u"1"_s, u" 4"_s, u"2"_s, u"1"_s}) << u"Print"_s << frames;
+    QTest::newRow("counts as texts") << countsRow({u"1"_s, u" 4"_s, u"2"_s, u"1"_s}) << u"Print"_s << ticks;
+    QTest::newRow("a negative count is missing")
+        << countsRow({1, -1, 1, 1}) << u"OK"_s << Marks{Mark::Tick, Mark::Cross, Mark::Tick, Mark::Tick};
 }
 
 void TestCheckList::outcomeFollowsTheCounts()
@@ -154,6 +157,7 @@ void TestCheckList::checksTheDatabase()
         QVERIFY(expected.contains(Mark::Cross));
     } else {
         QCOMPARE(form.cmdOk()->text(), u"Print"_s);
+        QCOMPARE(marksOf(form), Marks(4, Mark::Tick));
     }
 
     // OK prints only when it reads "Print"; the checklist closes either way.
@@ -169,32 +173,36 @@ void TestCheckList::checksTheDatabase()
 
 void TestCheckList::printQuestionLeadsToTheRightWindow_data()
 {
-    QTest::addColumn<platform::Answer>("answer");
-    QTest::addColumn<QString>("window");
-    QTest::newRow("yes: admission record") << platform::Answer::Yes << u"Admission Record"_s;
-    QTest::newRow("no: checklist, nothing printed") << platform::Answer::No << u"Checklist "_s;
+    QTest::addColumn<int>("choice"); // -1: nothing queued, as Escape or the close box gives
+    QTest::addColumn<QStringList>("windows");
+    QTest::newRow("admission record") << 0 << QStringList{u"Admission Record"_s};
+    QTest::newRow("discharge summary: checklist, nothing printed") << 1 << QStringList{u"Checklist "_s};
+    QTest::newRow("cancel") << 2 << QStringList{};
+    QTest::newRow("escape") << -1 << QStringList{};
 }
 
 void TestCheckList::printQuestionLeadsToTheRightWindow()
 {
-    QFETCH(platform::Answer, answer);
-    QFETCH(QString, window);
+    QFETCH(int, choice);
+    QFETCH(QStringList, windows);
     components::objCurrentUser =
         std::make_unique<reporttest::RecordingCurrentUser>(testsupport::freshDatabase(db::Engine::SQLite));
     components::objPatientSearch = std::make_unique<reporttest::FakePatientSearch>();
-    platform::MsgBox::queueAnswer(answer);
+    if (choice >= 0)
+        platform::MsgBox::queueChoice(choice);
     QStringList seen;
-    reporttest::answerModal(seen);
+    if (!windows.isEmpty()) // the closer waits only for a window that will come
+        reporttest::answerModal(seen);
     reports::cmdPrint_Click(nullptr, u"2612003"_s);
 
     const QList<platform::ShownMessage> shown = platform::MsgBox::takeShown();
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown.first().text, u"Print Admission Record or Discharge Summary......\r\n\n\r"
-                                 u"[YES]-Admission Record  [NO]-Discharge Summary"_s);
+    QCOMPARE(shown.first().text, u"Print Admission Record or Discharge Summary......"_s);
     QCOMPARE(shown.first().title, u"Message"_s);
     QCOMPARE(shown.first().icon, platform::Icon::Information);
-    QCOMPARE(shown.first().buttons, platform::Buttons::YesNo);
-    QCOMPARE(seen, QStringList{window});
+    QCOMPARE(shown.first().choices,
+             (QStringList{u"&Admission Record"_s, u"&Discharge Summary"_s, u"Cancel"_s}));
+    QCOMPARE(seen, windows);
     QVERIFY(!reports::objReport);
 }
 

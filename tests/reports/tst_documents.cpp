@@ -1,11 +1,18 @@
 #include "components/Session.h"
+#include "platform/Clock.h"
 #include "platform/MsgBox.h"
+#include "platform/PrintDialogs.h"
 #include "reports/AdmissionPrinting.h"
 #include "reports/ReportAccess.h"
+#include "reports/ReportViewerControl.h"
+#include "reports/frmReportViewer.h"
 #include "tests/reports/ReportTestSupport.h"
 #include "tests/support/PdfWords.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QAction>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -126,6 +133,8 @@ private slots:
     void footerShowsTheNameAsTyped();
     void headingStaysWithWhatFollows_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
     void headingStaysWithWhatFollows();
+    void saveAsPdfSuggestsDocumentAdmissionAndDate_data();
+    void saveAsPdfSuggestsDocumentAdmissionAndDate();
 
 private:
     db::Connection& start(db::Engine engine);
@@ -223,10 +232,15 @@ void TestDocuments::longCourseFlowsOntoMorePages_data()
     testsupport::addEngineColumn();
     QTest::addColumn<QPageSize::PageSizeId>("paper");
     QTest::addColumn<bool>("oneParagraph"); // the days wrapped in one paragraph, not a line each
-    for (const auto& [engine, engineName] : {std::pair{db::Engine::SQLite, "sqlite"}, {db::Engine::PostgreSQL, "postgres"}})
+    for (const auto& [engine, engineName] :
+         {std::pair{db::Engine::SQLite, "sqlite"}, {db::Engine::PostgreSQL, "postgres"}})
         for (const auto& [paper, paperName] : {std::pair{QPageSize::A4, "A4"}, {QPageSize::Letter, "Letter"}})
             for (const bool oneParagraph : {false, true})
-                QTest::newRow(QByteArray(engineName).append('/').append(paperName).append(oneParagraph ? "/one paragraph" : "").constData())
+                QTest::newRow(QByteArray(engineName)
+                                  .append('/')
+                                  .append(paperName)
+                                  .append(oneParagraph ? "/one paragraph" : "")
+                                  .constData())
                     << engine << paper << oneParagraph;
 }
 
@@ -242,7 +256,9 @@ void TestDocuments::longCourseFlowsOntoMorePages()
     // In one paragraph a day is one word without a break opportunity ('/', '-', space), so
     // that no wrap or page break falls inside it.
     for (int d = 1; d <= (oneParagraph ? 900 : 150); ++d)
-        days << (oneParagraph ? u"Day%1:<b>stable&amp;comfortable."_s : u"Day %1: <b>stable</b> & comfortable."_s).arg(d);
+        days << (oneParagraph ? u"Day%1:<b>stable&amp;comfortable."_s
+                              : u"Day %1: <b>stable</b> & comfortable."_s)
+                    .arg(d);
     c.execute(u"UPDATE Station..tbNurseProfile SET CourseWard = ? WHERE IDNum = ?"_s,
               {days.join(oneParagraph ? u' ' : u'\n'), id});
 
@@ -431,6 +447,62 @@ void TestDocuments::headingStaysWithWhatFollows()
             QVERIFY2(find(pages, heading).first == find(pages, following).first,
                      qPrintable(u"%1 history lines: %2"_s.arg(lines).arg(heading)));
     }
+}
+
+void TestDocuments::saveAsPdfSuggestsDocumentAdmissionAndDate_data()
+{
+    QTest::addColumn<bool>("dischargeSummary");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("document");
+    QTest::newRow("admission record") << false << u"Admission Record"_s << u"Nurse's Admission Record"_s;
+    QTest::newRow("discharge summary") << true << u"Discharge Summary"_s << u"Discharge Summary"_s;
+}
+
+// The preview's Save as PDF suggests a name that tells the documents of one day and
+// of different patients apart, in the user's documents folder.
+void TestDocuments::saveAsPdfSuggestsDocumentAdmissionAndDate()
+{
+    QFETCH(bool, dischargeSummary);
+    QFETCH(QString, caption);
+    QFETCH(QString, document);
+    const QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    platform::Clock::setFixed(QDateTime(QDate(2026, 12, 13), QTime(14, 5, 32)));
+    QString suggested;
+    const QString chosen = home.filePath(u"chosen.pdf"_s);
+    platform::PrintDialogs::setSavePdfAnswer([&suggested, &chosen](const QString& path) {
+        suggested = path;
+        return chosen;
+    });
+    const auto restore = qScopeGuard([&oldHome] {
+        platform::PrintDialogs::setSavePdfAnswer({});
+        platform::Clock::setFixed({});
+        qputenv("HOME", oldHome);
+    });
+    start(db::Engine::SQLite);
+    const QString id = u"2612005"_s;
+
+    QStringList seen;
+    reporttest::answerModal(seen, [](QWidget* modal) {
+        auto* viewer = qobject_cast<reports::frmReportViewer*>(modal);
+        QVERIFY(viewer);
+        const QList<QAction*> actions = viewer->ReportViewer1()->findChildren<QAction*>();
+        const auto save = std::find_if(actions.begin(), actions.end(),
+                                       [](QAction* a) { return a->text() == u"Save as &PDF..."_s; });
+        QVERIFY(save != actions.end());
+        (*save)->trigger();
+    });
+    if (dischargeSummary)
+        reports::PrintDischargeSummary(nullptr, u" "_s + id);
+    else
+        reports::PrintAdmissionRecord(nullptr, u" "_s + id);
+
+    QCOMPARE(seen, QStringList{caption});
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QCOMPARE(QFileInfo(suggested).absolutePath(), QFileInfo(documents).absoluteFilePath());
+    QCOMPARE(QFileInfo(suggested).fileName(), document + u" 2612005 2026-12-13 14.05.32.pdf"_s);
+    QVERIFY(reporttest::pdfText(chosen).contains(id));
 }
 
 QTEST_MAIN(TestDocuments)

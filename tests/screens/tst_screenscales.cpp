@@ -191,6 +191,13 @@ void TestScreenScales::diagramWindow()
 {
     frmAnatomicalDiagram window;
     check(window, u"diagram"_s);
+    // Only the drawing scrolls: the tools, Save, the print buttons and Exit stay in view.
+    for (const QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        if (!isControl(button))
+            continue;
+        for (const QWidget* w = button; w; w = w->parentWidget())
+            QVERIFY2(!qobject_cast<const QAbstractScrollArea*>(w), qPrintable(describe(button)));
+    }
 }
 
 void TestScreenScales::checkList()
