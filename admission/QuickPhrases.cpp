@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QTextCursor>
 
 #include <array>
@@ -100,6 +101,18 @@ bool hasComma(const QString& text, qsizetype start, qsizetype end)
     return QStringView(text).sliced(start, end - start).contains(u',');
 }
 
+// Where the phrase next stands whole in the text from `from` on; -1 where it does not.
+qsizetype wholeAt(const QString& text, QStringView phrase, qsizetype from)
+{
+    if (phrase.isEmpty())
+        return -1;
+    for (qsizetype at = text.indexOf(phrase, from, Qt::CaseSensitive); at >= 0;
+         at = text.indexOf(phrase, at + 1, Qt::CaseSensitive))
+        if (isWholeAt(text, at, phrase.size()))
+            return at;
+    return -1;
+}
+
 struct Cut
 {
     qsizetype start;
@@ -153,18 +166,19 @@ QString QuickPhrases::tick(const QString& boxText, QStringView phrase, QStringVi
     return text;
 }
 
+bool QuickPhrases::stands(const QString& boxText, QStringView phrase)
+{
+    return wholeAt(boxText, phrase, 0) >= 0;
+}
+
 QString QuickPhrases::untick(const QString& boxText, QStringView phrase)
 {
     QString text = boxText;
     qsizetype from = 0;
     while (!phrase.isEmpty()) {
-        const qsizetype at = text.indexOf(phrase, from, Qt::CaseSensitive);
+        const qsizetype at = wholeAt(text, phrase, from);
         if (at < 0)
             break;
-        if (!isWholeAt(text, at, phrase.size())) {
-            from = at + 1;
-            continue;
-        }
         const Cut cut = cutAround(text, at, at + phrase.size());
         text.remove(cut.start, cut.end - cut.start);
         // Searching on from the cut never finds a phrase that the cut itself joined
@@ -186,13 +200,30 @@ void QuickPhrases::attach(QCheckBox* box, QPlainTextEdit* target, QStringView ph
 
 void QuickPhrases::attachAll(const CheckBoxLookup& checkBoxes, const TextBoxLookup& textBoxes)
 {
+    forEachRow(checkBoxes, textBoxes, [](const QuickPhrase& row, QCheckBox* box, QPlainTextEdit* target) {
+        attach(box, target, row.phrase, row.joiner);
+    });
+}
+
+void QuickPhrases::tickPresent(const CheckBoxLookup& checkBoxes, const TextBoxLookup& textBoxes)
+{
+    forEachRow(checkBoxes, textBoxes, [](const QuickPhrase& row, QCheckBox* box, QPlainTextEdit* target) {
+        // The tick shows what the text holds; it must not write the phrase a second time.
+        const QSignalBlocker quiet(box);
+        box->setChecked(stands(target->toPlainText(), row.phrase));
+    });
+}
+
+void QuickPhrases::forEachRow(const CheckBoxLookup& checkBoxes, const TextBoxLookup& textBoxes,
+                              const std::function<void(const QuickPhrase&, QCheckBox*, QPlainTextEdit*)>& act)
+{
     for (const QuickPhrase& row : table()) {
         QCheckBox* box = checkBoxes(row.checkBox, row.index);
         QPlainTextEdit* target = textBoxes(row.target);
         if (!box || !target)
             throw platform::AppError(u"Quick phrase \"%1\" has no check box or text box to attach to."_s.arg(
                 row.phrase.toString()));
-        attach(box, target, row.phrase, row.joiner);
+        act(row, box, target);
     }
 }
 

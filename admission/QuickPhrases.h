@@ -25,7 +25,8 @@ struct QuickPhrase
 
 // The physical examination's quick phrases: ticking a check box appends its phrase to
 // the region's box, unticking takes the phrase out again. The box's text is the only
-// record of what is present; the check boxes are never reset by this class.
+// record of what is present; a loaded record's text sets the ticks (tickPresent), nothing
+// else here changes them.
 //
 // How the window attaches them (once, after building its controls):
 //     QuickPhrases::attachAll(
@@ -53,11 +54,21 @@ public:
     // leading and trailing blanks (line breaks stay).
     static QString untick(const QString& boxText, QStringView phrase);
 
+    // Whether the phrase stands whole in the text, as untick would find it.
+    static bool stands(const QString& boxText, QStringView phrase);
+
     // Runs tick/untick on `target` whenever `box` changes state (click or space bar).
     static void attach(QCheckBox* box, QPlainTextEdit* target, QStringView phrase, QStringView joiner);
 
     // Attaches every row of table() through the window's own lookups.
     static void attachAll(const CheckBoxLookup& checkBoxes, const TextBoxLookup& textBoxes);
+    // Ticks each check box whose phrase stands in its box, clears the others; the boxes'
+    // texts stay as they are. For a record just loaded.
+    static void tickPresent(const CheckBoxLookup& checkBoxes, const TextBoxLookup& textBoxes);
+
+private:
+    static void forEachRow(const CheckBoxLookup& checkBoxes, const TextBoxLookup& textBoxes,
+                           const std::function<void(const QuickPhrase&, QCheckBox*, QPlainTextEdit*)>& act);
 };
 
 } // namespace admission

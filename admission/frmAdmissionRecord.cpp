@@ -1,5 +1,6 @@
 #include "admission/frmAdmissionRecord.h"
 
+#include "admission/AdmittingTexts.h"
 #include "admission/GuardedViews.h"
 #include "admission/QuickPhrases.h"
 #include "admission/RecordText.h"
@@ -12,6 +13,7 @@
 #include "history/RecordHistory.h"
 #include "history/frmRecordHistory.h"
 #include "platform/AppError.h"
+#include "platform/Clock.h"
 #include "platform/FormTable.h"
 #include "platform/MsgBox.h"
 #include "platform/ScrollingForm.h"
@@ -64,6 +66,7 @@ constexpr FontSpec SmallBold{u"Arial", 9, true};
 constexpr FontSpec Unit{u"Arial", 12, true};
 constexpr FontSpec Slash{u"Arial", 15.75, true};
 constexpr FontSpec FrameFont{u"MS Sans Serif", 8.25, false};
+constexpr FontSpec Marker{u"Arial", 7.5, true};
 
 constexpr QStringView Guideline =
     u"Guideline: Enter admission # or type in the lastname of the patient then press enter to continue...";
@@ -92,7 +95,9 @@ constexpr ControlSpec windowLayout[] = {
     {u"lblPatient(12)", u"Frame1", Label, {}, 5640, 1260, 1935, 315, -1, Plain},
     {u"cmdRecordHistory", u"Frame1", Button, u"Record &History", 2640, 1230, 1785, 345, 102, Plain},
 
-    {u"cmdAnatomicalDiagram", {}, Button, u"&Anatomical Diagram", 7800, 1320, 2685, 465, 99},
+    // Above the tab row, whose right end it would otherwise cover: a click meant for the row
+    // opened the diagram.
+    {u"cmdAnatomicalDiagram", {}, Button, u"&Anatomical Diagram", 7800, 1215, 2685, 330, 99},
 
     // Tab 0, "Other Info"
     {u"lblLabel48", u"Tab0", Label, u"Adm. Diagnosis", 180, 600, 1470, 240, -1, Heading},
@@ -101,6 +106,10 @@ constexpr ControlSpec windowLayout[] = {
     {u"txtChiefComplaints", u"Tab0", Memo, {}, 1740, 1020, 8715, 585, 2},
     {u"lblLabel46", u"Tab0", Label, u"Impression", 540, 1740, 1035, 240, -1, Heading},
     {u"txtImpression", u"Tab0", Memo, {}, 1740, 1620, 8715, 585, 3},
+    // Under each admitting caption: shown where the box differs from the patient history
+    {u"lblDiffers(0)", u"Tab0", Label, u"\u2260 physician's entry", 60, 840, 1620, 180, -1, Marker},
+    {u"lblDiffers(1)", u"Tab0", Label, u"\u2260 physician's entry", 60, 1560, 1620, 180, -1, Marker},
+    {u"lblDiffers(2)", u"Tab0", Label, u"\u2260 physician's entry", 60, 1980, 1620, 180, -1, Marker},
     {u"lblLabel52(0)", u"Tab0", Label, u"Brief History", 480, 2340, 1155, 240, -1, Heading},
     {u"txtBriefHistory", u"Tab0", Memo, {}, 1740, 2220, 8715, 2715, 4},
     {u"Frame2", u"Tab0", Frame, u"Vital Signs", 60, 4860, 10395, 1035, -1, Heading},
@@ -186,6 +195,7 @@ constexpr ControlSpec windowLayout[] = {
     {u"cmdOption(0)", {}, Button, u"Save", 8430, 8040, 1095, 375, 49},
     {u"cmdOption(1)", {}, Button, u"Exit", 9630, 8040, 855, 375, 50},
     {u"chkWithPrint", {}, Check, u"Save w Print", 8520, 8460, 1455, 255, 98},
+    {u"lblSaved", {}, Label, {}, 5340, 8460, 3135, 255, -1, Small},
 };
 
 // Placement of the tab control, and the height of its tab row: the pages' controls
@@ -200,6 +210,8 @@ enum Look : unsigned
     RedText = 2,     // caption labels of the two numbers
     DarkRedText = 4, // section captions
     ValueBox = 8,    // patient values: white, single border
+    NoteText = 16,   // a note beside a box
+    DoneText = 32,   // what the last save did
 };
 
 struct LookSpec
@@ -235,10 +247,16 @@ constexpr LookSpec looks[] = {
     {u"lblLabel59", DarkRedText},
     {u"lblLabel60", DarkRedText},
     {u"lblLabel61", DarkRedText},
+    {u"lblDiffers(0)", RightAligned | NoteText},
+    {u"lblDiffers(1)", RightAligned | NoteText},
+    {u"lblDiffers(2)", RightAligned | NoteText},
+    {u"lblSaved", DoneText},
 };
 
 const QColor Red(255, 0, 0);
 const QColor DarkRed(192, 0, 0);
+const QColor Amber(176, 88, 0);
+const QColor DarkGreen(0, 112, 0);
 
 void setTextColour(QWidget* widget, const QColor& colour)
 {
@@ -388,6 +406,7 @@ void frmAdmissionRecord::buildControls(QWidget* form)
     lblLabel47 = FormTable::get<QLabel>(controls, u"lblLabel47"_s);
     lblLabel48 = FormTable::get<QLabel>(controls, u"lblLabel48"_s);
     getArray(controls, u"lblLabel52", lblLabel52);
+    getArray(controls, u"lblDiffers", lblDiffers);
     txtADMDiagnosis = FormTable::get<QPlainTextEdit>(controls, u"txtADMDiagnosis"_s);
     txtChiefComplaints = FormTable::get<QPlainTextEdit>(controls, u"txtChiefComplaints"_s);
     txtImpression = FormTable::get<QPlainTextEdit>(controls, u"txtImpression"_s);
@@ -433,6 +452,7 @@ void frmAdmissionRecord::buildControls(QWidget* form)
     getArray(controls, u"cmdOption", cmdOption);
     cmdPrint = FormTable::get<QPushButton>(controls, u"cmdPrint"_s);
     chkWithPrint = FormTable::get<QCheckBox>(controls, u"chkWithPrint"_s);
+    lblSaved = FormTable::get<QLabel>(controls, u"lblSaved"_s);
 
     // The tab control is not a table row; its place in the focus chain (16) is right
     // after txtNeurological (13).
@@ -461,6 +481,10 @@ void frmAdmissionRecord::applyLooks()
             setTextColour(label, Red);
         if (spec.looks & DarkRedText)
             setTextColour(label, DarkRed);
+        if (spec.looks & NoteText)
+            setTextColour(label, Amber);
+        if (spec.looks & DoneText)
+            setTextColour(label, DarkGreen);
         if (spec.looks & ValueBox) {
             label->setAutoFillBackground(true);
             QPalette palette = label->palette();
@@ -506,9 +530,21 @@ void frmAdmissionRecord::attachRules()
                                                .slash = lblBp[1],
                                                .o2Sat = txtO2Sat},
                                               this);
-    admission::QuickPhrases::attachAll(
-        [this](QStringView name, int index) { return findChild<QCheckBox*>(arrayName(name, index)); },
-        [this](QStringView name) { return findChild<QPlainTextEdit*>(name.toString()); });
+    admission::QuickPhrases::attachAll(quickPhraseBox(), quickPhraseText());
+    m_admitting = new admission::AdmittingTexts({{{txtADMDiagnosis, lblDiffers[0], u"AdmDiagnosis"},
+                                                  {txtChiefComplaints, lblDiffers[1], u"ChiefComplaint"},
+                                                  {txtImpression, lblDiffers[2], u"Impression"}}},
+                                                this);
+}
+
+admission::QuickPhrases::CheckBoxLookup frmAdmissionRecord::quickPhraseBox() const
+{
+    return [this](QStringView name, int index) { return findChild<QCheckBox*>(arrayName(name, index)); };
+}
+
+admission::QuickPhrases::TextBoxLookup frmAdmissionRecord::quickPhraseText() const
+{
+    return [this](QStringView name) { return findChild<QPlainTextEdit*>(name.toString()); };
 }
 
 void frmAdmissionRecord::connectHandlers()
@@ -548,14 +584,8 @@ void frmAdmissionRecord::attachWorkstation()
         .window = this,
         .entries = entries,
         .admission = [this] { return isLoaded() ? RecordText::trimBlanks(txtID->text()) : QString(); },
-        .patient =
-            [this] { return patientName(); },
-        .save =
-            [this] {
-                bool saved = false;
-                guarded([this, &saved] { saved = saveRecord(); });
-                return saved;
-            },
+        .patient = [this] { return patientName(); },
+        .save = [this] { return saveGuarded(Printing::AsTicked); },
         .load =
             [this](const QString& admission) {
                 txtID->setText(admission);
@@ -635,6 +665,7 @@ void frmAdmissionRecord::Form_Initialize()
 {
     m_workstation->recordClosed();
     m_history->closed();
+    m_admitting->forget();
     for (QPlainTextEdit* box : {txtBriefHistory, txtSkin, txtHeadNeck, txtThorax, txtAbdomen, txtExtremeties,
                                 txtLympNodes, txtGenitalia, txtRectal, txtNeurological, txtCourseHistory,
                                 txtCourseNurse, txtADMDiagnosis, txtChiefComplaints, txtImpression})
@@ -675,10 +706,14 @@ void frmAdmissionRecord::txtID_KeyDown(int keyCode)
 {
     if (keyCode != Qt::Key_Return)
         return;
-    // Enter in a loaded record reads it again from the database.
-    const bool wasLoaded = isLoaded();
-    if (wasLoaded && (!m_workstation->mayLeaveRecord() || !isLoaded()))
-        return;
+    // Enter in a loaded record reads the number again from the database, once the nurse has
+    // said what becomes of unsaved entries. Saved here, they print nothing: the lookup follows.
+    if (isLoaded()) {
+        const QString typed = txtID->text();
+        if (!m_workstation->mayLeaveRecord([this] { return saveGuarded(Printing::None); }))
+            return;
+        txtID->setText(typed);
+    }
     LoadPatientRecord();
 }
 
@@ -715,15 +750,17 @@ void frmAdmissionRecord::LoadPatientRecord()
     lblPatient[11]->setText(blankThen(patient.CivilStatus.Description));
     lblPatient[12]->setText(blankThen(search.Admission().Room().RoomID));
     const components::HistoryData history = search.Admission().History();
-    txtADMDiagnosis->setPlainText(history.AdmittingDiagnosis);
-    txtChiefComplaints->setPlainText(history.ChiefComplaint);
-    txtImpression->setPlainText(history.AdmittingImpression);
+    m_admitting->showHistory(
+        {history.AdmittingDiagnosis, history.ChiefComplaint, history.AdmittingImpression});
     txtCourseHistory->setPlainText(history.CourseWard);
     lblPatient[13]->setText(blankThen(search.Admission().HospitalNumber()));
     txtID->setText(search.Admission().IDNumber());
     txtID->setReadOnly(true);
     for (const auto& change : changes)
         change();
+    admission::QuickPhrases::tickPresent(quickPhraseBox(), quickPhraseText());
+    if (idNum != m_savedAdmission)
+        lblSaved->clear(); // another patient: the last save's line was not about this one
 
     cmdOption[0]->setEnabled(true);
     SSTab1->setEnabled(true);
@@ -755,7 +792,7 @@ frmAdmissionRecord::Changes frmAdmissionRecord::loadNurseProfile(const QString& 
         {txtGeneralSurvey, u"GeneralSurvey"},
         {txtCourseNurse, u"CourseWard"}, // the course in the ward is the same row's: no second read
     };
-    Changes changes;
+    Changes changes = m_admitting->fromProfile(profile);
     for (const auto& [box, column] : columns)
         changes.push_back([box = box, text = profile.text(0, column)] { box->setPlainText(text); });
     return changes;
@@ -793,7 +830,7 @@ void frmAdmissionRecord::cmdOption_Click(int Index)
 {
     switch (Index) {
     case 0:
-        saveRecord();
+        saveRecord(Printing::AsTicked);
         break;
     case 1:
         if (m_workstation->mayLeaveRecord())
@@ -845,7 +882,14 @@ bool frmAdmissionRecord::requiredFieldMissing(QPlainTextEdit* box, const QString
     return true;
 }
 
-bool frmAdmissionRecord::saveRecord()
+bool frmAdmissionRecord::saveGuarded(Printing printing)
+{
+    bool saved = false;
+    guarded([this, printing, &saved] { saved = saveRecord(printing); });
+    return saved;
+}
+
+bool frmAdmissionRecord::saveRecord(Printing printing)
 {
     if (requiredFieldMissing(txtADMDiagnosis, u"Please Enter Admitting Diagnosis!!!"_s) ||
         requiredFieldMissing(txtChiefComplaints, u"Please Enter Chief Complaint!!!"_s))
@@ -875,13 +919,25 @@ bool frmAdmissionRecord::saveRecord()
         return false;
     }
     m_workstation->recordSaved();
-    if (chkWithPrint->isChecked()) {
+    showSaved(RecordText::trimBlanks(txtID->text()));
+    if (printing == Printing::AsTicked && chkWithPrint->isChecked()) {
         reports::PrintAdmissionRecord(this, txtID->text());
         reports::PrintDischargeSummary(this, txtID->text());
     }
     Form_Initialize();
     txtID->setFocus();
     return true;
+}
+
+// Stays until another patient is loaded, so the nurse sees it after the window empties.
+void frmAdmissionRecord::showSaved(const QString& idNum)
+{
+    const int revision = m_history->loadedRevision(); // the one this save wrote; -1 with no history
+    QString text = u"Saved %1"_s.arg(platform::Clock::now().toString(u"HH:mm:ss"_s));
+    if (revision > 0)
+        text += u", revision %1"_s.arg(revision);
+    lblSaved->setText(text);
+    m_savedAdmission = idNum;
 }
 
 void frmAdmissionRecord::cmdUpdatePatientHistory_Click()

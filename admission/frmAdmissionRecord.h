@@ -1,5 +1,7 @@
 #pragma once
 
+#include "admission/QuickPhrases.h"
+
 #include <QDialog>
 #include <QVariantList>
 
@@ -16,6 +18,9 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 
+namespace admission {
+class AdmittingTexts;
+}
 namespace vitals {
 class VitalSignRules;
 }
@@ -73,6 +78,7 @@ public:
     QLabel* lblLabel47 = nullptr;
     QLabel* lblLabel48 = nullptr;
     std::array<QLabel*, 6> lblLabel52{};
+    std::array<QLabel*, 3> lblDiffers{}; // beside the three admitting texts
     QPlainTextEdit* txtADMDiagnosis = nullptr;
     QPlainTextEdit* txtChiefComplaints = nullptr;
     QPlainTextEdit* txtImpression = nullptr;
@@ -121,6 +127,7 @@ public:
     std::array<QPushButton*, 3> cmdOption{};
     QPushButton* cmdPrint = nullptr;
     QCheckBox* chkWithPrint = nullptr;
+    QLabel* lblSaved = nullptr; // "Saved 14:05:32, revision 3"
 
 public slots:
     void done(int result) override;
@@ -147,7 +154,16 @@ private:
     Changes loadNurseProfile(const QString& idNum);
     Changes loadVitalSigns(const QString& idNum);
     void showBloodPressure(const QString& bp);
-    bool saveRecord(); // false when nothing was saved
+    enum class Printing
+    {
+        AsTicked, // "Save w Print" decides
+        None      // a save on the way to another lookup
+    };
+    bool saveRecord(Printing printing);  // false when nothing was saved
+    bool saveGuarded(Printing printing); // its failure shown
+    void showSaved(const QString& idNum);
+    admission::QuickPhrases::CheckBoxLookup quickPhraseBox() const;
+    admission::QuickPhrases::TextBoxLookup quickPhraseText() const;
     bool requiredFieldMissing(QPlainTextEdit* box, const QString& message);
     void cmdUpdatePatientHistory_Click();
     void cmdPrint_Click();
@@ -162,4 +178,6 @@ private:
     workstation::Workstation* m_workstation = nullptr;
     std::unique_ptr<history::RecordHistory> m_history;
     vitals::VitalSignRules* m_vitalSigns = nullptr;
+    admission::AdmittingTexts* m_admitting = nullptr;
+    QString m_savedAdmission; // whom the line of the last save is about
 };

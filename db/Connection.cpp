@@ -345,6 +345,7 @@ void Connection::forgetStatements()
 {
     m_statements.clear();
     m_schemaVersions.clear();
+    m_tableColumns.clear();
 }
 
 namespace {
@@ -500,6 +501,47 @@ bool Connection::hasTable(const QString& hospitalName)
     return false;
 }
 
+bool Connection::hasColumn(const QString& hospitalName, QStringView column)
+{
+    auto known = m_tableColumns.constFind(hospitalName);
+    if (known == m_tableColumns.cend())
+        known = m_tableColumns.insert(hospitalName, tableColumns(hospitalName));
+    return known->contains(column, Qt::CaseInsensitive);
+}
+
+QStringList Connection::tableColumns(const QString& hospitalName)
+{
+    const QStringList parts = hospitalName.split(u'.');
+    const QString database = parts.constFirst();
+    const QString table = parts.constLast();
+    RecordSet rows;
+    switch (m_profile.engine) {
+    case Engine::SQLite:
+        rows = run(u"SELECT name FROM pragma_table_info(?, ?)"_s, {table, database}).rows;
+        break;
+    case Engine::PostgreSQL:
+        rows = run(u"SELECT column_name AS name FROM information_schema.columns "
+                   u"WHERE table_schema = ? AND table_name = ?"_s,
+                   {database.toLower(), table.toLower()})
+                   .rows;
+        break;
+    case Engine::SqlServer:
+        // The catalogue views belong to each database; only the hospital's own are asked.
+        if (!sqliteSchemas().contains(database, Qt::CaseInsensitive))
+            throw platform::AppError(u"There is no hospital database named %1."_s.arg(database));
+        rows =
+            run(u"SELECT COLUMN_NAME AS name FROM %1.INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = ?"_s.arg(
+                    database),
+                {table})
+                .rows;
+        break;
+    }
+    QStringList columns;
+    for (int row = 0; row < rows.recordCount(); ++row)
+        columns << rows.text(row, u"name");
+    return columns;
+}
+
 void Connection::executeBatch(const QString& sql, const QList<QVariantList>& columns)
 {
     const QString text = rewritten(sql);
@@ -649,13 +691,14 @@ void Connection::fail(const QString& statement, const QSqlError& error, bool los
     const QString native = error.nativeErrorCode();
     bool numeric = false;
     const int number = native.toInt(&numeric);
-    // The main text: plain words and the engine's first line; the rest is for the details.
+    // Plain words for the message; the engine's first line joins them in the description, and
+    // its whole text goes to the details.
     const QString summary =
         lost ? u"Could not reach the database server."_s : u"The database could not carry out the request."_s;
     const QString details = u"Statement: %1\nEngine: %2\nEngine code: %3\n%4"_s.arg(
         statement, engineName(m_profile.engine), native.isEmpty() ? u"none"_s : native, engineText);
     throw platform::AppError(lost ? platform::AppError::Kind::ServerLost : platform::AppError::Kind::Database,
-                             summary + u'\n' + engineText.section(u'\n', 0, 0).left(200), details,
+                             summary, engineText.section(u'\n', 0, 0).left(200), details,
                              numeric ? number : 0, native);
 }
 

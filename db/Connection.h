@@ -74,6 +74,10 @@ public:
     // Whether a table named in the hospital's style ("Station..tbX") exists: asked of the
     // engine's catalogue, so a missing table is an answer, not a failure.
     bool hasTable(const QString& hospitalName);
+    // Whether that table has a column of this name (any case): the engine's catalogue is
+    // asked once per table and open session, so a column the program reads only where a
+    // hospital has it costs no statement per read. A missing table has no columns.
+    bool hasColumn(const QString& hospitalName, QStringView column);
     // Runs one prepared statement once per row: columns[i] holds the values of the i-th
     // '?' for every row, all of the same length. For bulk loads (data generation).
     void executeBatch(const QString& sql, const QList<QVariantList>& columns);
@@ -128,6 +132,7 @@ private:
     bool runOnce(const QString& text, const QVariantList& params, Outcome& outcome, QSqlError& error);
     bool runPrepared(const QString& text, const QVariantList& params, Outcome& outcome, QSqlError& error);
     bool schemaSeenCurrent(const QString& text, QSqlError& error);
+    QStringList tableColumns(const QString& hospitalName);
     static bool readOutcome(QSqlQuery& q, Outcome& outcome, QSqlError& error);
     // The text as this engine runs it; each text is rewritten once.
     QString rewritten(const QString& sql);
@@ -149,6 +154,7 @@ private:
     QHash<QString, qint64> m_schemaVersions; // SQLite: each schema's version when last read
     QHash<QString, QStringList> m_everyColumnSchemas; // SQLite: what a "SELECT *" text reads
     QSet<QString> m_schemasFixed; // SQLite: the schemas this transaction has read (and so keeps)
+    QHash<QString, QStringList> m_tableColumns; // hasColumn's answers for this session
     LeadingWrite* m_lead = nullptr;
 
     friend class LeadingWrite;

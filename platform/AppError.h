@@ -22,8 +22,15 @@ public:
 
     explicit AppError(QString description, int number = 0, QString nativeCode = {});
     AppError(Kind kind, QString description, QString details, int number = 0, QString nativeCode = {});
+    // An engine's failure: `summary` in plain words, and the engine's own first line, which
+    // the description adds on a line of its own (tools print it; a message keeps it behind
+    // its details).
+    AppError(Kind kind, const QString& summary, const QString& engineLine, QString details, int number,
+             QString nativeCode);
 
     const QString& description() const noexcept { return m_description; }
+    // The description without the engine's own line: what a message box says.
+    const QString& summary() const noexcept { return m_summary; }
     int number() const noexcept { return m_number; }
     const QString& nativeCode() const noexcept { return m_nativeCode; }
     Kind kind() const noexcept { return m_kind; }
@@ -32,6 +39,7 @@ public:
 
 private:
     QString m_description;
+    QString m_summary;
     int m_number;
     QString m_nativeCode;
     Kind m_kind = Kind::General;

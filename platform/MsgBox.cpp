@@ -184,8 +184,9 @@ void showError(const AppError& error, const QString& whatHappened)
 {
     if (error.kind() == AppError::Kind::General && whatHappened.isEmpty())
         return showError(error.description(), error.number());
+    // A failure told in plain words leaves the engine's own line to the details and the log.
     const QString text =
-        whatHappened.isEmpty() ? error.description() : whatHappened + u"\n\n"_s + error.description();
+        whatHappened.isEmpty() ? error.description() : whatHappened + u"\n\n"_s + error.summary();
     FailureLog::write(text, error.details());
     MsgBox::show(text, {}, Icon::Critical, Buttons::Ok, error.details());
 }

@@ -52,8 +52,9 @@ public:
 // Shows a failure text with its number, for handler boundaries.
 void showError(const QString& description, int number = 0);
 // Shows a failure at a handler boundary: `whatHappened` (such as "The admission record
-// was not saved.") in plain words first, then the error's own description; its technical
-// details go behind the details button and, with the text, into the FailureLog.
+// was not saved.") in plain words first, then the error's summary (never the engine's own
+// line); its technical details go behind the details button and, with the text, into the
+// FailureLog.
 void showError(const class AppError& error, const QString& whatHappened = {});
 // "The <record> was not saved. <kept>." for a failed save; when the server was lost, the
 // nurse is told to save again once it is back.

@@ -61,7 +61,8 @@ Taking Taking::fromRow(const db::RecordSet& rows, int row)
 {
     return {.marker = rows.text(row, u"Marker").trimmed(),
             .time = timeOf(rows.value(row, u"TransDate")),
-            .employeeCode = rows.text(row, u"EmployeeCode").trimmed(),
+            .employeeCode =
+                rows.hasColumn(u"EmployeeCode") ? rows.text(row, u"EmployeeCode").trimmed() : QString(),
             .nurse = nurseName(rows, row),
             .bloodPressure = rows.text(row, u"BP"),
             .temperature = rows.text(row, u"Temperature"),
@@ -70,19 +71,27 @@ Taking Taking::fromRow(const db::RecordSet& rows, int row)
             .o2Saturation = rows.text(row, u"O2Sat")};
 }
 
-QString takingsStatement()
+QString takingsStatement(Nurse nurse)
 {
     // The cast is written as the Marker index is, so every engine reads the rows in
     // index order.
-    return u"SELECT v.Marker, v.TransDate, v.EmployeeCode, v.BP, v.Temperature, v.PulseRate, v.RespRate, "
-           u"v.O2Sat, e.LastName, e.FirstName FROM Station..tbNurseVitalSigns v "
-           u"LEFT JOIN Build_File..tbEmployee e ON e.EmployeeCode = v.EmployeeCode "
-           u"WHERE v.IDNum = ? ORDER BY CAST(v.Marker AS Int) DESC"_s;
+    const QString signs = u"v.Marker, v.TransDate, v.BP, v.Temperature, v.PulseRate, v.RespRate, v.O2Sat"_s;
+    const QString order = u" WHERE v.IDNum = ? ORDER BY CAST(v.Marker AS Int) DESC"_s;
+    if (nurse == Nurse::Unknown)
+        return u"SELECT "_s + signs + u" FROM Station..tbNurseVitalSigns v"_s + order;
+    return u"SELECT "_s + signs +
+           u", v.EmployeeCode, e.LastName, e.FirstName FROM Station..tbNurseVitalSigns v "
+           u"LEFT JOIN Build_File..tbEmployee e ON e.EmployeeCode = v.EmployeeCode"_s +
+           order;
 }
 
 QList<Taking> loadTakings(db::Connection& connection, const QString& idNum)
 {
-    const db::RecordSet rows = connection.query(takingsStatement(), {idNum});
+    // The employee is the program's own addition to the hospital's table: named where it is there.
+    const Nurse nurse = connection.hasColumn(u"Station..tbNurseVitalSigns"_s, u"EmployeeCode")
+                            ? Nurse::Named
+                            : Nurse::Unknown;
+    const db::RecordSet rows = connection.query(takingsStatement(nurse), {idNum});
     QList<Taking> takings;
     takings.reserve(rows.recordCount());
     for (int row = 0; row < rows.recordCount(); ++row)

@@ -34,17 +34,23 @@ struct Taking
     // The leading number of that text; none when it starts with no digit.
     std::optional<double> number(Sign sign) const;
 
-    // A row of a result holding the columns of Station..tbNurseVitalSigns (and,
-    // optionally, LastName and FirstName of the employee).
+    // A row of a result holding the columns of Station..tbNurseVitalSigns; EmployeeCode,
+    // and LastName and FirstName of the employee, where the result has them.
     static Taking fromRow(const db::RecordSet& rows, int row);
 };
 
-// Every taking of an admission with its nurse's name, newest (highest Marker) first.
-// One statement, through the Marker index.
+// Every taking of an admission, newest (highest Marker) first, with its nurse's name where
+// the hospital's table records the employee. One statement, through the Marker index.
 QList<Taking> loadTakings(db::Connection& connection, const QString& idNum);
 
+// Whether a taking's nurse can be read: the table has an EmployeeCode column or not.
+enum class Nurse
+{
+    Named,
+    Unknown
+};
 // The statement loadTakings runs (one parameter, the admission number); the benchmark
 // and the query-plan test run it bare.
-QString takingsStatement();
+QString takingsStatement(Nurse nurse = Nurse::Named);
 
 } // namespace vitals

@@ -78,14 +78,14 @@ void Workstation::tick()
     m_lock->tick();
 }
 
-bool Workstation::mayLeaveRecord()
+bool Workstation::mayLeaveRecord(const std::function<bool()>& save)
 {
     if (!m_drafts->hasUnsaved())
         return true;
     switch (platform::MsgBox::show(u"Save the changes to %1?"_s.arg(m_drafts->recordTitle()), u"Message"_s,
                                    platform::Icon::Question, platform::Buttons::YesNoCancel)) {
     case platform::Answer::Yes:
-        return m_window.save();
+        return save ? save() : m_window.save();
     case platform::Answer::No:
         m_drafts->discard();
         return true;

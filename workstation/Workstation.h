@@ -29,8 +29,9 @@ public:
     ~Workstation() override;
 
     // Only when entries differ from what was loaded: "Save the changes to …?" Yes
-    // saves (a failed save stays), No discards, Cancel stays. True: go on.
-    bool mayLeaveRecord();
+    // saves (a failed save stays), No discards, Cancel stays. True: go on. `save` is how
+    // Yes saves where it differs from the window's Save.
+    bool mayLeaveRecord(const std::function<bool()>& save = {});
 
     void recordLoaded();
     void recordSaved();

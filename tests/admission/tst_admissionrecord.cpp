@@ -9,6 +9,7 @@
 #include "hospital/DemoData.h"
 #include "hospital/Schema.h"
 #include "platform/AppError.h"
+#include "platform/Clock.h"
 #include "platform/FailureLog.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
@@ -16,6 +17,7 @@
 #include "tests/support/FakeCurrentUser.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/TestDatabase.h"
+#include "vitals/Taking.h"
 #include "vitals/TypingLimit.h"
 
 #include <QApplication>
@@ -27,10 +29,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <functional>
@@ -122,7 +126,8 @@ public:
         for (const QPlainTextEdit* box : form->findChildren<QPlainTextEdit*>())
             state.insert(box->objectName(), box->toPlainText());
         for (const QLabel* label : form->findChildren<QLabel*>())
-            if (label != form->lblGuide) // follows the focus, not the record
+            // The guide follows the focus, the saved line the last save: neither is the record.
+            if (label != form->lblGuide && label != form->lblSaved)
                 state.insert(label->objectName(), label->text());
         for (const QCheckBox* box : form->findChildren<QCheckBox*>())
             state.insert(box->objectName(), box->isChecked() ? u"ticked"_s : u"clear"_s);
@@ -242,6 +247,23 @@ private slots:
     void failedLookupLeavesTheWindow();
     void loadReadsEachTableOnce_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
     void loadReadsEachTableOnce();
+    void admittingTextsShowTheNursesSave_data()
+    {
+        testsupport::addEngineColumn(), testsupport::addEngineRows();
+    }
+    void admittingTextsShowTheNursesSave();
+    void admittingTextsWithoutProfileAreTheHistorys();
+    void quickPhrasesTickedForTheLoadedText();
+    void savedLineUntilTheNextPatient_data();
+    void savedLineUntilTheNextPatient();
+    void enterOnUnsavedEntries_data();
+    void enterOnUnsavedEntries();
+    void diagramButtonLeavesTheTabRow();
+    void vitalSignsWithoutEmployeeColumn_data()
+    {
+        testsupport::addEngineColumn(), testsupport::addEngineRows();
+    }
+    void vitalSignsWithoutEmployeeColumn();
 
 private:
     QTemporaryDir m_state;
@@ -426,7 +448,7 @@ void TestAdmissionRecord::searchButtonResetsThenAsks()
     QStringList asked;
     auto* search = static_cast<components::PatientSearch*>(components::objPatientSearch.get());
     search->setChooser([&](const QList<components::AdmissionChoice>& choices, const QString&) {
-        asked.append(f.txtID->text());
+        asked.append(f.txtID->text() + (f.chkSkin[0]->isChecked() ? u"[warm ticked]"_s : QString()));
         for (qsizetype i = 0; i < choices.size(); ++i)
             if (choices[i].idNum == WithoutProfile)
                 return static_cast<int>(i);
@@ -439,14 +461,15 @@ void TestAdmissionRecord::searchButtonResetsThenAsks()
     MsgBox::queueAnswer(Answer::No); // the ticked phrase is an unsaved entry: discard it
     ward.click(f.cmdSearch);
 
-    // The chooser saw the window already reset, with an empty admission number.
-    QCOMPARE(asked, QStringList{QString()});
+    // The chooser saw the window already reset, with an empty admission number; the reset
+    // left the check boxes alone.
+    QCOMPARE(asked, QStringList{u"[warm ticked]"_s});
     QCOMPARE(f.txtID->text(), WithoutProfile);
     QVERIFY(f.txtID->isReadOnly());
     // Nothing of the earlier patient is left where the new one has no record.
     QVERIFY(f.txtSkin->toPlainText().isEmpty());
     QVERIFY(f.txtBloodPressure[0]->text().isEmpty());
-    QVERIFY(f.chkSkin[0]->isChecked()); // the reset leaves check boxes alone
+    QVERIFY(!f.chkSkin[0]->isChecked()); // the loaded text holds no phrase of it
 }
 
 void TestAdmissionRecord::tabsSwitchTheLowerBox()
@@ -571,14 +594,19 @@ void TestAdmissionRecord::saveRoundTrip()
     QCOMPARE(profile.text(0, u"Impression"), entered.value(u"txtImpression"_s));
     QCOMPARE(profile.text(0, u"HospNum"), components::objPatientSearch->Admission().HospitalNumber());
 
-    // Looked up again, every box of the nurse's record shows what was saved. The
-    // admitting texts come from the patient history, which the save does not write.
+    // Looked up again, every box of the nurse's record shows what was saved, the admitting
+    // texts too, though the patient history holds others.
     f.chkBP->setChecked(false);
     ward.lookUp(WithProfile);
     auto reloaded = ward.snapshot();
-    for (const QString& fromHistory : {u"txtADMDiagnosis"_s, u"txtChiefComplaints"_s, u"txtImpression"_s})
-        reloaded[fromHistory] = entered.value(fromHistory);
     reloaded[u"chkWithPrint"_s] = entered.value(u"chkWithPrint"_s);
+    // The quick-phrase ticks follow the saved texts, which hold none of their phrases.
+    for (const admission::QuickPhrase& row : admission::QuickPhrases::table()) {
+        const QString name =
+            row.index < 0 ? row.checkBox.toString() : u"%1(%2)"_s.arg(row.checkBox).arg(row.index);
+        QCOMPARE(reloaded.value(name), u"clear"_s);
+        reloaded[name] = entered.value(name);
+    }
     QCOMPARE(reloaded, entered);
 }
 
@@ -994,12 +1022,10 @@ void TestAdmissionRecord::serverLostDuringSaveSavesNothing()
     ward.shared().setStatementHook({});
     const auto shown = MsgBox::takeShown();
     QCOMPARE(shown.size(), 1);
-    QVERIFY2(
-        shown.first().text.startsWith(u"The admission record was not saved. Your entries are still on the "
-                                      u"screen; save again when the server is back.\n\nCould not reach the "
-                                      u"database server."_s),
-        qPrintable(shown.first().text));
-    QVERIFY(shown.first().text.count(u'\n') <= 3);
+    // The driver's own line ("terminating connection …") is behind the details only.
+    QCOMPARE(shown.first().text, u"The admission record was not saved. Your entries are still on the "
+                                 u"screen; save again when the server is back.\n\nCould not reach the "
+                                 u"database server."_s);
     QVERIFY(shown.first().details.contains(u"Statement: SaveAdmissionRecord"_s));
     QCOMPARE(ward.snapshot(), entered);
     QCOMPARE(ward.vitalSigns(WithProfile).recordCount(), takingsBefore);
@@ -1075,10 +1101,11 @@ void TestAdmissionRecord::failedSaveTellsWhatToDo()
     const auto shown = MsgBox::takeShown();
     QCOMPARE(shown.size(), 1);
     const QString text = shown.first().text;
-    QVERIFY2(
-        text.startsWith(u"The admission record was not saved. Your entries are still on the screen.\n\n"_s),
-        qPrintable(text));
-    QVERIFY2(text.count(u'\n') <= 3, qPrintable(text));
+    // Plain words only: the engine's own line (naming the table) is for the details.
+    QCOMPARE(text, u"The admission record was not saved. Your entries are still on the screen.\n\n"
+                   u"The database could not carry out the request."_s);
+    QVERIFY2(shown.first().details.contains(u"tbNurseProfile"_s, Qt::CaseInsensitive),
+             qPrintable(shown.first().details));
     for (const QString& word : {u"INSERT"_s, u"SELECT"_s, u"VALUES"_s, u"?"_s, u"CONTEXT"_s})
         QVERIFY2(!text.contains(word), qPrintable(text));
     const QString details = shown.first().details;
@@ -1163,6 +1190,286 @@ void TestAdmissionRecord::loadReadsEachTableOnce()
     };
     QCOMPARE(reading(u"tbNurseProfile"_s), 1);
     QCOMPARE(reading(u"tbNurseVitalSigns"_s), 1);
+}
+
+namespace {
+
+// The three admitting boxes with their markers, in the window's order.
+struct Admitting
+{
+    QPlainTextEdit* box;
+    QLabel* marker;
+    QString column;        // of the nurse profile
+    QString historyColumn; // of the patient history
+};
+
+QList<Admitting> admittingOf(const frmAdmissionRecord& f)
+{
+    return {{f.txtADMDiagnosis, f.lblDiffers[0], u"AdmDiagnosis"_s, u"AdmDiagnosis"_s},
+            {f.txtChiefComplaints, f.lblDiffers[1], u"ChiefComplaint"_s, u"ChiefComplaint"_s},
+            {f.txtImpression, f.lblDiffers[2], u"Impression"_s, u"AdmImpression"_s}};
+}
+
+QString plainToolTip(const QWidget* widget)
+{
+    QTextDocument document;
+    document.setHtml(widget->toolTip());
+    return document.toPlainText();
+}
+
+} // namespace
+
+// The nurse's admitting texts come back as she saved them, marked where the patient
+// history says otherwise, and a second Save without a change keeps them.
+void TestAdmissionRecord::admittingTextsShowTheNursesSave()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine);
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(WithProfile);
+    const db::RecordSet history = ward.reader->query(
+        u"SELECT AdmDiagnosis, ChiefComplaint, AdmImpression FROM Patient_Data..tbPatientHistory WHERE IDNum = ?"_s,
+        {WithProfile});
+    for (const Admitting& field : admittingOf(f))
+        QVERIFY2(field.marker->isHidden(), qPrintable(field.column)); // the demo saved the history's texts
+    ward.fillRecord();
+    f.txtImpression->setPlainText(history.text(0, u"AdmImpression")); // one left as the physician wrote it
+    const auto entered = ward.snapshot();
+    ward.click(f.cmdOption[0]);
+    QCOMPARE(MsgBox::takeShown().size(), 0);
+
+    ward.lookUp(WithProfile);
+
+    for (const Admitting& field : admittingOf(f)) {
+        const QString saved = ward.profile(WithProfile).text(0, field.column);
+        QCOMPARE(field.box->toPlainText(), entered.value(field.box->objectName()));
+        QCOMPARE(field.box->toPlainText(), saved);
+        const bool differs = saved != history.text(0, field.historyColumn);
+        QCOMPARE(!field.marker->isHidden(), differs);
+        if (differs)
+            QVERIFY2(plainToolTip(field.marker).contains(history.text(0, field.historyColumn)),
+                     qPrintable(plainToolTip(field.marker)));
+    }
+    QVERIFY(!f.lblDiffers[0]->isHidden() && f.lblDiffers[2]->isHidden());
+
+    ward.click(f.cmdOption[0]); // saved again, untouched
+    QCOMPARE(MsgBox::takeShown().size(), 0);
+    for (const Admitting& field : admittingOf(f))
+        QCOMPARE(ward.profile(WithProfile).text(0, field.column), entered.value(field.box->objectName()));
+
+    // A marker follows the box: typed back to the physician's text, it goes.
+    ward.lookUp(WithProfile);
+    f.txtADMDiagnosis->setPlainText(history.text(0, u"AdmDiagnosis"));
+    QVERIFY(f.lblDiffers[0]->isHidden());
+    f.cmdOption[2]->click();
+    MsgBox::takeShown();
+    for (const Admitting& field : admittingOf(f))
+        QVERIFY(field.marker->isHidden());
+}
+
+// Without a nurse profile the boxes show the patient history's texts, unmarked.
+void TestAdmissionRecord::admittingTextsWithoutProfileAreTheHistorys()
+{
+    Ward ward(db::Engine::SQLite);
+    frmAdmissionRecord& f = *ward.form;
+    QCOMPARE(ward.profile(WithoutProfile).recordCount(), 0);
+
+    ward.lookUp(WithoutProfile);
+
+    const components::HistoryData history = components::objPatientSearch->Admission().History();
+    QCOMPARE(f.txtADMDiagnosis->toPlainText(), history.AdmittingDiagnosis);
+    QCOMPARE(f.txtChiefComplaints->toPlainText(), history.ChiefComplaint);
+    QCOMPARE(f.txtImpression->toPlainText(), history.AdmittingImpression);
+    for (const Admitting& field : admittingOf(f))
+        QVERIFY(field.marker->isHidden());
+}
+
+// The loaded text decides the ticks: a phrase that stands in it is ticked, any other box
+// is cleared, and the text is not written to.
+void TestAdmissionRecord::quickPhrasesTickedForTheLoadedText()
+{
+    Ward ward(db::Engine::SQLite);
+    frmAdmissionRecord& f = *ward.form;
+    f.chkSkin[3]->setChecked(true); // left over from the last patient
+    f.chkNeuro[0]->setChecked(true);
+
+    ward.lookUp(WithProfile);
+
+    const db::RecordSet profile = ward.profile(WithProfile);
+    QCOMPARE(f.txtSkin->toPlainText(), profile.text(0, u"PEskin"));
+    QCOMPARE(f.txtThorax->toPlainText(), profile.text(0, u"PEthorax"));
+    QCOMPARE(f.txtNeurological->toPlainText(), profile.text(0, u"PEneurological"));
+    for (const admission::QuickPhrase& row : admission::QuickPhrases::table()) {
+        const auto* box = f.findChild<QCheckBox*>(
+            row.index < 0 ? row.checkBox.toString() : u"%1(%2)"_s.arg(row.checkBox).arg(row.index));
+        const auto* text = f.findChild<QPlainTextEdit*>(row.target.toString());
+        QVERIFY(box && text);
+        QCOMPARE(box->isChecked(), text->toPlainText().contains(row.phrase));
+    }
+    QVERIFY(f.chkSkin[0]->isChecked() && !f.chkSkin[3]->isChecked() && f.chkNeuro[0]->isChecked());
+    QVERIFY(f.chkLympNodes->isChecked());
+
+    // Ticked by the load, a box unticks as any other: its phrase goes.
+    f.chkSkin[1]->setChecked(false);
+    QCOMPARE(f.txtSkin->toPlainText(), u"warm, no pallor"_s);
+}
+
+void TestAdmissionRecord::savedLineUntilTheNextPatient_data()
+{
+    QTest::addColumn<db::Engine>("engine");
+    QTest::addColumn<bool>("history");
+    addRows("history on", true);
+    addRows("history off", false);
+}
+
+// A successful save leaves a line with its time (and revision), until another patient.
+void TestAdmissionRecord::savedLineUntilTheNextPatient()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(bool, history);
+    AR_REQUIRE_ENGINE(engine);
+    auto fresh = testsupport::freshDatabase(engine);
+    if (!history)
+        for (const QString& table : {u"tbNurseProfileRevision"_s, u"tbAuditEvent"_s})
+            fresh->execute(u"DROP TABLE Station.%1%2"_s.arg(
+                table, engine == db::Engine::PostgreSQL ? u" CASCADE"_s : QString()));
+    Ward ward(std::move(fresh));
+    frmAdmissionRecord& f = *ward.form;
+    platform::Clock::setFixed(QDateTime(QDate(2026, 12, 13), QTime(14, 5, 32)));
+    const auto unfix = qScopeGuard([] { platform::Clock::setFixed({}); });
+    ward.lookUp(WithProfile);
+    QVERIFY(f.lblSaved->text().isEmpty());
+    ward.fillRecord();
+
+    ward.click(f.cmdOption[0]);
+
+    MsgBox::takeShown(); // the history's notice, where it is off
+    QVERIFY(!f.isLoaded());
+    QString expected = u"Saved 14:05:32"_s;
+    if (history) {
+        const int revision =
+            ward.reader
+                ->query(u"SELECT MAX(Revision) AS n FROM Station..tbNurseProfileRevision WHERE IDNum = ?"_s,
+                        {WithProfile})
+                .value(0, u"n")
+                .toInt();
+        QVERIFY(revision > 0);
+        expected += u", revision %1"_s.arg(revision);
+    }
+    QCOMPARE(f.lblSaved->text(), expected);
+    QVERIFY(f.lblSaved->isVisible());
+    ward.lookUp(WithProfile); // the same patient again: still the line of her save
+    QCOMPARE(f.lblSaved->text(), expected);
+    f.cmdOption[2]->click();
+    QCOMPARE(f.lblSaved->text(), expected);
+    ward.lookUp(WithoutProfile);
+    QCOMPARE(f.lblSaved->text(), QString());
+}
+
+void TestAdmissionRecord::enterOnUnsavedEntries_data()
+{
+    QTest::addColumn<db::Engine>("engine");
+    QTest::addColumn<Answer>("answer");
+    addRows("save", Answer::Yes);
+    addRows("discard", Answer::No);
+    addRows("cancel", Answer::Cancel);
+}
+
+// Enter on the admission number of a record with unsaved entries: save (never printing)
+// or discard, then the number is looked up; cancel stays with the entries.
+void TestAdmissionRecord::enterOnUnsavedEntries()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(Answer, answer);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine);
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(WithProfile);
+    const QString stored = ward.profile(WithProfile).text(0, u"PEskin");
+    const int takingsBefore = ward.vitalSigns(WithProfile).recordCount();
+    f.chkWithPrint->setChecked(true);
+    f.txtSkin->setPlainText(u"typed, not yet saved"_s);
+    ModalCloser closer(&f, [](QWidget* window) { return window->windowTitle(); });
+    MsgBox::queueAnswer(answer);
+
+    QTest::keyClick(f.txtID, Qt::Key_Return);
+
+    const auto shown = MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().text.startsWith(u"Save the changes to "_s), qPrintable(shown.first().text));
+    QCOMPARE(closer.seen, QStringList()); // no preview, whatever the answer
+    QVERIFY(f.isLoaded());
+    QCOMPARE(f.txtID->text(), WithProfile);
+    const bool saved = answer == Answer::Yes;
+    QCOMPARE(ward.vitalSigns(WithProfile).recordCount(), takingsBefore + (saved ? 1 : 0));
+    QCOMPARE(ward.profile(WithProfile).text(0, u"PEskin"), saved ? u"typed, not yet saved"_s : stored);
+    QCOMPARE(f.txtSkin->toPlainText(), answer == Answer::No ? stored : u"typed, not yet saved"_s);
+    // Loaded afresh (or still the same entries): nothing counts as unsaved but a cancelled entry.
+    MsgBox::queueAnswer(Answer::Cancel);
+    f.cmdOption[2]->click();
+    QCOMPARE(MsgBox::takeShown().size(), answer == Answer::Cancel ? 1 : 0);
+}
+
+// The diagram button stands clear of the tab row: a click at the row's right end chooses
+// the last tab and opens nothing.
+void TestAdmissionRecord::diagramButtonLeavesTheTabRow()
+{
+    Ward ward(db::Engine::SQLite);
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(WithProfile);
+    QWidget* form = f.cmdAnatomicalDiagram->parentWidget();
+    QCOMPARE(f.SSTab1->parentWidget(), form);
+    QTabBar* tabs = f.SSTab1->tabBar();
+    // The whole row the tabs stand in, as wide as the tab control.
+    const QRect row(f.SSTab1->x(), tabs->mapTo(form, QPoint()).y(), f.SSTab1->width(), tabs->height());
+    const QRect button = f.cmdAnatomicalDiagram->geometry();
+    QVERIFY2(!button.intersects(row),
+             qPrintable(u"button %1,%2 to %3,%4 over the tab row %5 to %6"_s.arg(button.left())
+                            .arg(button.top())
+                            .arg(button.right())
+                            .arg(button.bottom())
+                            .arg(row.top())
+                            .arg(row.bottom())));
+    ModalCloser closer(&f, [](QWidget* window) { return window->windowTitle(); });
+    const QRect last = tabs->tabRect(tabs->count() - 1);
+    for (const QPoint& at : {tabs->mapTo(form, QPoint(last.right() - 4, last.center().y())),
+                             QPoint(row.right() - 4, row.center().y())}) {
+        QWidget* hit = form->childAt(at);
+        QVERIFY(hit);
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(form, at));
+    }
+
+    QCOMPARE(f.SSTab1->currentIndex(), tabs->count() - 1);
+    QCOMPARE(closer.seen, QStringList());
+    QCOMPARE(MsgBox::takeShown().size(), 0);
+}
+
+// A hospital's vital-signs table without the program's EmployeeCode column: the record
+// loads with its latest taking, and the takings read without a nurse's name.
+void TestAdmissionRecord::vitalSignsWithoutEmployeeColumn()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    auto fresh = testsupport::freshDatabase(engine);
+    fresh->execute(u"ALTER TABLE Station.tbNurseVitalSigns DROP COLUMN EmployeeCode"_s);
+    Ward ward(std::move(fresh));
+    frmAdmissionRecord& f = *ward.form;
+
+    ward.lookUp(WithProfile);
+
+    const auto shown = MsgBox::takeShown();
+    QVERIFY2(shown.isEmpty(), qPrintable(shown.value(0).text));
+    QVERIFY(f.isLoaded());
+    const db::RecordSet latest = ward.vitalSigns(WithProfile);
+    QVERIFY(latest.recordCount() > 0);
+    QCOMPARE(f.txtTemperature->text(), latest.text(0, u"Temperature"));
+    const QList<vitals::Taking> takings = vitals::loadTakings(ward.shared(), WithProfile);
+    QCOMPARE(takings.size(), latest.recordCount());
+    QCOMPARE(takings.first().marker, latest.text(0, u"Marker"));
+    QVERIFY(takings.first().time.isValid());
+    for (const vitals::Taking& taking : takings)
+        QVERIFY(taking.employeeCode.isEmpty() && taking.nurse.isEmpty());
 }
 
 QTEST_MAIN(TestAdmissionRecord)

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -97,6 +98,8 @@ private slots:
     void captionsThatDifferFromTheirPhrase();
     void undoBringsBackWhatAClickChanged();
     void attachRefusesAMissingControl();
+    void loadedTextSetsTheTicks_data();
+    void loadedTextSetsTheTicks();
 
 private:
     std::unique_ptr<PhraseBoard> m_board;
@@ -260,6 +263,70 @@ void tst_QuickPhrases::attachRefusesAMissingControl()
     };
     QVERIFY_THROWS_EXCEPTION(platform::AppError,
                              QuickPhrases::attachAll(lookupSkinOnly, [&](QStringView) { return &box; }));
+}
+
+// A loaded text ticks exactly the boxes whose phrase stands whole in it, and is left as
+// it was; the ticks then work as clicks do.
+void tst_QuickPhrases::loadedTextSetsTheTicks_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QStringList>("tickedBefore");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("ticked"); // of the target's check boxes, after the load
+
+    const QString skin = u"txtSkin"_s;
+    QTest::newRow("comma list") << skin << QStringList() << u"warm, no pallor"_s
+                                << QStringList{u"chkSkin:0"_s, u"chkSkin:2"_s};
+    QTest::newRow("earlier ticks cleared")
+        << skin << QStringList{u"chkSkin:1"_s, u"chkSkin:3"_s} << u"moist"_s << QStringList{u"chkSkin:1"_s};
+    QTest::newRow("within a word is not the phrase")
+        << skin << QStringList() << u"warmth, moisture"_s << QStringList();
+    QTest::newRow("on a later line") << u"txtExtremeties"_s << QStringList()
+                                     << u"full and equal pulses\nno edema"_s
+                                     << QStringList{u"chkExtremitis:0"_s, u"chkExtremitis:1"_s};
+    QTest::newRow("as stored, not as captioned")
+        << u"txtThorax"_s << QStringList() << u"a dynamic precordium (-) murmur"_s
+        << QStringList{u"chkThorax:3"_s, u"chkThorax:5"_s};
+    QTest::newRow("single check box") << u"txtLympNodes"_s << QStringList()
+                                      << u"no cervical lymphadenopathies"_s << QStringList{u"chkLympNodes"_s};
+    QTest::newRow("empty") << u"txtNeurological"_s << QStringList{u"chkNeuro:0"_s} << QString()
+                           << QStringList();
+}
+
+void tst_QuickPhrases::loadedTextSetsTheTicks()
+{
+    QFETCH(QString, target);
+    QFETCH(QStringList, tickedBefore);
+    QFETCH(QString, text);
+    QFETCH(QStringList, ticked);
+    QPlainTextEdit* box = m_board->textBox(target);
+    QVERIFY(box);
+    for (const QString& name : tickedBefore)
+        click(m_board->checkBox(name));
+    box->setPlainText(text);
+
+    QuickPhrases::tickPresent([this](QStringView name, int index) { return m_board->checkBox(name, index); },
+                              [this](QStringView name) { return m_board->textBox(name); });
+
+    QCOMPARE(box->toPlainText(), text);
+    QStringList seen;
+    QMap<QString, QString> phrases;
+    for (const admission::QuickPhrase& row : QuickPhrases::table()) {
+        if (row.target != target)
+            continue;
+        const QString name =
+            row.index < 0 ? row.checkBox.toString() : u"%1:%2"_s.arg(row.checkBox).arg(row.index);
+        phrases.insert(name, row.phrase.toString());
+        if (m_board->checkBox(row.checkBox, row.index)->isChecked())
+            seen << name;
+        QCOMPARE(QuickPhrases::stands(text, row.phrase), ticked.contains(name));
+    }
+    QCOMPARE(seen, ticked);
+    // Unticking one the load ticked takes its phrase out, as a click on a ticked box does.
+    if (!ticked.isEmpty()) {
+        click(m_board->checkBox(ticked.first()));
+        QVERIFY(!QuickPhrases::stands(box->toPlainText(), phrases.value(ticked.first())));
+    }
 }
 
 QTEST_MAIN(tst_QuickPhrases)

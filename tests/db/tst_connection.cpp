@@ -58,6 +58,8 @@ private slots:
     void leadingWriteStandsOrFallsWithItsStatement();
     void schemaErrorsAreKnown_data();
     void schemaErrorsAreKnown();
+    void tableColumnsAskedOncePerSession_data();
+    void tableColumnsAskedOncePerSession();
 
 private:
     static void engines()
@@ -735,4 +737,49 @@ void TestConnection::tableChangedShapeUnderAKeptStatement()
     QCOMPARE(rows.columns().size(), 3);
     QCOMPARE(rows.text(0, u"b"), u"two"_s);
     QCOMPARE(c->query(select, {1}).columns().size(), 3); // the second read in it is not checked again
+}
+
+void TestConnection::tableColumnsAskedOncePerSession_data()
+{
+    QTest::addColumn<db::Engine>("engine");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<bool>("present");
+    for (auto [engine, suffix] :
+         {std::pair{db::Engine::SQLite, "/sqlite"}, {db::Engine::PostgreSQL, "/postgres"}}) {
+        const auto row = [&](const char* name) -> QTestData& {
+            return QTest::newRow((QByteArray(name) + suffix).constData());
+        };
+        row("there") << engine << u"Station..tbNurseVitalSigns"_s << u"EmployeeCode"_s << true;
+        row("any case") << engine << u"Station..tbNurseVitalSigns"_s << u"employeecode"_s << true;
+        row("other form of name") << engine << u"Station.dbo.tbNurseVitalSigns"_s << u"Marker"_s << true;
+        row("not there") << engine << u"Station..tbNurseVitalSigns"_s << u"NurseName"_s << false;
+        row("another table's") << engine << u"Station..tbNurseVitalSigns"_s << u"PEskin"_s << false;
+        row("no such table") << engine << u"Station..tbNoSuchTable"_s << u"IDNum"_s << false;
+    }
+}
+
+// Whether a table has a column: asked of the engine's catalogue once per table and
+// session, answered again after a reopen, and a missing table is an answer.
+void TestConnection::tableColumnsAskedOncePerSession()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(bool, present);
+    AR_REQUIRE_ENGINE(engine);
+    auto c = testsupport::freshDatabase(engine);
+    int statements = 0;
+    c->setStatementHook([&statements](const QString&) { ++statements; });
+
+    QCOMPARE(c->hasColumn(table, column), present);
+    QCOMPARE(c->hasColumn(table, column), present);
+    QCOMPARE(c->hasColumn(table, u"IDNum"_s), table.contains(u"tbNurseVitalSigns"_s));
+    QCOMPARE(statements, 1);
+
+    c->close();
+    c->open();
+    statements = 0;
+    QCOMPARE(c->hasColumn(table, column), present);
+    QCOMPARE(statements, 1);
 }

@@ -107,15 +107,20 @@ void TestMessages::failureShownWithDetailsAndLogged()
 {
     QFETCH(AppError::Kind, kind);
     QFETCH(QString, expected);
-    const AppError error(kind, u"Plain words.\nERROR: the engine's first line"_s,
-                         u"Statement: SaveRecord\nEngine code: 42P01\nCONTEXT: where it happened"_s, 0,
-                         u"42P01"_s);
+    const QString engineLine = u"connection to server at \"db\" failed: the engine's first line"_s;
+    const AppError error(kind, u"Plain words."_s, engineLine,
+                         u"Statement: SaveRecord\nEngine code: 42P01\n"_s + engineLine +
+                             u"\nCONTEXT: where it happened"_s,
+                         0, u"42P01"_s);
+    QCOMPARE(error.description(), u"Plain words.\n"_s + engineLine); // as tools print it
 
     platform::showError(error, platform::notSaved(error, u"record", u"The entries are still there"));
 
     const auto shown = MsgBox::takeShown();
     QCOMPARE(shown.size(), 1);
-    QCOMPARE(shown.first().text, expected + u"\n\n"_s + error.description());
+    // The driver's own line is behind the details and in the log, not in the main text.
+    QCOMPARE(shown.first().text, expected + u"\n\nPlain words."_s);
+    QVERIFY(shown.first().details.contains(engineLine));
     QCOMPARE(shown.first().details, error.details());
     QCOMPARE(shown.first().icon, platform::Icon::Critical);
     QFile log(platform::FailureLog::path());
