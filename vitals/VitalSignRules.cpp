@@ -329,7 +329,7 @@ bool VitalSignRules::pairPasses()
     const double diastolic = leadingNumber(m_boxes.diastolic->text());
     if (systolic >= diastolic)
         return true;
-    platform::MsgBox::show(u"INVALID ENTRY! Diastolic pressure %1 is above systolic pressure %2."_s.arg(
+    platform::MsgBox::show(u"INVALID ENTRY!\nDiastolic pressure %1 is above systolic pressure %2."_s.arg(
         withUnit(Sign::Diastolic, diastolic), withUnit(Sign::Systolic, systolic)));
     focusWhole(m_boxes.systolic);
     return false;

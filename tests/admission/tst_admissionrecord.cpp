@@ -217,8 +217,6 @@ private slots:
     void requiredFieldsInOrder();
     void bloodPressureValue_data();
     void bloodPressureValue();
-    void bloodPressureRoundTrip_data();
-    void bloodPressureRoundTrip();
     void enterWalksTheVitalSignsInOrder();
     void captionsSpellTheirWords();
     void textValues_data();
@@ -634,6 +632,10 @@ void TestAdmissionRecord::bloodPressureValue_data()
     addRows("one box empty", false, QString(), u"80"_s, QString());
     addRows("one box as typed", false, u" 120/80 sitting "_s, u"70"_s, u"120/80 sitting"_s);
     addRows("one box apostrophe", false, u"12'0"_s, QString(), u"12'0"_s);
+    addRows("one box with a remark", false, u"120/80 sitting'"_s, QString(), u"120/80 sitting'"_s);
+    // The column is varchar(20): what cannot be stored cannot be typed.
+    addRows("one box, longer than the column", false, u"120/80 sitting, left arm"_s, QString(),
+            u"120/80 sitting, left"_s);
 }
 
 void TestAdmissionRecord::bloodPressureValue()
@@ -649,8 +651,15 @@ void TestAdmissionRecord::bloodPressureValue()
     ward.lookUp(WithProfile);
     f.chkWithPrint->setChecked(false);
     f.chkBP->setChecked(twoBoxes);
-    f.txtBloodPressure[0]->setText(systolic);
-    f.txtBloodPressure[1]->setText(diastolic);
+    if (twoBoxes) {
+        // Put in as a loaded value is: their filter refuses the blanks of some rows.
+        f.txtBloodPressure[0]->setText(systolic);
+        f.txtBloodPressure[1]->setText(diastolic);
+    } else {
+        // Typed, as the single box's length limit judges typing.
+        f.txtBloodPressure[0]->setFocus();
+        QTest::keyClicks(f.txtBloodPressure[0], systolic);
+    }
     f.txtO2Sat->setText(u"9'8"_s);
 
     ward.click(f.cmdOption[0]);
@@ -662,56 +671,15 @@ void TestAdmissionRecord::bloodPressureValue()
     const db::RecordSet latest = ward.vitalSigns(WithProfile);
     QCOMPARE(latest.text(0, u"BP"), stored);
     QCOMPARE(latest.text(0, u"O2Sat"), u"9'8"_s); // a bound value needs no escaping
-}
 
-// Typed as the nurse types, saved, looked up again.
-void TestAdmissionRecord::bloodPressureRoundTrip_data()
-{
-    QTest::addColumn<db::Engine>("engine");
-    QTest::addColumn<bool>("twoBoxes");
-    QTest::addColumn<QString>("systolic");
-    QTest::addColumn<QString>("diastolic");
-    QTest::addColumn<QString>("stored");
-    addRows("two boxes", true, u"120"_s, u"80"_s, u"120/80"_s);
-    addRows("one box with a remark", false, u"120/80 sitting'"_s, QString(), u"120/80 sitting'"_s);
-    // The column is varchar(20): what cannot be stored cannot be typed.
-    addRows("one box, longer than the column", false, u"120/80 sitting, left arm"_s, QString(),
-            u"120/80 sitting, left"_s);
-}
-
-void TestAdmissionRecord::bloodPressureRoundTrip()
-{
-    QFETCH(db::Engine, engine);
-    QFETCH(bool, twoBoxes);
-    QFETCH(QString, systolic);
-    QFETCH(QString, diastolic);
-    QFETCH(QString, stored);
-    AR_REQUIRE_ENGINE(engine);
-    Ward ward(engine);
-    frmAdmissionRecord& f = *ward.form;
-    ward.lookUp(WithProfile);
-    f.chkWithPrint->setChecked(false);
-    f.chkBP->setChecked(twoBoxes);
-    for (const auto& [box, typed] :
-         {std::pair{f.txtBloodPressure[0], systolic}, {f.txtBloodPressure[1], diastolic}})
-        if (box->isVisible()) {
-            box->setFocus();
-            box->selectAll();
-            QTest::keyClicks(box, typed);
-        }
-
-    ward.click(f.cmdOption[0]);
-
-    const auto shown = MsgBox::takeShown();
-    QVERIFY2(shown.isEmpty(), qPrintable(shown.value(0).text));
-    QCOMPARE(ward.vitalSigns(WithProfile).text(0, u"BP"), stored);
-    f.chkBP->setChecked(!twoBoxes); // the lookup has to set the mode
+    // Looked up again, in the mode it was saved in.
+    f.chkBP->setChecked(!twoBoxes);
     ward.lookUp(WithProfile);
     QCOMPARE(f.chkBP->isChecked(), twoBoxes);
-    QCOMPARE(f.txtBloodPressure[0]->text(), twoBoxes ? systolic : stored);
+    QCOMPARE(f.txtBloodPressure[0]->text(), twoBoxes ? systolic.trimmed() : stored);
     QCOMPARE(f.txtBloodPressure[1]->isVisible(), twoBoxes);
     if (twoBoxes)
-        QCOMPARE(f.txtBloodPressure[1]->text(), diastolic);
+        QCOMPARE(f.txtBloodPressure[1]->text(), diastolic.trimmed());
 }
 
 // Enter from the blood pressure on goes through the boxes in the order they stand,

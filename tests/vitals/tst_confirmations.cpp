@@ -253,8 +253,9 @@ void tst_Confirmations::saveAsksWhatEnterWouldHave()
     const QString pulse = u"Pulse rate 12 /min is outside 50–110 /min. Is it correct?"_s;
     const QString pulseChange = u"Pulse rate was 80 /min at 08:00 (4 hours ago). Is 12 correct?"_s;
 
-    QCOMPARE(save({}),
-             QStringList{u"INVALID ENTRY! Diastolic pressure 90 mmHg is above systolic pressure 80 mmHg."_s});
+    QCOMPARE(
+        save({}),
+        QStringList{u"INVALID ENTRY!\nDiastolic pressure 90 mmHg is above systolic pressure 80 mmHg."_s});
     QCOMPARE(QApplication::focusWidget(), f.txtBloodPressure[0]);
     QCOMPARE(f.SSTab1->currentIndex(), 0);
     QCOMPARE(ward.takings(), 1);

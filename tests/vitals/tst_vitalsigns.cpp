@@ -105,8 +105,8 @@ const QString Temperature411 = u"Temperature 41.1 °C is outside 35–41 °C. Is
 const QString Pulse140 = u"Pulse rate 140 /min is outside 50–110 /min. Is it correct?"_s;
 QString invalidEntry(const QString& diastolic, const QString& systolic)
 {
-    return u"INVALID ENTRY! Diastolic pressure %1 mmHg is above systolic pressure %2 mmHg."_s.arg(diastolic,
-                                                                                                  systolic);
+    return u"INVALID ENTRY!\nDiastolic pressure %1 mmHg is above systolic pressure %2 mmHg."_s.arg(diastolic,
+                                                                                                   systolic);
 }
 const QDateTime Now(QDate(2026, 12, 13), QTime(12, 0));
 
