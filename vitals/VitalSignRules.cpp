@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -131,9 +132,10 @@ bool isEnter(const QKeyEvent* key)
 }
 
 // Where a question or a refusal sends the nurse: the box shown (its tab in front, as
-// Save may ask about a box on another tab) and its whole text selected, so typing
-// replaces the value. Also right while the window is still inactive behind a closing
-// message box, when no focus-in of the box's own would select it.
+// Save may ask about a box on another tab, and scrolled to where the window scrolls)
+// and its whole text selected, so typing replaces the value. Also right while the
+// window is still inactive behind a closing message box, when no focus-in of the
+// box's own would select it.
 void focusWhole(QLineEdit* box)
 {
     for (QWidget* page = box; page; page = page->parentWidget()) {
@@ -142,6 +144,9 @@ void focusWhole(QLineEdit* box)
             tabs && tabs->indexOf(page) >= 0)
             tabs->setCurrentWidget(page);
     }
+    for (QWidget* up = box->parentWidget(); up; up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up))
+            area->ensureWidgetVisible(box);
     box->setFocus(Qt::OtherFocusReason);
     box->selectAll();
 }

@@ -238,6 +238,8 @@ void tst_Confirmations::saveAsksWhatEnterWouldHave()
     f.txtTemperature->setText(u"41.1"_s);
     f.txtPulserate->setText(u"12"_s);
     f.SSTab1->setCurrentIndex(1); // the vital signs out of sight
+    // As on a small screen at a large scale: the window shows part of its form and scrolls.
+    f.setFixedSize(f.width(), f.height() * 2 / 3);
     const auto save = [&](QList<platform::Answer> answers) {
         for (const platform::Answer answer : answers)
             MsgBox::queueAnswer(answer);
@@ -264,6 +266,8 @@ void tst_Confirmations::saveAsksWhatEnterWouldHave()
     QCOMPARE(save({No}), QStringList{temperature});
     QCOMPARE(QApplication::focusWidget(), f.txtTemperature);
     QCOMPARE(f.txtTemperature->selectedText(), u"41.1"_s);
+    // Scrolled into sight.
+    QCOMPARE(f.txtTemperature->visibleRegion().boundingRect(), f.txtTemperature->rect());
     QCOMPARE(ward.takings(), 1);
 
     QCOMPARE(save({Yes, Yes, Yes, No}), (QStringList{temperature, temperatureChange, pulse, pulseChange}));
