@@ -2,6 +2,8 @@
 
 #include "platform/TextHelpers.h"
 
+#include <QRegularExpression>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace admission {
@@ -35,10 +37,13 @@ QString RecordText::bloodPressure(bool twoBoxes, QStringView systolic, QStringVi
 
 RecordText::BloodPressure RecordText::splitBloodPressure(const QString& stored)
 {
-    const qsizetype slash = stored.indexOf(u'/');
-    if (slash < 0)
+    // Digits and full stops on either side of one slash, as the two boxes save them
+    // (either side may be empty); anything else was typed into the single box.
+    static const QRegularExpression plainPair(u"^([0-9.]*)/([0-9.]*)$"_s);
+    const QRegularExpressionMatch pair = plainPair.match(stored);
+    if (!pair.hasMatch())
         return {false, stored, {}};
-    return {true, stored.left(slash), stored.mid(slash + 1)};
+    return {true, pair.captured(1), pair.captured(2)};
 }
 
 } // namespace admission

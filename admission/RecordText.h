@@ -26,7 +26,8 @@ public:
     static QString freeText(const QString& text);
     // Two boxes give "systolic/diastolic" (trimmed), one box its trimmed text alone.
     static QString bloodPressure(bool twoBoxes, QStringView systolic, QStringView diastolic);
-    // A stored value splits at its first "/" into two boxes; without one it is one box.
+    // A plain "systolic/diastolic" pair splits into the two boxes; any other stored
+    // value (a remark, a second slash, no slash) goes whole into the single box.
     static BloodPressure splitBloodPressure(const QString& stored);
 };
 

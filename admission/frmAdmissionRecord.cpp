@@ -22,7 +22,6 @@
 #include "resources/ResourcesInit.h"
 #include "vitals/Confirmation.h"
 #include "vitals/FlowsheetWindow.h"
-#include "vitals/TypingLimit.h"
 #include "vitals/VitalSignRules.h"
 #include "workstation/DraftKeeper.h"
 #include "workstation/Workstation.h"
@@ -46,7 +45,6 @@ using admission::RecordText;
 using platform::ControlKind;
 using platform::ControlSpec;
 using platform::FontSpec;
-using vitals::TypingLimit;
 
 namespace {
 
@@ -120,7 +118,7 @@ constexpr ControlSpec windowLayout[] = {
     {u"txtBloodPressure(1)", u"Frame2", Text, {}, 2580, 180, 615, 375, 57, Plain},
     {u"lblLabel52(2)", u"Frame2", Label, u"Temperature", 480, 660, 1110, 225, -1, SmallBold},
     {u"txtTemperature", u"Frame2", Text, {}, 1680, 600, 795, 375, 58, Plain},
-    {u"lblBp(2)", u"Frame2", Label, u"ºC", 2520, 600, 375, 315, -1, Unit},
+    {u"lblBp(2)", u"Frame2", Label, u"°C", 2520, 600, 375, 315, -1, Unit},
     {u"lblLabel52(4)", u"Frame2", Label, u"Respiratory Rate", 3780, 300, 1425, 225, -1, SmallBold},
     {u"txtRespiratoryrate", u"Frame2", Text, {}, 5280, 180, 615, 375, 59, Plain},
     {u"lblBp(4)", u"Frame2", Label, u"/ min.", 6000, 240, 795, 315, -1, Unit},
@@ -128,7 +126,7 @@ constexpr ControlSpec windowLayout[] = {
     {u"txtPulserate", u"Frame2", Text, {}, 5280, 600, 615, 375, 60, Plain},
     {u"lblBp(3)", u"Frame2", Label, u"/ min.", 5940, 600, 795, 315, -1, Unit},
     {u"lblLabel52(5)", u"Frame2", Label, u"O2 Sat", 7620, 300, 570, 225, -1, SmallBold},
-    {u"txtO2Sat", u"Frame2", Text, {}, 8280, 180, 1815, 375, 68, Plain},
+    {u"txtO2Sat", u"Frame2", Text, {}, 8280, 180, 1815, 375, 61, Plain},
     {u"cmdFlowsheet", u"Frame2", Button, u"&Flowsheet", 8280, 600, 1815, 375, 69, Plain},
 
     // Tab 1, "Physical Examination": each region's caption, box and quick phrases
@@ -165,7 +163,7 @@ constexpr ControlSpec windowLayout[] = {
     {u"chkExtremitis(0)", u"Tab1", Check, u"full and equal pulses", 6000, 1320, 2115, 225, 77, Small},
     {u"chkExtremitis(1)", u"Tab1", Check, u"no edema", 8160, 1320, 1275, 225, 92, Small},
     {u"chkExtremitis(2)", u"Tab1", Check, u"no gross deformities", 6000, 1560, 2115, 225, 93, Small},
-    {u"lblLabel58", u"Tab1", Label, u"Lymp Nodes", 5460, 1920, 540, 450, -1, SmallBold},
+    {u"lblLabel58", u"Tab1", Label, u"Lymph Nodes", 5460, 1920, 540, 450, -1, SmallBold},
     {u"txtLympNodes", u"Tab1", Memo, {}, 6000, 1860, 4395, 885, 10},
     {u"chkLympNodes", u"Tab1", Check, u"no cervical lymphadenopathies", 6000, 2760, 4335, 255, 78, Small},
     {u"lblLabel61", u"Tab1", Label, u"Neuro Exam", 5460, 3180, 495, 405, -1, SmallBold},
@@ -818,11 +816,9 @@ frmAdmissionRecord::Changes frmAdmissionRecord::loadVitalSigns(const QString& id
 void frmAdmissionRecord::showBloodPressure(const QString& bp)
 {
     const RecordText::BloodPressure split = RecordText::splitBloodPressure(bp);
+    // The mode's width and length limit come with chkBP, through the vital-sign rules.
     chkBP->setChecked(split.twoBoxes);
-    QLineEdit* systolic = txtBloodPressure[0];
-    systolic->resize(platform::twips::toPixels(split.twoBoxes ? 615 : 1515), systolic->height());
-    TypingLimit::set(systolic, split.twoBoxes ? 3 : TypingLimit::None);
-    systolic->setText(split.systolic);
+    txtBloodPressure[0]->setText(split.systolic);
     txtBloodPressure[1]->setText(split.diastolic);
 }
 
@@ -892,7 +888,8 @@ bool frmAdmissionRecord::saveGuarded(Printing printing)
 bool frmAdmissionRecord::saveRecord(Printing printing)
 {
     if (requiredFieldMissing(txtADMDiagnosis, u"Please Enter Admitting Diagnosis!!!"_s) ||
-        requiredFieldMissing(txtChiefComplaints, u"Please Enter Chief Complaint!!!"_s))
+        requiredFieldMissing(txtChiefComplaints, u"Please Enter Chief Complaint!!!"_s) ||
+        !m_vitalSigns->checkBeforeSave())
         return false;
 
     db::Connection& connection = currentUser().sqlconnection();

@@ -32,17 +32,6 @@ constexpr std::array<DeltaRow, 5> DeltaTable{{
 constexpr double DefaultMaxAgeHours = 72;
 constexpr auto MaxAgeKey = u"Vitals/DeltaMaxAgeHours";
 
-QString number(double value)
-{
-    return QString::number(value, 'g', 6);
-}
-
-QString valueWithUnit(double value, Sign sign)
-{
-    const QStringView unit = infoOf(sign).unit;
-    return unit.isEmpty() ? number(value) : number(value) + u' ' + unit.toString();
-}
-
 QString whenText(const QDateTime& then, const QDateTime& now)
 {
     const QLocale english(QLocale::English);
@@ -85,7 +74,7 @@ std::optional<DeltaQuestion> deltaQuestion(Sign sign, QStringView typed,
     if (change <= *limits.bound)
         return std::nullopt;
     return DeltaQuestion{.text = u"%1 was %2 at %3. Is %4 correct?"_s.arg(
-                             infoOf(sign).name.toString(), valueWithUnit(*before, sign),
+                             infoOf(sign).name.toString(), withUnit(sign, *before),
                              whenText(previous->time, now), typed.trimmed().toString()),
                          .bound = *limits.bound,
                          .previous = previous->text(sign)};

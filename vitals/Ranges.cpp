@@ -34,6 +34,13 @@ QString Range::text() const
     return u"%1-%2"_s.arg(low).arg(high);
 }
 
+QString Range::question(double value) const
+{
+    const QString limits = hasLowerBound() ? u"outside %1–%2"_s.arg(low).arg(withUnit(sign, high))
+                                           : u"above %1"_s.arg(withUnit(sign, high));
+    return u"%1 %2 is %3. Is it correct?"_s.arg(infoOf(sign).name, withUnit(sign, value), limits);
+}
+
 std::optional<Range> rangeOf(Sign sign)
 {
     const auto found =

@@ -20,6 +20,9 @@ struct Range
     bool hasLowerBound() const;
     // "70-200", or "up to 100" without a lower bound: how a confirmation records it.
     QString text() const;
+    // "Temperature 41.1 °C is outside 35–41 °C. Is it correct?": what the nurse is
+    // asked about a value outside the range.
+    QString question(double value) const;
 };
 
 // No range for O2 saturation: its box has never asked a question.

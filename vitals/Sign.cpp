@@ -22,6 +22,13 @@ const SignInfo& infoOf(Sign sign)
                          [sign](const SignInfo& info) { return info.sign == sign; });
 }
 
+QString withUnit(Sign sign, double value)
+{
+    const QString number = QString::number(value, 'g', 6);
+    const QStringView unit = infoOf(sign).unit;
+    return unit.isEmpty() ? number : number + u' ' + unit.toString();
+}
+
 bool signOfKey(QStringView key, Sign& sign)
 {
     const auto found =

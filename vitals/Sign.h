@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringView>
 
 #include <array>
@@ -30,6 +31,8 @@ struct SignInfo
 };
 
 const SignInfo& infoOf(Sign sign);
+// "41.1 °C", "80 /min": a value as a question names it.
+QString withUnit(Sign sign, double value);
 // The sign stored under `key` (SignInfo::key); false when no sign has that key.
 bool signOfKey(QStringView key, Sign& sign);
 

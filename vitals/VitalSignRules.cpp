@@ -14,6 +14,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTabWidget>
 
 #include <algorithm>
 #include <array>
@@ -30,6 +32,7 @@ constexpr int DiastolicLength = 3;
 constexpr int TemperatureLength = 4;
 constexpr int RateLength = 3;
 constexpr int O2SatLength = 3;
+constexpr int OneBoxLength = 20;  // the stored blood pressure's column, varchar(20)
 constexpr int TwoBoxWidth = 615;  // twips
 constexpr int OneBoxWidth = 1515; // twips: spans the slash and the diastolic box
 
@@ -101,9 +104,19 @@ bool typesCharacters(const QKeyEvent* key)
     }
 }
 
+// The box's own editing keys (Ctrl+A and the like) type nothing of their own.
+bool isEditingShortcut(const QKeyEvent* key)
+{
+    for (const auto shortcut : {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut,
+                                QKeySequence::Undo, QKeySequence::Redo})
+        if (key->matches(shortcut))
+            return true;
+    return false;
+}
+
 bool isAccepted(const QKeyEvent* key)
 {
-    if (key->key() == Qt::Key_Backspace || !typesCharacters(key))
+    if (key->key() == Qt::Key_Backspace || !typesCharacters(key) || isEditingShortcut(key))
         return true;
     // Ctrl+V and other control characters are swallowed too, so nothing but digits,
     // full stops and slashes reaches the box from the keyboard.
@@ -118,34 +131,41 @@ bool isEnter(const QKeyEvent* key)
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
-// Asks about a value outside the box's range (an empty box reads as 0); on No the
-// focus goes back for a retry. The range confirmed, when there was a question.
-enum class Asked
+// Where a question or a refusal sends the nurse: the box shown (its tab in front, as
+// Save may ask about a box on another tab, and scrolled to where the window scrolls)
+// and its whole text selected, so typing replaces the value. Also right while the
+// window is still inactive behind a closing message box, when no focus-in of the
+// box's own would select it.
+void focusWhole(QLineEdit* box)
 {
-    Nothing,
-    Yes,
-    No
-};
+    for (QWidget* page = box; page; page = page->parentWidget()) {
+        QWidget* stack = page->parentWidget();
+        if (auto* tabs = qobject_cast<QTabWidget*>(stack ? stack->parentWidget() : nullptr);
+            tabs && tabs->indexOf(page) >= 0)
+            tabs->setCurrentWidget(page);
+    }
+    for (QWidget* up = box->parentWidget(); up; up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up))
+            area->ensureWidgetVisible(box);
+    box->setFocus(Qt::OtherFocusReason);
+    box->selectAll();
+}
 
-Asked rangeAnswer(const VitalSignRules::Boxes& boxes, const QLineEdit* box, const Rule& rule)
+bool askedYes(const QString& question)
 {
-    const std::optional<Range> range = rangeOf(rule.sign);
-    if (!range || range->contains(leadingNumber(box->text())))
-        return Asked::Nothing;
-    const auto answer = platform::MsgBox::show(u"Is this Entry Correct ?"_s, u"Message"_s,
-                                               platform::Icon::Question, platform::Buttons::YesNo);
-    if (answer == platform::Answer::Yes)
-        return Asked::Yes;
-    boxOf(boxes, rule.backTo)->setFocus(Qt::OtherFocusReason);
-    return Asked::No;
+    return platform::MsgBox::show(question, u"Message"_s, platform::Icon::Question,
+                                  platform::Buttons::YesNo) == platform::Answer::Yes;
 }
 
 // A Tab sent to the box follows the window's focus chain, skipping whatever cannot
-// take the focus, exactly as the nurse's own Tab would.
+// take the focus, exactly as the nurse's own Tab would. A box reached so is selected
+// whole even when a question has left the window inactive.
 void moveOn(QLineEdit* box)
 {
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, u"\t"_s);
     QCoreApplication::sendEvent(box, &tab);
+    if (auto* next = qobject_cast<QLineEdit*>(box->window()->focusWidget()); next && next != box)
+        next->selectAll();
 }
 
 } // namespace
@@ -187,7 +207,7 @@ void VitalSignRules::applyMode()
     const bool twoBoxes = twoBoxMode();
     QLineEdit* systolic = m_boxes.systolic;
     systolic->resize(platform::twips::toPixels(twoBoxes ? TwoBoxWidth : OneBoxWidth), systolic->height());
-    TypingLimit::set(systolic, twoBoxes ? SystolicLength : TypingLimit::None);
+    TypingLimit::set(systolic, twoBoxes ? SystolicLength : OneBoxLength);
     // One-box mode shows a single box: the widened systolic box covers their place.
     m_boxes.diastolic->setVisible(twoBoxes);
     if (m_boxes.slash)
@@ -209,6 +229,8 @@ bool VitalSignRules::Validate_Text_IsNull(QPlainTextEdit* box)
 
 bool VitalSignRules::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::FocusIn && ruleFor(m_boxes, watched))
+        focusedIn(static_cast<QLineEdit*>(watched), static_cast<QFocusEvent*>(event)->reason());
     const bool keyEvent = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
     if (!keyEvent || !ruleFor(m_boxes, watched))
         return QObject::eventFilter(watched, event);
@@ -227,52 +249,103 @@ bool VitalSignRules::eventFilter(QObject* watched, QEvent* event)
     return keyPress(static_cast<QLineEdit*>(watched), key);
 }
 
+void VitalSignRules::focusedIn(QLineEdit* box, Qt::FocusReason reason)
+{
+    // A Tab selects the whole text by itself; a click would leave only a caret, placed
+    // by the press that follows this focus-in, so the selection comes once it is done.
+    if (reason == Qt::MouseFocusReason)
+        QMetaObject::invokeMethod(
+            box,
+            [box] {
+                if (box->hasFocus() && !box->hasSelectedText())
+                    box->selectAll();
+            },
+            Qt::QueuedConnection);
+}
+
 bool VitalSignRules::keyPress(QLineEdit* box, QKeyEvent* key)
 {
     if (isEnter(key)) {
-        enterPressed(box);
+        if (passes(box))
+            moveOn(box);
         // Enter is consumed either way, so it never reaches the window's default button.
         return true;
     }
     return !isAccepted(key);
 }
 
-void VitalSignRules::enterPressed(QLineEdit* box)
+bool VitalSignRules::checkBeforeSave()
 {
-    const Rule* rule = ruleFor(m_boxes, box);
-    const Asked asked = rangeAnswer(m_boxes, box, *rule);
-    if (asked == Asked::No)
-        return;
-    if (asked == Asked::Yes)
-        keep(box, rule->sign, Confirmation::Rule::Range, rangeOf(rule->sign)->text(), {});
-    if (!deltaConfirmed(box))
-        return;
-    if (rule->sign == Sign::Diastolic &&
-        leadingNumber(m_boxes.systolic->text()) < leadingNumber(m_boxes.diastolic->text())) {
-        platform::MsgBox::show(u"INVALID ENTRY!"_s);
-        m_boxes.systolic->setFocus(Qt::OtherFocusReason);
-        return;
+    for (const Rule& rule : Rules) {
+        QLineEdit* box = boxOf(m_boxes, rule.sign);
+        // An empty box is a sign not taken, not a value to question.
+        if (box && inUse(box) && numberIn(box->text()) && !passes(box))
+            return false;
     }
-    if (box != m_boxes.o2Sat) // Enter has never moved on from O2 saturation
-        moveOn(box);
+    return true;
 }
 
-bool VitalSignRules::deltaConfirmed(QLineEdit* box)
+bool VitalSignRules::inUse(const QLineEdit* box) const
 {
-    const Sign sign = ruleFor(m_boxes, box)->sign;
+    const bool bloodPressure = box == m_boxes.systolic || box == m_boxes.diastolic;
+    return !bloodPressure || twoBoxMode(); // one box holds free text, which nothing checks
+}
+
+bool VitalSignRules::passes(QLineEdit* box)
+{
+    const Rule* rule = ruleFor(m_boxes, box);
+    if (!rangePasses(box, rule->sign, rule->backTo) || !deltaPasses(box, rule->sign))
+        return false;
+    return rule->sign != Sign::Diastolic || pairPasses();
+}
+
+bool VitalSignRules::rangePasses(QLineEdit* box, Sign sign, Sign backTo)
+{
+    // An empty box reads as 0, so Enter in it asks.
+    const double value = leadingNumber(box->text());
+    const std::optional<Range> range = rangeOf(sign);
+    if (!range || range->contains(value) || answered(box, Confirmation::Rule::Range))
+        return true;
+    if (!askedYes(range->question(value))) {
+        focusWhole(boxOf(m_boxes, backTo));
+        return false;
+    }
+    keep(box, sign, Confirmation::Rule::Range, range->text(), {});
+    return true;
+}
+
+bool VitalSignRules::deltaPasses(QLineEdit* box, Sign sign)
+{
     const auto question =
         deltaQuestion(sign, box->text(), m_previous, platform::Clock::now(), DeltaLimits::forSign(sign));
-    if (!question)
+    if (!question || answered(box, Confirmation::Rule::Delta))
         return true;
-    const auto answer = platform::MsgBox::show(question->text, u"Message"_s, platform::Icon::Question,
-                                               platform::Buttons::YesNo);
-    if (answer != platform::Answer::Yes) {
-        box->setFocus(Qt::OtherFocusReason);
-        box->selectAll();
+    if (!askedYes(question->text)) {
+        focusWhole(box);
         return false;
     }
     keep(box, sign, Confirmation::Rule::Delta, QString::number(question->bound, 'g', 6), question->previous);
     return true;
+}
+
+bool VitalSignRules::pairPasses()
+{
+    const double systolic = leadingNumber(m_boxes.systolic->text());
+    const double diastolic = leadingNumber(m_boxes.diastolic->text());
+    if (systolic >= diastolic)
+        return true;
+    platform::MsgBox::show(u"INVALID ENTRY!\nDiastolic pressure %1 is above systolic pressure %2."_s.arg(
+        withUnit(Sign::Diastolic, diastolic), withUnit(Sign::Systolic, systolic)));
+    focusWhole(m_boxes.systolic);
+    return false;
+}
+
+bool VitalSignRules::answered(const QLineEdit* box, Confirmation::Rule rule) const
+{
+    return std::any_of(m_kept.begin(), m_kept.end(), [&](const Kept& kept) {
+        return kept.box == box && kept.confirmation.rule == rule &&
+               kept.confirmation.value == box->text().trimmed();
+    });
 }
 
 void VitalSignRules::keep(QLineEdit* box, Sign sign, Confirmation::Rule rule, const QString& bound,

@@ -32,8 +32,9 @@ namespace vitals {
 // changes (chkBP_Click). In one-box mode it hides the diastolic box and the slash
 // label; a window that shows and hides tab contents itself should leave those two to
 // this class. txtO2Sat takes every key up to its length limit; Enter there asks only
-// the delta question and stays. Enter elsewhere moves on with the window's focus
-// chain, as a Tab would.
+// the delta question. Enter moves on with the window's focus chain, as a Tab would,
+// so the window's focus order is the Enter order. Focusing a box by Enter, Tab, a
+// click or after a question selects its whole text, so typing replaces the old value.
 class VitalSignRules final : public QObject
 {
     Q_OBJECT
@@ -70,6 +71,11 @@ public:
     // code (a loader that sets chkBP fills the boxes afterwards).
     void chkBP_Click();
 
+    // Save's turn of the checks that Enter makes: every one not yet answered for the
+    // values now in the boxes, in Enter order, each Yes kept as a confirmation. False at
+    // the first one refused, with the focus there. An empty box asks nothing.
+    bool checkBeforeSave();
+
     // True when the box holds nothing but blanks and line breaks; such a box is
     // emptied. A blank standing between two line breaks counts as content.
     static bool Validate_Text_IsNull(QPlainTextEdit* box);
@@ -79,9 +85,15 @@ protected:
 
 private:
     void applyMode();
+    void focusedIn(QLineEdit* box, Qt::FocusReason reason);
     bool keyPress(QLineEdit* box, QKeyEvent* key);
-    void enterPressed(QLineEdit* box);
-    bool deltaConfirmed(QLineEdit* box);
+    bool inUse(const QLineEdit* box) const;
+    // The checks of one box, as Enter makes them; false when the nurse refused.
+    bool passes(QLineEdit* box);
+    bool rangePasses(QLineEdit* box, Sign sign, Sign backTo);
+    bool deltaPasses(QLineEdit* box, Sign sign);
+    bool pairPasses(); // the systolic value not below the diastolic
+    bool answered(const QLineEdit* box, Confirmation::Rule rule) const;
     void keep(QLineEdit* box, Sign sign, Confirmation::Rule rule, const QString& bound,
               const QString& previous);
 

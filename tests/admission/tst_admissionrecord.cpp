@@ -222,6 +222,8 @@ private slots:
     void requiredFieldsInOrder();
     void bloodPressureValue_data();
     void bloodPressureValue();
+    void enterWalksTheVitalSignsInOrder();
+    void captionsSpellTheirWords();
     void textValues_data();
     void textValues();
     void saveWithPrintPreviewsBothThenResets();
@@ -406,9 +408,9 @@ void TestAdmissionRecord::lookupFillsTheWindow()
                                 f.txtTemperature,
                                 f.txtRespiratoryrate,
                                 f.txtPulserate,
+                                f.txtO2Sat,
                                 f.txtRemarks,
                                 f.cmdOption[2],
-                                f.txtO2Sat,
                                 f.cmdFlowsheet,
                                 f.cmdPrint,
                                 f.chkWithPrint,
@@ -522,9 +524,15 @@ void TestAdmissionRecord::latestVitalSignsFillTheBoxes_data()
     addRows("120/80", QVariant(u"120/80"_s), true, u"120"_s, u"80"_s);
     addRows("one value", QVariant(u"120"_s), false, u"120"_s, QString());
     addRows("no systolic", QVariant(u"/80"_s), true, QString(), u"80"_s);
-    addRows("two slashes", QVariant(u"12/8/0"_s), true, u"12"_s, u"8/0"_s);
+    addRows("no diastolic", QVariant(u"120/"_s), true, u"120"_s, QString());
+    addRows("decimal parts", QVariant(u"120.5/80"_s), true, u"120.5"_s, u"80"_s);
     // Stored values longer than what may be typed load whole, not cut to the limit.
-    addRows("long parts", QVariant(u"1200/80 sitting"_s), true, u"1200"_s, u"80 sitting"_s);
+    addRows("long parts", QVariant(u"1200/800"_s), true, u"1200"_s, u"800"_s);
+    // Anything but a plain pair was typed into the single box, and goes back there whole.
+    addRows("two slashes", QVariant(u"12/8/0"_s), false, u"12/8/0"_s, QString());
+    addRows("a remark after the pair", QVariant(u"120/80 sitting'"_s), false, u"120/80 sitting'"_s,
+            QString());
+    addRows("blanks around the slash", QVariant(u"120 / 80"_s), false, u"120 / 80"_s, QString());
     addRows("NULL", QVariant(), false, QString(), QString());
 }
 
@@ -556,7 +564,8 @@ void TestAdmissionRecord::latestVitalSignsFillTheBoxes()
     QCOMPARE(f.txtBloodPressure[0]->text(), systolic);
     QCOMPARE(f.txtBloodPressure[1]->text(), diastolic);
     QCOMPARE(f.txtBloodPressure[0]->width(), platform::twips::toPixels(twoBoxes ? 615 : 1515));
-    QCOMPARE(vitals::TypingLimit::of(f.txtBloodPressure[0]) == 3, twoBoxes);
+    // The single box takes as much as the stored column holds.
+    QCOMPARE(vitals::TypingLimit::of(f.txtBloodPressure[0]), twoBoxes ? 3 : 20);
     QCOMPARE(f.txtO2Sat->text(), u"97"_s);
     QCOMPARE(f.txtPulserate->text(), u"70"_s);
     QCOMPARE(f.txtRespiratoryrate->text(), u"16"_s);
@@ -650,10 +659,14 @@ void TestAdmissionRecord::bloodPressureValue_data()
     QTest::addColumn<QString>("stored");
     addRows("two boxes empty", true, QString(), QString(), u"/"_s);
     addRows("systolic only", true, u"120"_s, QString(), u"120/"_s);
-    addRows("two boxes with blanks", true, u" 12"_s, u"80 "_s, u"12/80"_s);
+    addRows("two boxes with blanks", true, u" 120"_s, u"80 "_s, u"120/80"_s);
     addRows("one box empty", false, QString(), u"80"_s, QString());
     addRows("one box as typed", false, u" 120/80 sitting "_s, u"70"_s, u"120/80 sitting"_s);
     addRows("one box apostrophe", false, u"12'0"_s, QString(), u"12'0"_s);
+    addRows("one box with a remark", false, u"120/80 sitting'"_s, QString(), u"120/80 sitting'"_s);
+    // The column is varchar(20): what cannot be stored cannot be typed.
+    addRows("one box, longer than the column", false, u"120/80 sitting, left arm"_s, QString(),
+            u"120/80 sitting, left"_s);
 }
 
 void TestAdmissionRecord::bloodPressureValue()
@@ -669,16 +682,71 @@ void TestAdmissionRecord::bloodPressureValue()
     ward.lookUp(WithProfile);
     f.chkWithPrint->setChecked(false);
     f.chkBP->setChecked(twoBoxes);
-    f.txtBloodPressure[0]->setText(systolic);
-    f.txtBloodPressure[1]->setText(diastolic);
+    if (twoBoxes) {
+        // Put in as a loaded value is: their filter refuses the blanks of some rows.
+        f.txtBloodPressure[0]->setText(systolic);
+        f.txtBloodPressure[1]->setText(diastolic);
+    } else {
+        // Typed, as the single box's length limit judges typing.
+        f.txtBloodPressure[0]->setFocus();
+        QTest::keyClicks(f.txtBloodPressure[0], systolic);
+    }
     f.txtO2Sat->setText(u"9'8"_s);
 
     ward.click(f.cmdOption[0]);
 
-    QCOMPARE(MsgBox::takeShown().size(), 0);
+    // 9'8 reads as 9, far below the last taking's 98: Save asks, as Enter would have.
+    const auto shown = MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().text.startsWith(u"O2 saturation was 98 %"_s), qPrintable(shown.first().text));
     const db::RecordSet latest = ward.vitalSigns(WithProfile);
     QCOMPARE(latest.text(0, u"BP"), stored);
     QCOMPARE(latest.text(0, u"O2Sat"), u"9'8"_s); // a bound value needs no escaping
+
+    // Looked up again, in the mode it was saved in.
+    f.chkBP->setChecked(!twoBoxes);
+    ward.lookUp(WithProfile);
+    QCOMPARE(f.chkBP->isChecked(), twoBoxes);
+    QCOMPARE(f.txtBloodPressure[0]->text(), twoBoxes ? systolic.trimmed() : stored);
+    QCOMPARE(f.txtBloodPressure[1]->isVisible(), twoBoxes);
+    if (twoBoxes)
+        QCOMPARE(f.txtBloodPressure[1]->text(), diastolic.trimmed());
+}
+
+// Enter from the blood pressure on goes through the boxes in the order they stand,
+// O2 saturation included, and then to the remarks.
+void TestAdmissionRecord::enterWalksTheVitalSignsInOrder()
+{
+    Ward ward(db::Engine::SQLite);
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(WithProfile); // its last taking, in every range
+    QVERIFY(!f.txtO2Sat->text().isEmpty());
+    f.txtBloodPressure[0]->setFocus();
+
+    QStringList walked;
+    for (int step = 0; step < 6; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        walked << QApplication::focusWidget()->objectName();
+    }
+
+    QVERIFY(MsgBox::takeShown().isEmpty());
+    QCOMPARE(walked, (QStringList{u"txtBloodPressure(1)"_s, u"txtTemperature"_s, u"txtRespiratoryrate"_s,
+                                  u"txtPulserate"_s, u"txtO2Sat"_s, u"txtRemarks"_s}));
+}
+
+// The window's own words: the degree sign, not the ordinal one, and whole words.
+void TestAdmissionRecord::captionsSpellTheirWords()
+{
+    Ward ward(db::Engine::SQLite);
+    frmAdmissionRecord& f = *ward.form;
+    QCOMPARE(f.lblBp[2]->text(), u"°C"_s);
+    QCOMPARE(f.findChild<QLabel*>(u"lblLabel58"_s)->text(), u"Lymph Nodes"_s);
+    QVERIFY(f.txtLympNodes); // the box keeps its name
+    QStringList ordinalSigns;
+    for (const QLabel* label : f.findChildren<QLabel*>())
+        if (label->text().contains(u'\u00BA'))
+            ordinalSigns << label->objectName();
+    QCOMPARE(ordinalSigns, QStringList());
 }
 
 void TestAdmissionRecord::textValues_data()

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -134,6 +135,12 @@ private slots:
         testsupport::addEngineRows();
     }
     void savesWithoutTheTable();
+    void saveAsksWhatEnterWouldHave_data()
+    {
+        testsupport::addEngineColumn();
+        testsupport::addEngineRows();
+    }
+    void saveAsksWhatEnterWouldHave();
 };
 
 void tst_Confirmations::recordedWithTheTaking()
@@ -211,6 +218,72 @@ void tst_Confirmations::savesWithoutTheTable()
     QCOMPARE(MsgBox::takeShown().size(), 0);
     QCOMPARE(ward.takings(), 2);
     QVERIFY(ward.form->txtPulserate->text().isEmpty()); // saved and reset as usual
+}
+
+// Values put in by mouse and Tab, never Enter, then Save: each check Enter would have
+// made runs, in the boxes' order; a refusal stores nothing and leaves the focus in the
+// box; a question answered once is not asked again; the Yes answers are recorded as
+// Enter's are.
+void tst_Confirmations::saveAsksWhatEnterWouldHave()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine);
+    frmAdmissionRecord& f = *ward.form;
+    f.txtADMDiagnosis->setPlainText(u"Pneumonia"_s);
+    f.txtChiefComplaints->setPlainText(u"Cough"_s);
+    f.chkWithPrint->setChecked(false);
+    f.txtBloodPressure[0]->setText(u"80"_s);
+    f.txtBloodPressure[1]->setText(u"90"_s);
+    f.txtTemperature->setText(u"41.1"_s);
+    f.txtPulserate->setText(u"12"_s);
+    f.SSTab1->setCurrentIndex(1); // the vital signs out of sight
+    // As on a small screen at a large scale: the window shows part of its form and scrolls.
+    f.setFixedSize(f.width(), f.height() * 2 / 3);
+    const auto save = [&](QList<platform::Answer> answers) {
+        for (const platform::Answer answer : answers)
+            MsgBox::queueAnswer(answer);
+        QTest::mouseClick(f.cmdOption[0], Qt::LeftButton);
+        QStringList shown;
+        for (const platform::ShownMessage& message : MsgBox::takeShown())
+            shown << message.text;
+        return shown;
+    };
+    using enum platform::Answer;
+    const QString temperature = u"Temperature 41.1 °C is outside 35–41 °C. Is it correct?"_s;
+    const QString temperatureChange = u"Temperature was 37 °C at 08:00 (4 hours ago). Is 41.1 correct?"_s;
+    const QString pulse = u"Pulse rate 12 /min is outside 50–110 /min. Is it correct?"_s;
+    const QString pulseChange = u"Pulse rate was 80 /min at 08:00 (4 hours ago). Is 12 correct?"_s;
+
+    QCOMPARE(
+        save({}),
+        QStringList{u"INVALID ENTRY!\nDiastolic pressure 90 mmHg is above systolic pressure 80 mmHg."_s});
+    QCOMPARE(QApplication::focusWidget(), f.txtBloodPressure[0]);
+    QCOMPARE(f.SSTab1->currentIndex(), 0);
+    QCOMPARE(ward.takings(), 1);
+
+    f.txtBloodPressure[1]->setText(u"60"_s);
+    QCOMPARE(save({No}), QStringList{temperature});
+    QCOMPARE(QApplication::focusWidget(), f.txtTemperature);
+    QCOMPARE(f.txtTemperature->selectedText(), u"41.1"_s);
+    // Scrolled into sight.
+    QCOMPARE(f.txtTemperature->visibleRegion().boundingRect(), f.txtTemperature->rect());
+    QCOMPARE(ward.takings(), 1);
+
+    QCOMPARE(save({Yes, Yes, Yes, No}), (QStringList{temperature, temperatureChange, pulse, pulseChange}));
+    QCOMPARE(QApplication::focusWidget(), f.txtPulserate);
+    QCOMPARE(ward.takings(), 1);
+    QCOMPARE(ward.confirmations().recordCount(), 0);
+
+    QCOMPARE(save({Yes}), QStringList{pulseChange});
+    QCOMPARE(ward.takings(), 2);
+    const db::RecordSet rows = ward.confirmations();
+    QStringList recorded;
+    for (int row = 0; row < rows.recordCount(); ++row)
+        recorded << u"%1 %2 %3 %4"_s.arg(rows.text(row, u"VitalSign"), rows.text(row, u"ConfirmedValue"),
+                                         rows.text(row, u"RuleName"), rows.text(row, u"Marker"));
+    QCOMPARE(recorded, (QStringList{u"PulseRate 12 delta 2"_s, u"PulseRate 12 range 2"_s,
+                                    u"Temperature 41.1 delta 2"_s, u"Temperature 41.1 range 2"_s}));
 }
 
 QTEST_MAIN(tst_Confirmations)

@@ -13,8 +13,11 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <map>
@@ -42,14 +45,15 @@ public:
         temperature = addBox(u"temperature"_s, 1680, 600, 795, 4);
         respiratoryRate = addBox(u"respiratoryRate"_s, 5280, 180, 615, 3);
         pulseRate = addBox(u"pulseRate"_s, 5280, 600, 615, 3);
+        o2Sat = addBox(u"o2Sat"_s, 8280, 180, 1815, 3);
         remarks = new QPlainTextEdit(&window);
         remarks->setObjectName(u"remarks"_s);
-        o2Sat = addBox(u"o2Sat"_s, 8280, 180, 1815, 3);
+        remarks->setGeometry(platform::twips::rect(120, 1100, 4995, 795));
         QWidget* previous = chkBP;
         for (QWidget* next : {static_cast<QWidget*>(systolic), static_cast<QWidget*>(diastolic),
                               static_cast<QWidget*>(temperature), static_cast<QWidget*>(respiratoryRate),
-                              static_cast<QWidget*>(pulseRate), static_cast<QWidget*>(remarks),
-                              static_cast<QWidget*>(o2Sat)}) {
+                              static_cast<QWidget*>(pulseRate), static_cast<QWidget*>(o2Sat),
+                              static_cast<QWidget*>(remarks)}) {
             QWidget::setTabOrder(previous, next);
             previous = next;
         }
@@ -92,7 +96,18 @@ private:
     }
 };
 
-const QString Question = u"Is this Entry Correct ?"_s;
+// The questions and refusal as the nurse reads them.
+QString rangeQuestion(const QString& sign, const QString& value, const QString& limits)
+{
+    return u"%1 %2 is %3. Is it correct?"_s.arg(sign, value, limits);
+}
+const QString Temperature411 = u"Temperature 41.1 °C is outside 35–41 °C. Is it correct?"_s;
+const QString Pulse140 = u"Pulse rate 140 /min is outside 50–110 /min. Is it correct?"_s;
+QString invalidEntry(const QString& diastolic, const QString& systolic)
+{
+    return u"INVALID ENTRY!\nDiastolic pressure %1 mmHg is above systolic pressure %2 mmHg."_s.arg(diastolic,
+                                                                                                   systolic);
+}
 const QDateTime Now(QDate(2026, 12, 13), QTime(12, 0));
 
 // The patient's previous taking, four hours before Now.
@@ -108,7 +123,21 @@ vitals::Taking previousTaking()
             .respiratoryRate = u"18"_s,
             .o2Saturation = u"97"_s};
 }
-const QString Invalid = u"INVALID ENTRY!"_s;
+
+// The answer Yes to the next message box, given on the real box once it is up: while
+// it is shown the window is not the active one, as at the ward.
+void answerRealBoxYes()
+{
+    MsgBox::setScripted(false);
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            box->button(QMessageBox::Yes)->click();
+            timer->deleteLater();
+        }
+    });
+    timer->start(10);
+}
 
 } // namespace
 
@@ -143,6 +172,11 @@ private slots:
     void deltaQuestion_data();
     void deltaQuestion();
     void confirmationsFollowTheBoxes();
+    void typingReplacesTheValue_data();
+    void typingReplacesTheValue();
+    void saveChecks_data();
+    void saveChecks();
+    void saveAsksOnlyWhatIsUnanswered();
     void leadingNumber_data();
     void leadingNumber();
 
@@ -171,8 +205,11 @@ void tst_VitalSigns::keyFilter_data()
     QTest::newRow("systolic: at most 3 characters") << u"systolic"_s << true << u"1234"_s << u"123"_s;
     QTest::newRow("temperature: at most 4 characters") << u"temperature"_s << true << u"36.55"_s << u"36.5"_s;
     QTest::newRow("O2 sat: any key") << u"o2Sat"_s << true << u"9a%"_s << u"9a%"_s;
-    QTest::newRow("one-box blood pressure: any key, no limit")
+    QTest::newRow("one-box blood pressure: any key")
         << u"systolic"_s << false << u"120/80 sitting"_s << u"120/80 sitting"_s;
+    // The stored column holds 20 characters.
+    QTest::newRow("one-box blood pressure: at most 20 characters")
+        << u"systolic"_s << false << u"120/80 sitting, left arm"_s << u"120/80 sitting, left"_s;
 }
 
 void tst_VitalSigns::keyFilter()
@@ -210,7 +247,6 @@ void tst_VitalSigns::enterRule_data()
     QTest::addColumn<QString>("focus");
 
     const QStringList none;
-    const QStringList asked{Question};
     struct Range
     {
         const char* box;
@@ -219,52 +255,74 @@ void tst_VitalSigns::enterRule_data()
         const char* below; // empty: no lower bound
         const char* above;
         const char* next;
+        const char* sign; // as the question names it
+        const char* unit;
+        const char* limits;
     };
-    // The window's focus order: systolic, diastolic, temperature, respiratory, pulse.
+    // The window's focus order, the order the boxes stand in: systolic, diastolic,
+    // temperature, respiratory, pulse, O2 saturation, remarks.
     const Range ranges[] = {
-        {"systolic", "70", "200", "69", "201", "diastolic"},
-        {"temperature", "35", "41", "34.9", "41.1", "respiratoryRate"},
-        {"respiratoryRate", "5", "100", "", "101", "pulseRate"},
-        {"pulseRate", "50", "110", "49", "111", "remarks"},
+        {"systolic", "70", "200", "69", "201", "diastolic", "Systolic pressure", "mmHg",
+         "outside 70–200 mmHg"},
+        {"temperature", "35", "41", "34.9", "41.1", "respiratoryRate", "Temperature", "°C",
+         "outside 35–41 °C"},
+        {"respiratoryRate", "5", "100", "", "101", "pulseRate", "Respiratory rate", "/min", "above 100 /min"},
+        {"pulseRate", "50", "110", "49", "111", "o2Sat", "Pulse rate", "/min", "outside 50–110 /min"},
     };
     for (const Range& r : ranges) {
         const QString box = QString::fromLatin1(r.box);
         const QString next = QString::fromLatin1(r.next);
+        const auto asked = [&r](const char* value) {
+            return QStringList{rangeQuestion(QString::fromUtf8(r.sign),
+                                             QString::fromLatin1(value) + u' ' + QString::fromUtf8(r.unit),
+                                             QString::fromUtf8(r.limits))};
+        };
         QTest::addRow("%s %s: accepted", r.box, r.low)
             << box << QString::fromLatin1(r.low) << u""_s << false << none << next;
         QTest::addRow("%s %s: accepted", r.box, r.high)
             << box << QString::fromLatin1(r.high) << u""_s << false << none << next;
         QTest::addRow("%s %s: No stays", r.box, r.above)
-            << box << QString::fromLatin1(r.above) << u""_s << false << asked << box;
+            << box << QString::fromLatin1(r.above) << u""_s << false << asked(r.above) << box;
         QTest::addRow("%s %s: Yes moves on", r.box, r.above)
-            << box << QString::fromLatin1(r.above) << u""_s << true << asked << next;
+            << box << QString::fromLatin1(r.above) << u""_s << true << asked(r.above) << next;
         if (*r.below)
             QTest::addRow("%s %s: No stays", r.box, r.below)
-                << box << QString::fromLatin1(r.below) << u""_s << false << asked << box;
+                << box << QString::fromLatin1(r.below) << u""_s << false << asked(r.below) << box;
     }
+    const auto systolicAsked = [](const QString& value) {
+        return QStringList{
+            rangeQuestion(u"Systolic pressure"_s, value + u" mmHg"_s, u"outside 70–200 mmHg"_s)};
+    };
+    const auto diastolicAsked = [](const QString& value) {
+        return rangeQuestion(u"Diastolic pressure"_s, value + u" mmHg"_s, u"outside 50–150 mmHg"_s);
+    };
     QTest::newRow("systolic empty reads as 0")
-        << u"systolic"_s << u""_s << u""_s << false << asked << u"systolic"_s;
+        << u"systolic"_s << u""_s << u""_s << false << systolicAsked(u"0"_s) << u"systolic"_s;
     QTest::newRow("systolic read up to the slash")
-        << u"systolic"_s << u"12/"_s << u""_s << false << asked << u"systolic"_s;
+        << u"systolic"_s << u"12/"_s << u""_s << false << systolicAsked(u"12"_s) << u"systolic"_s;
 
     QTest::newRow("diastolic 50 under 200")
         << u"diastolic"_s << u"50"_s << u"200"_s << false << none << u"temperature"_s;
     QTest::newRow("diastolic 150 under 200")
         << u"diastolic"_s << u"150"_s << u"200"_s << false << none << u"temperature"_s;
     QTest::newRow("diastolic 151: No goes to systolic")
-        << u"diastolic"_s << u"151"_s << u"200"_s << false << asked << u"systolic"_s;
+        << u"diastolic"_s << u"151"_s << u"200"_s << false << QStringList{diastolicAsked(u"151"_s)}
+        << u"systolic"_s;
     QTest::newRow("diastolic 40: No goes to systolic")
-        << u"diastolic"_s << u"40"_s << u"120"_s << false << asked << u"systolic"_s;
-    QTest::newRow("diastolic 151: Yes moves on")
-        << u"diastolic"_s << u"151"_s << u"200"_s << true << asked << u"temperature"_s;
-    QTest::newRow("diastolic above systolic")
-        << u"diastolic"_s << u"90"_s << u"80"_s << false << QStringList{Invalid} << u"systolic"_s;
+        << u"diastolic"_s << u"40"_s << u"120"_s << false << QStringList{diastolicAsked(u"40"_s)}
+        << u"systolic"_s;
+    QTest::newRow("diastolic 151: Yes moves on") << u"diastolic"_s << u"151"_s << u"200"_s << true
+                                                 << QStringList{diastolicAsked(u"151"_s)} << u"temperature"_s;
+    QTest::newRow("diastolic above systolic") << u"diastolic"_s << u"90"_s << u"80"_s << false
+                                              << QStringList{invalidEntry(u"90"_s, u"80"_s)} << u"systolic"_s;
     QTest::newRow("diastolic equal to systolic")
         << u"diastolic"_s << u"90"_s << u"90"_s << false << none << u"temperature"_s;
     QTest::newRow("diastolic 160 confirmed, still above systolic")
-        << u"diastolic"_s << u"160"_s << u"120"_s << true << QStringList{Question, Invalid} << u"systolic"_s;
+        << u"diastolic"_s << u"160"_s << u"120"_s << true
+        << QStringList{diastolicAsked(u"160"_s), invalidEntry(u"160"_s, u"120"_s)} << u"systolic"_s;
 
-    QTest::newRow("O2 sat: no rule") << u"o2Sat"_s << u"12"_s << u""_s << false << none << u"o2Sat"_s;
+    QTest::newRow("O2 sat: no range, moves on to the remarks")
+        << u"o2Sat"_s << u"12"_s << u""_s << false << none << u"remarks"_s;
 }
 
 void tst_VitalSigns::enterRule()
@@ -292,6 +350,9 @@ void tst_VitalSigns::enterRule()
     QVERIFY(QApplication::focusWidget());
     QCOMPARE(QApplication::focusWidget()->objectName(), focus);
     QCOMPARE(edit->text(), text); // Enter never types into the box
+    // Wherever the focus lands, typing replaces the box's value.
+    if (auto* focused = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+        QCOMPARE(focused->selectedText(), focused->text());
 }
 
 void tst_VitalSigns::deltaQuestion_data()
@@ -305,16 +366,16 @@ void tst_VitalSigns::deltaQuestion_data()
 
     const QString pulseDelta = u"Pulse rate was 80 /min at 08:00 (4 hours ago). Is 140 correct?"_s;
     QTest::newRow("pulse 140: range Yes, delta Yes")
-        << u"pulseRate"_s << u"140"_s << QList<bool>{true, true} << QStringList{Question, pulseDelta}
-        << u"remarks"_s << QStringList{u"PulseRate range 50-110"_s, u"PulseRate delta 30"_s};
+        << u"pulseRate"_s << u"140"_s << QList<bool>{true, true} << QStringList{Pulse140, pulseDelta}
+        << u"o2Sat"_s << QStringList{u"PulseRate range 50-110"_s, u"PulseRate delta 30"_s};
     QTest::newRow("pulse 140: range Yes, delta No")
-        << u"pulseRate"_s << u"140"_s << QList<bool>{true, false} << QStringList{Question, pulseDelta}
+        << u"pulseRate"_s << u"140"_s << QList<bool>{true, false} << QStringList{Pulse140, pulseDelta}
         << u"pulseRate"_s << QStringList{u"PulseRate range 50-110"_s};
     QTest::newRow("pulse 140: range No asks no more")
-        << u"pulseRate"_s << u"140"_s << QList<bool>{false} << QStringList{Question} << u"pulseRate"_s
+        << u"pulseRate"_s << u"140"_s << QList<bool>{false} << QStringList{Pulse140} << u"pulseRate"_s
         << QStringList{};
     QTest::newRow("pulse 105: within both")
-        << u"pulseRate"_s << u"105"_s << QList<bool>{} << QStringList{} << u"remarks"_s << QStringList{};
+        << u"pulseRate"_s << u"105"_s << QList<bool>{} << QStringList{} << u"o2Sat"_s << QStringList{};
     QTest::newRow("temperature 39: delta only")
         << u"temperature"_s << u"39"_s << QList<bool>{true}
         << QStringList{u"Temperature was 37 °C at 08:00 (4 hours ago). Is 39 correct?"_s}
@@ -324,13 +385,13 @@ void tst_VitalSigns::deltaQuestion_data()
         << QStringList{u"Systolic pressure was 120 mmHg at 08:00 (4 hours ago). Is 170 correct?"_s}
         << u"diastolic"_s << QStringList{u"Systolic delta 40"_s};
     const QString o2Delta = u"O2 saturation was 97 % at 08:00 (4 hours ago). Is 90 correct?"_s;
-    QTest::newRow("O2 90: delta Yes stays")
-        << u"o2Sat"_s << u"90"_s << QList<bool>{true} << QStringList{o2Delta} << u"o2Sat"_s
+    QTest::newRow("O2 90: delta Yes moves on")
+        << u"o2Sat"_s << u"90"_s << QList<bool>{true} << QStringList{o2Delta} << u"remarks"_s
         << QStringList{u"O2Saturation delta 5"_s};
     QTest::newRow("O2 90: delta No") << u"o2Sat"_s << u"90"_s << QList<bool>{false} << QStringList{o2Delta}
                                      << u"o2Sat"_s << QStringList{};
     QTest::newRow("O2 99: a rise asks nothing")
-        << u"o2Sat"_s << u"99"_s << QList<bool>{} << QStringList{} << u"o2Sat"_s << QStringList{};
+        << u"o2Sat"_s << u"99"_s << QList<bool>{} << QStringList{} << u"remarks"_s << QStringList{};
 }
 
 void tst_VitalSigns::deltaQuestion()
@@ -357,9 +418,8 @@ void tst_VitalSigns::deltaQuestion()
         texts << message.text;
     QCOMPARE(texts, shown);
     QCOMPARE(QApplication::focusWidget()->objectName(), focus);
-    // No to the delta question leaves the value selected for retyping.
-    const bool deltaRefused = !answers.isEmpty() && !answers.last() && shown.last() != Question;
-    QCOMPARE(edit->selectedText(), deltaRefused ? text : QString());
+    // No to a question leaves the value selected for retyping.
+    QCOMPARE(edit->selectedText(), focus == box ? text : QString());
     QStringList kept;
     for (const vitals::Confirmation& c : m_form->rules->confirmations()) {
         QCOMPARE(c.value, text);
@@ -391,6 +451,165 @@ void tst_VitalSigns::confirmationsFollowTheBoxes()
     QVERIFY(m_form->rules->confirmations().isEmpty());
 }
 
+// The respiratory rate holds 18 and the nurse types 22: however the box got the focus,
+// the old value goes.
+void tst_VitalSigns::typingReplacesTheValue_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Tab from the temperature") << u"tab"_s;
+    QTest::newRow("Enter in the temperature") << u"enter"_s;
+    QTest::newRow("Enter after a question") << u"question"_s;
+    QTest::newRow("a click") << u"click"_s;
+    QTest::newRow("Ctrl+A in the box") << u"ctrl+a"_s;
+}
+
+void tst_VitalSigns::typingReplacesTheValue()
+{
+    QFETCH(QString, how);
+    VitalSignsWindow& f = *m_form;
+    f.temperature->setText(how == u"question" ? u"41.1"_s : u"37.0"_s);
+    f.respiratoryRate->setText(u"18"_s);
+    QLineEdit* start = how == u"click" ? f.systolic : how == u"ctrl+a" ? f.respiratoryRate : f.temperature;
+    start->setFocus(); // by the program: the caret after the text, nothing selected
+
+    if (how == u"tab") {
+        QTest::keyClick(start, Qt::Key_Tab);
+    } else if (how == u"enter") {
+        QTest::keyClick(start, Qt::Key_Return);
+    } else if (how == u"question") {
+        answerRealBoxYes();
+        QTest::keyClick(start, Qt::Key_Return);
+        // The window manager gives the window back its activation once the box is gone.
+        QApplication::setActiveWindow(&f.window);
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    } else if (how == u"click") {
+        QTest::mouseClick(f.respiratoryRate, Qt::LeftButton, {}, QPoint(3, f.respiratoryRate->height() / 2));
+    } else {
+        QTest::keyClick(start, Qt::Key_A, Qt::ControlModifier);
+    }
+    QCoreApplication::processEvents();
+
+    QCOMPARE(QApplication::focusWidget(), f.respiratoryRate);
+    QTest::keyClicks(f.respiratoryRate, u"22"_s);
+    QCOMPARE(f.respiratoryRate->text(), u"22"_s);
+}
+
+// The boxes filled without Enter (moved between by mouse or Tab), then Save's check.
+// Values: systolic, diastolic, temperature, respiratory rate, pulse rate, O2 saturation.
+void tst_VitalSigns::saveChecks_data()
+{
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<bool>("twoBoxes");
+    QTest::addColumn<bool>("withPrevious"); // the previous taking, four hours before
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("focus"); // empty: the save may go on
+    QTest::addColumn<QStringList>("confirmed");
+
+    const QStringList wrong{u"80"_s, u"90"_s, u"41.1"_s, u"18"_s, u"12"_s, u"97"_s};
+    const QStringList pairFixed{u"120"_s, u"80"_s, u"41.1"_s, u"18"_s, u"12"_s, u"97"_s};
+    const QString pulse12 = rangeQuestion(u"Pulse rate"_s, u"12 /min"_s, u"outside 50–110 /min"_s);
+    QTest::newRow("80/90: refused at the pair, before anything else")
+        << wrong << true << false << QList<bool>{} << QStringList{invalidEntry(u"90"_s, u"80"_s)}
+        << u"systolic"_s << QStringList{};
+    QTest::newRow("41.1 °C: No") << pairFixed << true << false << QList<bool>{false}
+                                 << QStringList{Temperature411} << u"temperature"_s << QStringList{};
+    QTest::newRow("41.1 °C: Yes, pulse 12: No")
+        << pairFixed << true << false << QList<bool>{true, false} << QStringList{Temperature411, pulse12}
+        << u"pulseRate"_s << QStringList{u"Temperature range 35-41"_s};
+    QTest::newRow("both Yes: saved with both confirmations")
+        << pairFixed << true << false << QList<bool>{true, true} << QStringList{Temperature411, pulse12}
+        << QString() << QStringList{u"Temperature range 35-41"_s, u"PulseRate range 50-110"_s};
+    QTest::newRow("diastolic 160: Yes, still above the systolic")
+        << QStringList{u"120"_s, u"160"_s, u"37"_s, u"18"_s, u"80"_s, u"97"_s} << true << false
+        << QList<bool>{true}
+        << QStringList{rangeQuestion(u"Diastolic pressure"_s, u"160 mmHg"_s, u"outside 50–150 mmHg"_s),
+                       invalidEntry(u"160"_s, u"120"_s)}
+        << u"systolic"_s << QStringList{u"Diastolic range 50-150"_s};
+    QTest::newRow("pulse 140 against the previous taking: range and change")
+        << QStringList{u"120"_s, u"80"_s, u"37"_s, u"18"_s, u"140"_s, u"97"_s} << true << true
+        << QList<bool>{true, true}
+        << QStringList{Pulse140, u"Pulse rate was 80 /min at 08:00 (4 hours ago). Is 140 correct?"_s}
+        << QString() << QStringList{u"PulseRate range 50-110"_s, u"PulseRate delta 30"_s};
+    QTest::newRow("O2 90 against the previous taking: No")
+        << QStringList{u"120"_s, u"80"_s, u"37"_s, u"18"_s, u"80"_s, u"90"_s} << true << true
+        << QList<bool>{false}
+        << QStringList{u"O2 saturation was 97 % at 08:00 (4 hours ago). Is 90 correct?"_s} << u"o2Sat"_s
+        << QStringList{};
+    QTest::newRow("within every range")
+        << QStringList{u"120"_s, u"80"_s, u"37"_s, u"18"_s, u"80"_s, u"97"_s} << true << true << QList<bool>{}
+        << QStringList{} << QString() << QStringList{};
+    // A sign not taken is no value: Enter in an empty box asks, Save does not.
+    QTest::newRow("empty boxes") << QStringList{u""_s, u""_s, u""_s, u""_s, u""_s, u""_s} << true << true
+                                 << QList<bool>{} << QStringList{} << QString() << QStringList{};
+    QTest::newRow("one box: free text, as on Enter")
+        << QStringList{u"80/90 sitting"_s, u"90"_s, u"37"_s, u"18"_s, u"80"_s, u"97"_s} << false << false
+        << QList<bool>{} << QStringList{} << QString() << QStringList{};
+}
+
+void tst_VitalSigns::saveChecks()
+{
+    QFETCH(QStringList, values);
+    QFETCH(bool, twoBoxes);
+    QFETCH(bool, withPrevious);
+    QFETCH(QList<bool>, answers);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, focus);
+    QFETCH(QStringList, confirmed);
+
+    VitalSignsWindow& f = *m_form;
+    platform::Clock::setFixed(Now);
+    f.rules->setPreviousTaking(withPrevious ? std::optional(previousTaking()) : std::nullopt);
+    f.chkBP->setChecked(twoBoxes);
+    const QList<QLineEdit*> boxes{f.systolic,        f.diastolic, f.temperature,
+                                  f.respiratoryRate, f.pulseRate, f.o2Sat};
+    for (qsizetype i = 0; i < boxes.size(); ++i)
+        boxes[i]->setText(values[i]);
+    f.remarks->setFocus();
+    for (bool yes : answers)
+        MsgBox::queueAnswer(yes ? platform::Answer::Yes : platform::Answer::No);
+
+    QCOMPARE(f.rules->checkBeforeSave(), focus.isEmpty());
+
+    QStringList texts;
+    for (const platform::ShownMessage& message : MsgBox::takeShown())
+        texts << message.text;
+    QCOMPARE(texts, shown);
+    auto* focused = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QCOMPARE(focused ? focused->objectName() : QString(), focus);
+    if (focused)
+        QCOMPARE(focused->selectedText(), focused->text());
+    QStringList kept;
+    for (const vitals::Confirmation& c : f.rules->confirmations())
+        kept << u"%1 %2 %3"_s.arg(vitals::infoOf(c.sign).key, c.ruleKey(), c.bound);
+    QCOMPARE(kept, confirmed);
+}
+
+// A question answered on Enter is not asked again by Save while the value stands;
+// a value typed over is.
+void tst_VitalSigns::saveAsksOnlyWhatIsUnanswered()
+{
+    VitalSignsWindow& f = *m_form;
+    f.temperature->setText(u"41.1"_s);
+    f.temperature->setFocus();
+    MsgBox::queueAnswer(platform::Answer::Yes);
+    QTest::keyClick(f.temperature, Qt::Key_Return);
+    QCOMPARE(MsgBox::takeShown().size(), 1);
+
+    QVERIFY(f.rules->checkBeforeSave());
+    QVERIFY(MsgBox::takeShown().isEmpty());
+    QCOMPARE(f.rules->confirmations().size(), 1);
+
+    f.temperature->setText(u"41.2"_s);
+    MsgBox::queueAnswer(platform::Answer::No);
+    QVERIFY(!f.rules->checkBeforeSave());
+    const auto shown = MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, u"Temperature 41.2 °C is outside 35–41 °C. Is it correct?"_s);
+    QCOMPARE(QApplication::focusWidget(), f.temperature);
+    QVERIFY(f.rules->confirmations().isEmpty());
+}
+
 void tst_VitalSigns::questionAndInvalidEntryLookTheirPart()
 {
     m_form->systolic->setText(u"80"_s);
@@ -404,7 +623,7 @@ void tst_VitalSigns::questionAndInvalidEntryLookTheirPart()
     QCOMPARE(shown[0].title, u"Message"_s);
     QCOMPARE(shown[0].icon, platform::Icon::Question);
     QCOMPARE(shown[0].buttons, platform::Buttons::YesNo);
-    QCOMPARE(shown[1].text, Invalid);
+    QCOMPARE(shown[1].text, invalidEntry(u"160"_s, u"80"_s));
     QCOMPARE(shown[1].title, MsgBox::applicationTitle()); // no title of its own
     QCOMPARE(shown[1].icon, platform::Icon::None);
     QCOMPARE(shown[1].buttons, platform::Buttons::Ok);
