@@ -2,6 +2,10 @@
 # A throwaway PostgreSQL server for the tests: a new cluster in a temporary folder,
 # owned by an unprivileged user, listening on a free local port and a private socket.
 #   scripts/pg-server.sh start   prints: export AR_TEST_PG='...'; export AR_PG_DIR=...
+#                                AR_TEST_PG names the superuser ar; the server also has the roles
+#                                the program's databases are made with: ar_owner (no superuser;
+#                                owns the tables, as hospital-admin's role does) and ar_runtime
+#                                (the program's role), named in AR_TEST_PG_OWNER and AR_TEST_PG_RUNTIME
 #   scripts/pg-server.sh start-pair   a primary and a streaming standby with synchronous
 #                                     replication; prints: export AR_TEST_PG_PAIR='host=DIR,DIR
 #                                     port=P,S user=ar target_session_attrs=read-write'; export AR_PG_PAIR_DIR=DIR
@@ -35,7 +39,10 @@ start)
     port=$(free_port)
     as_owner "$bindir/initdb" -D "$dir/data" -U ar --auth=trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1
     start_server "$dir" data "$port"
-    echo "export AR_TEST_PG='host=$dir port=$port user=ar'; export AR_PG_DIR=$dir; export AR_PG_PORT=$port"
+    as_owner "$bindir/psql" -h "$dir" -p "$port" -U ar -d postgres -qAt \
+        -c "CREATE ROLE ar_owner LOGIN CREATEDB NOSUPERUSER" -c "CREATE ROLE ar_runtime LOGIN NOSUPERUSER" >/dev/null
+    echo "export AR_TEST_PG='host=$dir port=$port user=ar'; export AR_PG_DIR=$dir; export AR_PG_PORT=$port;" \
+        "export AR_TEST_PG_OWNER=ar_owner; export AR_TEST_PG_RUNTIME=ar_runtime"
     ;;
 halt)
     dir=${2:?usage: pg-server.sh halt DIR}

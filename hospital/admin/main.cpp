@@ -34,8 +34,11 @@ int usage(bool asked = false)
            "--odbc DSN]\n"
            "                      [--password-file FILE] COMMAND\n"
            "commands:\n"
-           "  init                          create the tables and procedures (keeps existing data)\n"
-           "  demo                          init, then fill an empty database with the demo hospital\n"
+           "  init [RUNTIME-ROLE]           create the tables and procedures (keeps existing data);\n"
+           "                                with a role, grant-runtime to it as well\n"
+           "  demo [RUNTIME-ROLE]           init, then fill an empty database with the demo hospital\n"
+           "  grant-runtime ROLE            give the program's role what the nursing station needs and\n"
+           "                                nothing more (run as the owner of the tables; not on SQLite)\n"
            "  upgrade                       add the program's own tables to an existing hospital database\n"
            "                                (touches none of the hospital's tables or rows; safe to repeat)\n"
            "  add-user CODE USER LAST FIRST DEPT[,DEPT...]   add an employee; asks for the password twice\n"
@@ -82,10 +85,34 @@ int addUser(db::Connection& c, const QStringList& a)
     return 0;
 }
 
-int demo(db::Connection& c)
+// grant-runtime ROLE; also the last step of init and demo when they name a role, once the
+// tables it is granted are there.
+int grantRuntime(db::Connection& c, const QStringList& a)
 {
+    if (a.size() != 1)
+        return usage();
+    hospital::Schema::grantRuntime(c, a[0]);
+    out() << "The role " << a[0] << " may now run the program on " << db::engineName(c.engine()) << ".\n";
+    return 0;
+}
+
+int init(db::Connection& c, const QStringList& a)
+{
+    if (a.size() > 1)
+        return usage();
+    hospital::Schema::create(c);
+    out() << "Schema ready on " << db::engineName(c.engine()) << ".\n";
+    return a.isEmpty() ? 0 : grantRuntime(c, a);
+}
+
+int demo(db::Connection& c, const QStringList& a)
+{
+    if (a.size() > 1)
+        return usage();
     hospital::Schema::create(c);
     hospital::DemoData::seed(c);
+    if (!a.isEmpty())
+        grantRuntime(c, a);
     out() << "DEMO DATA: an invented hospital, for trying the program only.\n"
              "Demo log-ins (user name / password):\n";
     for (const auto& login : hospital::DemoData::logins())
@@ -140,6 +167,8 @@ int main(int argc, char** argv)
         return 0;
     }
     db::Profile profile = db::Profile::defaultProfile();
+    // Applied once the connection is known: --postgres and --odbc start a profile afresh.
+    QString passwordFile;
     try {
         while (!args.isEmpty() && args.first().startsWith(u"--"_s) && args.first() != u"--admissions"_s) {
             const QString option = args.takeFirst();
@@ -153,23 +182,24 @@ int main(int argc, char** argv)
             else if (option == u"--odbc"_s)
                 profile = db::Profile::fromConnectionString(u"odbc:"_s + value);
             else if (option == u"--password-file"_s)
-                profile.passwordFile = value;
+                passwordFile = value;
             else
                 return usage();
         }
         if (args.isEmpty())
             return usage();
+        if (!passwordFile.isEmpty())
+            profile.passwordFile = passwordFile;
         profile.loadPassword();
         db::Connection connection(profile);
         connection.open(db::Connection::Missing::Create);
         const QString command = args.takeFirst();
-        if (command == u"init"_s) {
-            hospital::Schema::create(connection);
-            out() << "Schema ready on " << db::engineName(profile.engine) << ".\n";
-            return 0;
-        }
+        if (command == u"init"_s)
+            return init(connection, args);
         if (command == u"demo"_s)
-            return demo(connection);
+            return demo(connection, args);
+        if (command == u"grant-runtime"_s)
+            return grantRuntime(connection, args);
         if (command == u"upgrade"_s) {
             hospital::Schema::upgrade(connection);
             out() << "The program's own tables are ready on " << db::engineName(profile.engine) << ".\n";

@@ -8,10 +8,25 @@
 // Hospital databases for tests: every call gives a fresh database of its own, on
 // SQLite (temporary files) or on the PostgreSQL server that ./test.sh starts
 // (AR_TEST_PG holds its libpq options; without it PostgreSQL cases are skipped,
-// unless AR_REQUIRE_PG is set, which makes them fail instead).
+// unless AR_REQUIRE_PG is set, which makes them fail instead). On PostgreSQL the tables
+// belong to a role that is no superuser (AR_TEST_PG_OWNER, as hospital-admin's role), and
+// the program's runtime role (AR_TEST_PG_RUNTIME) holds the grants hospital-admin gives it;
+// scripts/pg-server.sh makes both roles.
 namespace testsupport {
 
-enum class Content { Empty, Demo };
+enum class Content
+{
+    Empty,
+    Demo
+};
+
+// Who a fresh database's connection logs in as: the owner of the tables (fixtures), or
+// the role the program runs as. SQLite has no roles: both are the files' owner.
+enum class Role
+{
+    Owner,
+    Runtime
+};
 
 // Adds the column "engine" and one row per engine, named "<prefix>sqlite" and "<prefix>postgres".
 void addEngineColumn();
@@ -20,18 +35,23 @@ void addEngineRows(const char* prefix = "");
 // Skips (or fails) the current test when the engine cannot be reached here.
 bool engineAvailable(db::Engine engine);
 
-std::unique_ptr<db::Connection> freshDatabase(db::Engine engine, Content content = Content::Demo);
+std::unique_ptr<db::Connection> freshDatabase(db::Engine engine, Content content = Content::Demo,
+                                              Role role = Role::Owner);
 
-// The profile of the last fresh database (to open a second connection to it).
+// The profile of the last fresh database, as the role asked for (to open a second connection to it).
 db::Profile lastProfile();
+
+// A connection to the last fresh database as the owner of its tables: for the fixtures and
+// checks that the program's role may not write or read.
+std::unique_ptr<db::Connection> ownerConnection();
 
 } // namespace testsupport
 
-#define AR_REQUIRE_ENGINE(engine)                                                                         \
-    do {                                                                                                  \
-        if (!testsupport::engineAvailable(engine)) {                                                      \
-            if (qEnvironmentVariableIsSet("AR_REQUIRE_PG"))                                               \
-                QFAIL("PostgreSQL is required (AR_REQUIRE_PG) but AR_TEST_PG is not set");                \
-            QSKIP("PostgreSQL test server not configured (set AR_TEST_PG, as ./test.sh does)");           \
-        }                                                                                                 \
+#define AR_REQUIRE_ENGINE(engine)                                                                            \
+    do {                                                                                                     \
+        if (!testsupport::engineAvailable(engine)) {                                                         \
+            if (qEnvironmentVariableIsSet("AR_REQUIRE_PG"))                                                  \
+                QFAIL("PostgreSQL is required (AR_REQUIRE_PG) but AR_TEST_PG is not set");                   \
+            QSKIP("PostgreSQL test server not configured (set AR_TEST_PG, as ./test.sh does)");              \
+        }                                                                                                    \
     } while (false)
