@@ -136,7 +136,9 @@ std::unique_ptr<db::Connection> freshPostgres(Content content, Role role)
     const QString name = u"ar_t_"_s + QUuid::createUuid().toString(QUuid::Id128).left(16);
     createDatabase(name, u"TEMPLATE "_s + tpl);
     lastOwner() = postgresProfile(name, ownerRole());
-    last() = role == Role::Owner ? lastOwner() : postgresProfile(name, runtimeRole());
+    last() = role == Role::Owner     ? lastOwner()
+             : role == Role::Runtime ? postgresProfile(name, runtimeRole())
+                                     : postgresProfile(name);
     auto c = std::make_unique<db::Connection>(last());
     c->open();
     return c;

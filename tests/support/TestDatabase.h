@@ -20,12 +20,14 @@ enum class Content
     Demo
 };
 
-// Who a fresh database's connection logs in as: the owner of the tables (fixtures), or
-// the role the program runs as. SQLite has no roles: both are the files' owner.
+// Who a fresh database's connection logs in as: the owner of the tables (fixtures), the
+// role the program runs as, or the server's administrator (a superuser: for tests that
+// make roles of their own). SQLite has no roles: all are the files' owner.
 enum class Role
 {
     Owner,
-    Runtime
+    Runtime,
+    Administrator
 };
 
 // Adds the column "engine" and one row per engine, named "<prefix>sqlite" and "<prefix>postgres".
