@@ -950,9 +950,7 @@ void frmAdmissionRecord::cmdUpdatePatientHistory_Click()
             {currentUser().EmployeeCode(), idNum, history::Revisions::HistoryKind,
              history::RecordFields::fromHistoryUpdate(course)},
             [&] {
-                connection.execute(
-                    u"update  Patient_Data.dbo.tbPatientHistory set CourseWard = ? where IDNum = ?"_s,
-                    {course, idNum});
+                connection.executeNamed(u"UpdateCourseWard", {course, idNum});
             }))
         return;
     LoadPatientRecord();

@@ -57,6 +57,7 @@ bool CurrentUser::openConnection()
 void CurrentUser::ShowMain()
 {
     m_connected = false;
+    Authenticator::prepare();
     if (!openConnection())
         return;
     LoginDialog dialog(
@@ -71,12 +72,14 @@ bool CurrentUser::tryLogIn(const QString& user, const QString& password)
     Authenticator authenticator(sqlconnection(), m_departmentCode);
     const Authenticator::Result result = authenticator.logIn(user, password);
     if (result.outcome != Authenticator::Outcome::Accepted) {
-        // The typed name, never the password; a lock names the account when it is one.
+        // Never the password. A name that is no employee's may be a password typed into the
+        // wrong box: it is kept only as its keyed hash, which still groups repeated attempts.
         const bool locked = result.outcome == Authenticator::Outcome::Locked;
+        const bool known = !result.employeeCode.isEmpty();
         audit::record(sqlconnection(), {locked ? audit::Event::LockOut : audit::Event::FailedLogIn,
-                                        result.employeeCode.isEmpty() ? user.trimmed() : result.employeeCode,
+                                        known ? result.employeeCode : u"?"_s + result.nameKey,
                                         {},
-                                        u"typed: %1"_s.arg(user.trimmed())});
+                                        known ? u"typed: %1"_s.arg(user.trimmed()) : u"unknown user name"_s});
         platform::MsgBox::show(authenticator.message(result), u"Message"_s, platform::Icon::Warning);
         return false;
     }

@@ -86,6 +86,19 @@ constexpr QStringView countLoginFailureStandard =
     u"INSERT INTO Build_File.tbLoginFailure (UserName, FailedLogins) VALUES (?, 1) "
     u"ON CONFLICT (UserName) DO UPDATE SET FailedLogins = tbLoginFailure.FailedLogins + 1";
 
+// The drawing of one view: nine values of the row, then the admission and file name it
+// replaces. The insert follows only where the update changed no row.
+constexpr QStringView updatePatientImage =
+    u"UPDATE Patient_Data.tbpatientimage SET HospNum = ?, IDNum = ?, DoctorID = ?, TransDate = ?, "
+    u"FileName = ?, FileType = ?, FileSize = ?, imgnote = ?, PatImage = ? WHERE IDNum = ? AND FileName = ?";
+constexpr QStringView insertPatientImage =
+    u"INSERT INTO Patient_Data.tbpatientimage (HospNum, IDNum, DoctorID, TransDate, FileName, FileType, "
+    u"FileSize, imgnote, PatImage) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr QStringView deletePatientImage =
+    u"DELETE FROM Patient_Data.tbpatientimage WHERE IDNum = ? AND FileName = ?";
+
+// The hospital's tables are written by functions on PostgreSQL, where the program's role
+// may not write them itself; the two other engines run the statement as it is.
 constexpr Catalogue::Entry entries[] = {
     {u"UpdateVitalSigns", vitalSignsSqlite, u"SELECT Station.sp_Nurse_UpdateVitalSigns(?, ?, ?, ?, ?, ?, ?)",
      u"EXEC STATION..sp_Nurse_UpdateVitalSigns ?, ?, ?, ?, ?, ?, ?"},
@@ -95,10 +108,29 @@ constexpr Catalogue::Entry entries[] = {
     {u"GetForm3Discharge", dischargeCountsSqlite, u"SELECT * FROM Medicare.sp_Medic_GetForm3_Discharge(?)",
      u"EXEC Medicare..sp_Medic_GetForm3_Discharge ?"},
     {u"LoadPrintData", printDataStandard, printDataStandard, printDataSqlServer},
+    // The nurse's course in the ward over the history's text: the course, then the admission.
+    {u"UpdateCourseWard", u"UPDATE Patient_Data.tbpatienthistory SET CourseWard = ? WHERE IDNum = ?",
+     u"SELECT Patient_Data.sp_Nurse_Update_CourseWard(?, ?)",
+     u"EXEC Patient_Data..sp_Nurse_Update_CourseWard ?, ?"},
+    {u"UpdatePatientImage", updatePatientImage,
+     u"SELECT Patient_Data.sp_Nurse_Store_PatientImage(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+     u"EXEC Patient_Data..sp_Nurse_Store_PatientImage ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?"},
+    {u"InsertPatientImage", insertPatientImage,
+     u"SELECT Patient_Data.sp_Nurse_Add_PatientImage(?, ?, ?, ?, ?, ?, ?, ?, ?)",
+     u"EXEC Patient_Data..sp_Nurse_Add_PatientImage ?, ?, ?, ?, ?, ?, ?, ?, ?"},
+    {u"DeletePatientImage", deletePatientImage, u"SELECT Patient_Data.sp_Nurse_Delete_PatientImage(?, ?)",
+     u"EXEC Patient_Data..sp_Nurse_Delete_PatientImage ?, ?"},
     {u"CountLoginFailure", countLoginFailureStandard, countLoginFailureStandard,
      u"MERGE Build_File..tbLoginFailure WITH (HOLDLOCK) AS t USING (SELECT ? AS UserName) AS s "
      u"ON t.UserName = s.UserName WHEN MATCHED THEN UPDATE SET FailedLogins = t.FailedLogins + 1 "
      u"WHEN NOT MATCHED THEN INSERT (UserName, FailedLogins) VALUES (s.UserName, 1);"},
+    // One log-in attempt and its success (components/Authenticator): the server counts, locks
+    // and hands out a password's hash as the owner of the employee table. SQLite, which has
+    // no roles, runs the same steps in the program.
+    {u"LogInAttempt", u"", u"SELECT * FROM Build_File.fn_Login_Attempt(?, ?)",
+     u"EXEC Build_File..sp_Login_Attempt ?, ?"},
+    {u"LogInSucceeded", u"", u"SELECT Build_File.fn_Login_Succeeded(?)",
+     u"EXEC Build_File..sp_Login_Succeeded ?"},
     // Serialises the saves of one record (the bound text names it) until the transaction ends.
     // SQLite locks the whole station file: a write, even of no row, takes its write lock
     // before the revision is read, which a read-first transaction could not upgrade to.

@@ -197,15 +197,8 @@ void DiagramStore::storeBytes(db::Connection& c, const ImageKey& image, const QB
     std::optional<db::Transaction> transaction;
     if (!c.inTransaction())
         transaction.emplace(c);
-    const int updated = c.execute(
-        u"update Patient_Data..tbpatientimage set HospNum = ?, IDNum = ?, DoctorID = ?, TransDate = ?, "
-        u"FileName = ?, FileType = ?, FileSize = ?, imgnote = ?, PatImage = ? "
-        u"where IDNum = ? and FileName = ?"_s,
-        values + key);
-    if (updated == 0)
-        c.execute(u"insert into Patient_Data..tbpatientimage (HospNum, IDNum, DoctorID, TransDate, FileName, "
-                  u"FileType, FileSize, imgnote, PatImage) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-                  values);
+    if (c.executeNamed(u"UpdatePatientImage", values + key) == 0)
+        c.executeNamed(u"InsertPatientImage", values);
     if (transaction)
         transaction->commit();
 }
@@ -295,8 +288,7 @@ bool DiagramStore::LoadOnePictureFromDBOnly(DiagramView view, const QString& str
 
 void DiagramStore::DeleteDiagramImage(const QString& strFileName)
 {
-    connection().execute(u"delete from Patient_Data..tbpatientimage where IDNum = ? and FileName = ?"_s,
-                         {m_views.admissionNumber(), strFileName});
+    connection().executeNamed(u"DeletePatientImage", {m_views.admissionNumber(), strFileName});
     if (guard().deleted)
         guard().deleted(connection(), key(strFileName));
 }

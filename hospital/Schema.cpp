@@ -47,6 +47,24 @@ void Schema::upgrade(db::Connection& connection)
         connection.executeScript(readScript(name));
 }
 
+void Schema::grantRuntime(db::Connection& connection, const QString& role)
+{
+    // The script reads the name from the session, so it reaches the grants as a value,
+    // quoted there as a name.
+    switch (connection.engine()) {
+    case db::Engine::PostgreSQL:
+        connection.query(u"SELECT set_config('ar.runtime_role', ?, false)"_s, {role});
+        break;
+    case db::Engine::SqlServer:
+        connection.execute(u"EXEC sp_set_session_context N'ar.runtime_role', ?"_s, {role});
+        break;
+    case db::Engine::SQLite:
+        throw platform::AppError(u"SQLite files have no roles: whoever may read the files may use them."_s);
+    }
+    connection.executeScript(
+        readScript(u":/hospital/runtime.%1.sql"_s.arg(engineSuffix(connection.engine()))));
+}
+
 bool Schema::exists(db::Connection& connection)
 {
     try {

@@ -22,6 +22,10 @@ public:
     // of its own tables or rows being touched.
     static void upgrade(db::Connection& connection);
     static QStringList ownScripts(db::Engine engine);
+    // Gives the program's runtime role what the nursing station needs and takes away the
+    // rest (hospital/sql/runtime.<engine>.sql), run by the owner of the tables. The role
+    // must exist; SQLite has no roles.
+    static void grantRuntime(db::Connection& connection, const QString& role);
     static bool exists(db::Connection& connection);
 };
 

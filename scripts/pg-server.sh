@@ -3,6 +3,10 @@
 # owned by an unprivileged user, listening on a free local port and a private socket.
 #   scripts/pg-server.sh start   prints: export AR_TEST_PG='...'; export AR_PG_DIR=...;
 #                                export AR_PG_CA=... (the CA of the server's TLS certificate)
+#                                AR_TEST_PG names the superuser ar; the server also has the roles
+#                                the program's databases are made with: ar_owner (no superuser;
+#                                owns the tables, as hospital-admin's role does) and ar_runtime
+#                                (the program's role), named in AR_TEST_PG_OWNER and AR_TEST_PG_RUNTIME
 #   scripts/pg-server.sh start-pair   a primary and a streaming standby with synchronous
 #                                     replication; prints: export AR_TEST_PG_PAIR='host=DIR,DIR
 #                                     port=P,S user=ar target_session_attrs=read-write'; export AR_PG_PAIR_DIR=DIR
@@ -55,7 +59,10 @@ start)
     as_owner "$bindir/initdb" -D "$dir/data" -U ar --auth=trust -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1
     make_certificates "$dir"
     start_server "$dir" data "$port" "$(tls_options "$dir")"
-    echo "export AR_TEST_PG='host=$dir port=$port user=ar'; export AR_PG_DIR=$dir; export AR_PG_PORT=$port; export AR_PG_CA=$dir/ca.crt"
+    as_owner "$bindir/psql" -h "$dir" -p "$port" -U ar -d postgres -qAt \
+        -c "CREATE ROLE ar_owner LOGIN CREATEDB NOSUPERUSER" -c "CREATE ROLE ar_runtime LOGIN NOSUPERUSER" >/dev/null
+    echo "export AR_TEST_PG='host=$dir port=$port user=ar'; export AR_PG_DIR=$dir; export AR_PG_PORT=$port;" \
+        "export AR_PG_CA=$dir/ca.crt; export AR_TEST_PG_OWNER=ar_owner; export AR_TEST_PG_RUNTIME=ar_runtime"
     ;;
 halt)
     dir=${2:?usage: pg-server.sh halt DIR}

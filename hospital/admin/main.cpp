@@ -35,8 +35,11 @@ int usage(bool asked = false)
            "--odbc DSN]\n"
            "                      [--password-file FILE] COMMAND\n"
            "commands:\n"
-           "  init                          create the tables and procedures (keeps existing data)\n"
-           "  demo                          init, then fill an empty database with the demo hospital\n"
+           "  init [RUNTIME-ROLE]           create the tables and procedures (keeps existing data);\n"
+           "                                with a role, grant-runtime to it as well\n"
+           "  demo [RUNTIME-ROLE]           init, then fill an empty database with the demo hospital\n"
+           "  grant-runtime ROLE            give the program's role what the nursing station needs and\n"
+           "                                nothing more (run as the owner of the tables; not on SQLite)\n"
            "  upgrade                       add the program's own tables to an existing hospital database\n"
            "                                (touches none of the hospital's tables or rows; safe to repeat)\n"
            "  add-user CODE USER LAST FIRST DEPT[,DEPT...]   add an employee; asks for the password twice\n"
@@ -61,6 +64,8 @@ int refuse(const QString& problem)
 // wrong with them, or an empty text.
 QString takeConnectionOptions(QStringList& args, db::Profile& profile)
 {
+    // Applied once the connection is known: --postgres and --odbc start a profile afresh.
+    QString passwordFile;
     while (!args.isEmpty() && args.first().startsWith(u'-')) {
         static const QStringList known{u"--sqlite"_s, u"--postgres"_s, u"--odbc"_s, u"--password-file"_s};
         const QString option = args.takeFirst();
@@ -76,8 +81,10 @@ QString takeConnectionOptions(QStringList& args, db::Profile& profile)
         else if (option == u"--odbc"_s)
             profile = db::Profile::fromConnectionString(u"odbc:"_s + value);
         else
-            profile.passwordFile = value;
+            passwordFile = value;
     }
+    if (!passwordFile.isEmpty())
+        profile.passwordFile = passwordFile;
     return {};
 }
 
@@ -114,10 +121,34 @@ int addUser(db::Connection& c, const QStringList& a)
     return 0;
 }
 
-int demo(db::Connection& c)
+// grant-runtime ROLE; also the last step of init and demo when they name a role, once the
+// tables it is granted are there.
+int grantRuntime(db::Connection& c, const QStringList& a)
 {
+    if (a.size() != 1)
+        return usage();
+    hospital::Schema::grantRuntime(c, a[0]);
+    out() << "The role " << a[0] << " may now run the program on " << db::engineName(c.engine()) << ".\n";
+    return 0;
+}
+
+int init(db::Connection& c, const QStringList& a)
+{
+    if (a.size() > 1)
+        return usage();
+    hospital::Schema::create(c);
+    out() << "Schema ready on " << db::engineName(c.engine()) << ".\n";
+    return a.isEmpty() ? 0 : grantRuntime(c, a);
+}
+
+int demo(db::Connection& c, const QStringList& a)
+{
+    if (a.size() > 1)
+        return usage();
     hospital::Schema::create(c);
     hospital::DemoData::seed(c);
+    if (!a.isEmpty())
+        grantRuntime(c, a);
     out() << "DEMO DATA: an invented hospital, for trying the program only.\n"
              "Demo log-ins (user name / password):\n";
     for (const auto& login : hospital::DemoData::logins())
@@ -167,9 +198,20 @@ int audit(db::Connection& c, const QStringList& a)
 // database is opened (or its SQLite files made) for it.
 QString commandProblem(const QString& command, const QStringList& a)
 {
-    if (command == u"init"_s || command == u"demo"_s || command == u"upgrade"_s)
+    if (command == u"upgrade"_s)
         return a.isEmpty() ? QString()
                            : u"%1 takes no arguments; \"%2\" is one too many."_s.arg(command, a[0]);
+    if (command == u"init"_s || command == u"demo"_s) {
+        // An option after the command would otherwise be taken for the role's name.
+        const auto misplaced = std::find_if(a.begin(), a.end(), [&a](const QString& arg) {
+            return arg.startsWith(u'-') || &arg != &a.first();
+        });
+        return misplaced == a.end()
+                   ? QString()
+                   : u"%1 takes at most a runtime role's name; \"%2\" is not one."_s.arg(command, *misplaced);
+    }
+    if (command == u"grant-runtime"_s)
+        return a.size() == 1 ? QString() : u"grant-runtime takes the runtime role's name."_s;
     if (command == u"add-user"_s)
         return a.size() == 5 ? QString() : u"add-user takes CODE USER LAST FIRST DEPT[,DEPT...]."_s;
     if (command == u"generate"_s)
@@ -208,13 +250,12 @@ int main(int argc, char** argv)
         profile.loadPassword();
         db::Connection connection(profile);
         connection.open(db::Connection::Missing::Create);
-        if (command == u"init"_s) {
-            hospital::Schema::create(connection);
-            out() << "Schema ready on " << db::engineName(profile.engine) << ".\n";
-            return 0;
-        }
+        if (command == u"init"_s)
+            return init(connection, args);
         if (command == u"demo"_s)
-            return demo(connection);
+            return demo(connection, args);
+        if (command == u"grant-runtime"_s)
+            return grantRuntime(connection, args);
         if (command == u"upgrade"_s) {
             hospital::Schema::upgrade(connection);
             out() << "The program's own tables are ready on " << db::engineName(profile.engine) << ".\n";

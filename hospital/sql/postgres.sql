@@ -1,6 +1,9 @@
 -- Stand-in hospital databases on PostgreSQL: one database with the four schemas
 -- station, patient_data, build_file and medicare. The hospital's three stored
 -- procedures are functions, called with SELECT (a prepared statement cannot CALL).
+-- Every write of the program to a hospital table goes through a function that runs as
+-- its owner (SECURITY DEFINER, with a search_path that no caller can put a table of its
+-- own in front of), so the program's runtime role holds no UPDATE or INSERT on them.
 
 -- Re-running the script is normal; its "already exists, skipping" notices are noise.
 SET client_min_messages = warning;
@@ -163,7 +166,7 @@ CREATE INDEX IF NOT EXISTS ixMedicationIDNum ON Medicare.tbDischargeMedication (
 CREATE OR REPLACE FUNCTION Station.sp_Nurse_UpdateVitalSigns(
     p_idnum text, p_bp text, p_temperature text, p_pulserate text, p_resprate text,
     p_employee text, p_o2sat text)
-RETURNS void LANGUAGE plpgsql AS $$
+RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
     next_marker integer;
 BEGIN
@@ -184,7 +187,7 @@ CREATE OR REPLACE FUNCTION Station.sp_Nurse_Save_AdmissionRecord(
     p_abdomen text, p_extremeties text, p_lympnodes text, p_genitalia text, p_rectal text,
     p_neurological text, p_courseward text, p_chiefcomplaint text, p_admdiagnosis text,
     p_impression text, p_employee text, p_others text, p_generalsurvey text)
-RETURNS void LANGUAGE sql AS $$
+RETURNS void LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
     INSERT INTO Station.tbNurseProfile (HospNum, IDNum, briefhistory, PEskin, PEheadneck, PEthorax,
         PEabdomen, PEextremeties, PElympnodes, PEgenitalia, PErectal, PEneurological, CourseWard,
         ChiefComplaint, AdmDiagnosis, Impression, EmployeeCode, Others, GeneralSurvey, TransDate)
@@ -214,4 +217,52 @@ LANGUAGE sql STABLE AS $$
           WHERE h.IDNum = p_idnum AND TRIM(COALESCE(h.CourseWard, '')) <> '')::integer,
         (SELECT COUNT(*) FROM Medicare.tbOperationsDone o WHERE o.IDNum = p_idnum)::integer,
         (SELECT COUNT(*) FROM Medicare.tbDischargeMedication d WHERE d.IDNum = p_idnum)::integer;
+$$;
+
+-- The nurse's course in the ward, written over the history's text of an admission.
+CREATE OR REPLACE FUNCTION Patient_Data.sp_Nurse_Update_CourseWard(p_courseward text, p_idnum text)
+RETURNS void LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+    UPDATE Patient_Data.tbpatienthistory SET CourseWard = p_courseward WHERE IDNum = p_idnum;
+$$;
+
+-- Stores the drawing of one view of an admission: the row of the (admission, file name)
+-- the last two values name is replaced, or added where there is none. The table has no
+-- unique key to insert-or-update on, and it is not ours to add one. A function's call
+-- counts no changed row, so the program calls sp_Nurse_Add_PatientImage after it, which
+-- then finds the row stored and adds none.
+CREATE OR REPLACE FUNCTION Patient_Data.sp_Nurse_Store_PatientImage(
+    p_hospnum text, p_idnum text, p_doctorid text, p_transdate text, p_filename text, p_filetype text,
+    p_filesize integer, p_imgnote text, p_patimage bytea, p_key_idnum text, p_key_filename text)
+RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+    UPDATE Patient_Data.tbpatientimage SET HospNum = p_hospnum, IDNum = p_idnum, DoctorID = p_doctorid,
+        TransDate = p_transdate, FileName = p_filename, FileType = p_filetype, FileSize = p_filesize,
+        imgnote = p_imgnote, PatImage = p_patimage
+     WHERE IDNum = p_key_idnum AND FileName = p_key_filename;
+    IF NOT FOUND THEN
+        INSERT INTO Patient_Data.tbpatientimage (HospNum, IDNum, DoctorID, TransDate, FileName, FileType,
+            FileSize, imgnote, PatImage)
+        VALUES (p_hospnum, p_idnum, p_doctorid, p_transdate, p_filename, p_filetype, p_filesize, p_imgnote,
+            p_patimage);
+    END IF;
+END
+$$;
+
+-- Removes the stored drawing of one view of an admission.
+CREATE OR REPLACE FUNCTION Patient_Data.sp_Nurse_Delete_PatientImage(p_idnum text, p_filename text)
+RETURNS void LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+    DELETE FROM Patient_Data.tbpatientimage WHERE IDNum = p_idnum AND FileName = p_filename;
+$$;
+
+-- Adds the drawing of one view of an admission where none is stored yet.
+CREATE OR REPLACE FUNCTION Patient_Data.sp_Nurse_Add_PatientImage(
+    p_hospnum text, p_idnum text, p_doctorid text, p_transdate text, p_filename text, p_filetype text,
+    p_filesize integer, p_imgnote text, p_patimage bytea)
+RETURNS void LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+    INSERT INTO Patient_Data.tbpatientimage (HospNum, IDNum, DoctorID, TransDate, FileName, FileType,
+        FileSize, imgnote, PatImage)
+    SELECT p_hospnum, p_idnum, p_doctorid, p_transdate, p_filename, p_filetype, p_filesize, p_imgnote,
+        p_patimage
+     WHERE NOT EXISTS (SELECT 1 FROM Patient_Data.tbpatientimage i
+                        WHERE i.IDNum = p_idnum AND i.FileName = p_filename);
 $$;

@@ -144,6 +144,78 @@ IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'ixImageIDNumFile')
 CREATE INDEX ixImageIDNumFile ON dbo.tbpatientimage (IDNum, FileName)
 GO
 
+-- The program's writes to these tables: its runtime role may run them and may not write
+-- the tables itself (procedures owned by dbo reach dbo's tables through their ownership).
+-- The nurse's course in the ward, written over the history's text of an admission.
+CREATE OR ALTER PROCEDURE dbo.sp_Nurse_Update_CourseWard
+    @CourseWard varchar(max),
+    @IDNum      varchar(20)
+AS
+BEGIN
+    UPDATE dbo.tbpatienthistory SET CourseWard = @CourseWard WHERE IDNum = @IDNum
+END
+GO
+
+-- Stores the drawing of one view: the row of the (admission, file name) the last two
+-- values name is replaced, or added where there is none. sp_Nurse_Add_PatientImage, which
+-- the program calls when no changed row was counted, then adds none.
+CREATE OR ALTER PROCEDURE dbo.sp_Nurse_Store_PatientImage
+    @HospNum     varchar(20),
+    @IDNum       varchar(20),
+    @DoctorID    varchar(20),
+    @TransDate   varchar(30),
+    @FileName    varchar(60),
+    @FileType    varchar(30),
+    @FileSize    smallint,
+    @imgnote     varchar(60),
+    @PatImage    varbinary(max),
+    @KeyIDNum    varchar(20),
+    @KeyFileName varchar(60)
+AS
+BEGIN
+    SET XACT_ABORT ON
+    UPDATE dbo.tbpatientimage SET HospNum = @HospNum, IDNum = @IDNum, DoctorID = @DoctorID,
+        TransDate = @TransDate, FileName = @FileName, FileType = @FileType, FileSize = @FileSize,
+        imgnote = @imgnote, PatImage = @PatImage
+     WHERE IDNum = @KeyIDNum AND FileName = @KeyFileName
+    IF @@ROWCOUNT = 0
+        INSERT INTO dbo.tbpatientimage (HospNum, IDNum, DoctorID, TransDate, FileName, FileType, FileSize,
+            imgnote, PatImage)
+        VALUES (@HospNum, @IDNum, @DoctorID, @TransDate, @FileName, @FileType, @FileSize, @imgnote, @PatImage)
+END
+GO
+
+-- Adds the drawing of one view where none is stored yet.
+CREATE OR ALTER PROCEDURE dbo.sp_Nurse_Add_PatientImage
+    @HospNum   varchar(20),
+    @IDNum     varchar(20),
+    @DoctorID  varchar(20),
+    @TransDate varchar(30),
+    @FileName  varchar(60),
+    @FileType  varchar(30),
+    @FileSize  smallint,
+    @imgnote   varchar(60),
+    @PatImage  varbinary(max)
+AS
+BEGIN
+    INSERT INTO dbo.tbpatientimage (HospNum, IDNum, DoctorID, TransDate, FileName, FileType, FileSize,
+        imgnote, PatImage)
+    SELECT @HospNum, @IDNum, @DoctorID, @TransDate, @FileName, @FileType, @FileSize, @imgnote, @PatImage
+     WHERE NOT EXISTS (SELECT 1 FROM dbo.tbpatientimage WITH (UPDLOCK, HOLDLOCK)
+                        WHERE IDNum = @IDNum AND FileName = @FileName)
+END
+GO
+
+-- Removes the stored drawing of one view of an admission.
+CREATE OR ALTER PROCEDURE dbo.sp_Nurse_Delete_PatientImage
+    @IDNum    varchar(20),
+    @FileName varchar(60)
+AS
+BEGIN
+    DELETE FROM dbo.tbpatientimage WHERE IDNum = @IDNum AND FileName = @FileName
+END
+GO
+
 USE Station
 GO
 IF OBJECT_ID(N'dbo.tbNurseProfile', N'U') IS NULL

@@ -4,6 +4,7 @@
 #include "components/ProfileFile.h"
 #include "components/SessionSettings.h"
 #include "db/Connection.h"
+#include "history/AuditTrail.h"
 #include "hospital/DemoData.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
@@ -77,6 +78,8 @@ private slots:
     void init();
     void cleanup();
 
+    // First: no log-in of this run has needed the decoy yet.
+    void decoyIsMadeBeforeTheLogInWindow();
     void logIn_data();
     void logIn();
     void fiveWrongPasswordsLockTheAccount_data() { engines(); }
@@ -85,6 +88,9 @@ private slots:
     void rightPasswordStartsTheCountAgain();
     void answersDoNotTellWhichNamesExist_data() { engines(); }
     void answersDoNotTellWhichNamesExist();
+
+    void unknownNameIsKeptOnlyAsItsKey_data() { engines(); }
+    void unknownNameIsKeptOnlyAsItsKey();
 
     void connectedOnlyAfterTheRightPassword();
     void givingUpLeavesItUnconnected_data();
@@ -166,7 +172,7 @@ void TestCurrentUser::logIn()
     QFETCH(Outcome, outcome);
     QFETCH(QString, employeeCode);
     AR_REQUIRE_ENGINE(engine);
-    auto c = testsupport::freshDatabase(engine);
+    auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
     Authenticator authenticator(*c, station());
 
     const Authenticator::Result result = authenticator.logIn(user, password);
@@ -186,7 +192,7 @@ void TestCurrentUser::fiveWrongPasswordsLockTheAccount()
 {
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
-    auto c = testsupport::freshDatabase(engine);
+    auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
     const hospital::DemoLogin nurse = demoLogin(u"jcruz"_s);
     Authenticator authenticator(*c, station());
 
@@ -211,9 +217,10 @@ void TestCurrentUser::fiveWrongPasswordsLockTheAccount()
     QCOMPARE(authenticator.logIn(nurse.userName, nurse.password).outcome, Outcome::Locked);
     platform::Clock::setFixed(platform::Clock::now().addSecs(2));
     QCOMPARE(authenticator.logIn(nurse.userName, nurse.password).outcome, Outcome::Accepted);
-    const db::RecordSet row =
-        c->query(u"SELECT FailedLogins, LockedUntil FROM Build_File..tbEmployee WHERE EmployeeCode = ?"_s,
-                 {nurse.employeeCode});
+    // The program's role reads no counter: the owner looks.
+    const db::RecordSet row = testsupport::ownerConnection()->query(
+        u"SELECT FailedLogins, LockedUntil FROM Build_File..tbEmployee WHERE EmployeeCode = ?"_s,
+        {nurse.employeeCode});
     QCOMPARE(row.value(0, u"FailedLogins").toInt(), 0);
     QVERIFY(row.isNull(0, u"LockedUntil"));
 }
@@ -222,7 +229,7 @@ void TestCurrentUser::rightPasswordStartsTheCountAgain()
 {
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
-    auto c = testsupport::freshDatabase(engine);
+    auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
     const hospital::DemoLogin nurse = demoLogin(u"jcruz"_s);
     Authenticator authenticator(*c, station());
     const auto wrong = [&](int times) {
@@ -245,7 +252,7 @@ void TestCurrentUser::answersDoNotTellWhichNamesExist()
 {
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
-    auto c = testsupport::freshDatabase(engine);
+    auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
     const hospital::DemoLogin nurse = demoLogin(u"jcruz"_s);
     int verified = 0;
     Authenticator authenticator(*c, station(), [&verified](const QString& hash, const QString& password) {
@@ -287,6 +294,59 @@ void TestCurrentUser::answersDoNotTellWhichNamesExist()
     platform::Clock::setFixed(platform::Clock::now().addSecs(Authenticator::LockMinutes * 60 + 1));
     QCOMPARE(authenticator.logIn(u"nobody"_s, u"guess"_s).outcome, Outcome::Refused);
     QCOMPARE(authenticator.logIn(nurse.userName, nurse.password).outcome, Outcome::Accepted);
+}
+
+// A password typed into the user-name box reaches no table: the failed log-ins under a
+// name that is no employee's are recorded and counted under its keyed hash, one for the
+// name in any letter case.
+void TestCurrentUser::unknownNameIsKeptOnlyAsItsKey()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    history::AuditTrail::install();
+    components::CurrentUser user(
+        testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime));
+    user.setPasswordDeptCode(station());
+    const QString typed = u"ward-demo-1"_s;
+    testsupport::whenModalOpens(this, [&](QWidget* dialog) {
+        submit(dialog, typed, u"guess"_s);
+        submit(dialog, u" "_s + typed.toUpper(), u"guess"_s);
+        qobject_cast<components::LoginDialog*>(dialog)->close();
+    });
+    user.ShowMain();
+    QVERIFY(!user.Connected());
+
+    auto owner = testsupport::ownerConnection();
+    const db::RecordSet events = owner->query(
+        u"SELECT EmployeeCode, Detail FROM Station..tbAuditEvent WHERE Event = 'failed log-in'"_s);
+    QCOMPARE(events.recordCount(), 2);
+    QCOMPARE(events.text(1, u"EmployeeCode"), events.text(0, u"EmployeeCode"));
+    QCOMPARE(events.text(0, u"EmployeeCode").size(), 33);
+    const db::RecordSet failures =
+        owner->query(u"SELECT UserName, FailedLogins FROM Build_File..tbLoginFailure"_s);
+    QCOMPARE(failures.recordCount(), 1);
+    QCOMPARE(failures.value(0, u"FailedLogins").toInt(), 2);
+    QCOMPARE(u"?"_s + failures.text(0, u"UserName"), events.text(0, u"EmployeeCode"));
+    for (int row = 0; row < events.recordCount(); ++row)
+        for (const QString& column : {u"EmployeeCode"_s, u"Detail"_s})
+            QVERIFY2(!events.text(row, column).contains(typed, Qt::CaseInsensitive),
+                     qPrintable(events.text(row, column)));
+    QVERIFY(!failures.text(0, u"UserName").contains(typed, Qt::CaseInsensitive));
+}
+
+// The first unknown name costs no more than a known one: the decoy hash is made when the
+// log-in starts, before the window takes a name.
+void TestCurrentUser::decoyIsMadeBeforeTheLogInWindow()
+{
+    components::CurrentUser user(testsupport::freshDatabase(db::Engine::SQLite));
+    bool madeBefore = false;
+    testsupport::whenModalOpens(this, [&](QWidget* dialog) {
+        madeBefore = Authenticator::prepared();
+        qobject_cast<components::LoginDialog*>(dialog)->close();
+    });
+    QVERIFY2(!Authenticator::prepared(), "runs before any other log-in of the suite");
+    user.ShowMain();
+    QVERIFY(madeBefore);
 }
 
 void TestCurrentUser::connectedOnlyAfterTheRightPassword()

@@ -211,9 +211,9 @@ void TestPatientSearch::admissionCarriesEveryField()
 {
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
-    auto c = testsupport::freshDatabase(engine);
+    auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
     const Fixture f;
-    f.insert(*c);
+    f.insert(*testsupport::ownerConnection());
     PatientSearch search(std::move(c));
 
     QVERIFY(search.ValidateAdmission(u"  "_s + f.currentId + u" "_s));
@@ -242,9 +242,9 @@ void TestPatientSearch::lastNameSelectsTheOneCurrentAdmission()
 {
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
-    auto c = testsupport::freshDatabase(engine);
+    auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
     const Fixture f;
-    f.insert(*c);
+    f.insert(*testsupport::ownerConnection());
     PatientSearch search(std::move(c));
     Chooser chooser;
     search.setChooser(chooser.function());
@@ -264,7 +264,7 @@ void TestPatientSearch::severalMatchesOfferAChoice()
 {
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
-    auto c = testsupport::freshDatabase(engine);
+    auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
     const QStringList santos = admittedWithLastName(*c, u"Santos"_s);
     QVERIFY2(santos.size() >= 2, "the demo data should admit two patients named Santos");
     PatientSearch search(std::move(c));
@@ -294,9 +294,9 @@ void TestPatientSearch::emptyTextOffersEveryAdmittedPatient()
 {
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
-    auto c = testsupport::freshDatabase(engine);
+    auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
     const Fixture f;
-    f.insert(*c);
+    f.insert(*testsupport::ownerConnection());
     const db::RecordSet admitted =
         c->query(u"SELECT IDNum FROM Patient_Data..tbpatient WHERE DischargeDate IS NULL"_s);
     PatientSearch search(std::move(c));
@@ -339,14 +339,15 @@ void TestPatientSearch::noMatchSaysSoAndKeepsTheCurrent()
     QFETCH(db::Engine, engine);
     QFETCH(QString, typed);
     AR_REQUIRE_ENGINE(engine);
-    auto c = testsupport::freshDatabase(engine);
+    auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
     const Fixture f;
-    f.insert(*c);
+    f.insert(*testsupport::ownerConnection());
     // A patient whose only admission has ended.
-    c->execute(
+    auto owner = testsupport::ownerConnection();
+    owner->execute(
         u"INSERT INTO Patient_Data..tbmaster (HospNum, LastName) VALUES ('H-778', 'Villareal-Ong-Discharged')"_s);
-    c->execute(u"INSERT INTO Patient_Data..tbpatient (IDNum, HospNum, AdmDate, DischargeDate) "
-               u"VALUES ('2680002', 'H-778', '2025-02-01', '2025-02-03')"_s);
+    owner->execute(u"INSERT INTO Patient_Data..tbpatient (IDNum, HospNum, AdmDate, DischargeDate) "
+                   u"VALUES ('2680002', 'H-778', '2025-02-01', '2025-02-03')"_s);
     PatientSearch search(std::move(c));
     Chooser chooser;
     search.setChooser(chooser.function());
@@ -380,9 +381,9 @@ void TestPatientSearch::failedReadKeepsTheWholeCurrent()
     QFETCH(db::Engine, engine);
     QFETCH(QString, failing);
     AR_REQUIRE_ENGINE(engine);
-    auto c = testsupport::freshDatabase(engine);
+    auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
     const Fixture f;
-    f.insert(*c);
+    f.insert(*testsupport::ownerConnection());
     db::Connection* connection = c.get();
     PatientSearch search(std::move(c));
     QVERIFY(search.ValidateAdmission(f.currentId));
@@ -421,8 +422,8 @@ void TestPatientSearch::generatedAdmissionFoundByItsNumber()
 {
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
-    auto c = testsupport::freshDatabase(engine);
-    hospital::Generator::generate(*c, 20);
+    auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
+    hospital::Generator::generate(*testsupport::ownerConnection(), 20);
     PatientSearch search(std::move(c));
     using hospital::Generator;
     for (const QString& id : {u"2612001"_s, Generator::admissionNumber(7)}) {

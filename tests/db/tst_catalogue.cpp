@@ -179,6 +179,8 @@ void TestCatalogue::sqlServerScriptHasTheProcedures_data()
     QTest::newRow("vital signs") << u"UpdateVitalSigns"_s << 7;
     QTest::newRow("admission record") << u"SaveAdmissionRecord"_s << 19;
     QTest::newRow("discharge counts") << u"GetForm3Discharge"_s << 1;
+    QTest::newRow("course in the ward") << u"UpdateCourseWard"_s << 2;
+    QTest::newRow("drawing deleted") << u"DeletePatientImage"_s << 2;
 }
 
 // Each procedure the catalogue calls is created, first in its own batch (as T-SQL

@@ -122,13 +122,15 @@ public:
 
     // Makes the n-th (1-based) store of a view fail at its first write to the image table,
     // as a lost server would. Every store begins with its update (an insert follows only
-    // where no row was there).
+    // where no row was there), on PostgreSQL the function that stores the view.
     void failImageWrite(int n)
     {
         auto count = std::make_shared<int>(0);
         connection().setStatementHook([count, n](const QString& sql) {
             const QString s = sql.trimmed().toLower();
-            if (s.startsWith(u"update") && s.contains(u"tbpatientimage") && ++*count == n)
+            const bool update = (s.startsWith(u"update") && s.contains(u"tbpatientimage")) ||
+                                s.contains(u"sp_nurse_store_patientimage");
+            if (update && ++*count == n)
                 throw platform::AppError(QStringLiteral("Injected: the server went away"), 10054);
         });
     }

@@ -489,7 +489,7 @@ void tst_DiagramStore::saveTouchesOnlyWhatChanged()
     QVERIFY(w.views.state.unsaved());
     w.saving.cmdSave_Click();
     QCOMPARE(statements.size(), 1);
-    QVERIFY(statements[0].trimmed().startsWith(u"delete"_s, Qt::CaseInsensitive));
+    QVERIFY(statements[0].contains(u"delete"_s, Qt::CaseInsensitive)); // on PostgreSQL a function's call
     QVERIFY(!w.views.state.unsaved());
     statements.clear();
     w.saving.cmdSave_Click();

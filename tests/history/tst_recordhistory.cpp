@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -414,9 +415,12 @@ void TestRecordHistory::logInsAreAudited()
             QVERIFY(!rows.text(row, column).contains(u"secret"_s) &&
                     !rows.text(row, column).contains(u"not-her"_s));
     }
-    QCOMPARE(events,
-             (QStringList{u"failed log-in|N1001|typed: mreyes"_s, u"failed log-in|nobody|typed: nobody"_s,
-                          u"log-in|N1001|"_s, u"log-out|N1001|"_s}));
+    // A name that is no employee's only as its keyed hash: it may be a password.
+    const QString nameKey = rows.text(1, u"EmployeeCode");
+    QVERIFY2(QRegularExpression(u"^\\?[0-9a-f]{32}$"_s).match(nameKey).hasMatch(), qPrintable(nameKey));
+    QCOMPARE(events, (QStringList{u"failed log-in|N1001|typed: mreyes"_s,
+                                  u"failed log-in|%1|unknown user name"_s.arg(nameKey), u"log-in|N1001|"_s,
+                                  u"log-out|N1001|"_s}));
 }
 
 // An event in a transaction of its own commits without waiting for the disk; the
@@ -466,11 +470,13 @@ void TestRecordHistory::ownerRoleKeepsInsertAndSelectOnly_data()
 void TestRecordHistory::ownerRoleKeepsInsertAndSelectOnly()
 {
     AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
-    auto fresh = testsupport::freshDatabase(db::Engine::PostgreSQL);
+    auto fresh = testsupport::freshDatabase(db::Engine::PostgreSQL, testsupport::Content::Demo,
+                                            testsupport::Role::Administrator);
     const QString role = u"ar_ward_%1"_s.arg(QCoreApplication::applicationPid());
     // As made by the program's role in a hospital: the tables and their trigger's function.
     fresh->execute(u"DROP TABLE Station.tbNurseProfileRevision, Station.tbAuditEvent"_s);
-    fresh->execute(u"DROP FUNCTION Station.tr_append_only()"_s);
+    // The confirmations' trigger uses the function too: it goes with it.
+    fresh->execute(u"DROP FUNCTION Station.tr_append_only() CASCADE"_s);
     fresh->execute(u"DROP ROLE IF EXISTS %1"_s.arg(role));
     fresh->execute(u"CREATE ROLE %1 NOLOGIN NOSUPERUSER"_s.arg(role));
     fresh->execute(u"GRANT USAGE, CREATE ON SCHEMA Station TO %1"_s.arg(role));

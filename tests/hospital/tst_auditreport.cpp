@@ -291,7 +291,7 @@ void TestAuditReport::commandRefusesWhatItCannotRead_data()
                                      << u"hospital-admin: unknown command \"inti\"."_s;
     QTest::newRow("option after a command")
         << QStringList{u"demo"_s, u"--postgres"_s, u"host=x"_s}
-        << u"hospital-admin: demo takes no arguments; \"--postgres\" is one too many."_s;
+        << u"hospital-admin: demo takes at most a runtime role's name; \"--postgres\" is not one."_s;
     QTest::newRow("option without its value") << QStringList{u"--odbc"_s} << u"--odbc needs a value."_s;
     QTest::newRow("generate without a count")
         << QStringList{u"generate"_s, u"--admissions"_s, u"many"_s} << u"generate takes --admissions N"_s;

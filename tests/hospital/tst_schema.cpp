@@ -1,3 +1,4 @@
+#include "db/Catalogue.h"
 #include "db/Connection.h"
 #include "hospital/Schema.h"
 #include "tests/support/TestDatabase.h"
@@ -25,6 +26,19 @@ QStringList ownTables(db::Engine engine)
     return tables;
 }
 
+QString readResource(const QString& name)
+{
+    QFile file(u":/hospital/"_s + name);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The part of a T-SQL script that runs in one database: from its USE to the next.
+QString sqlServerDatabase(const QString& script, const QString& database)
+{
+    return script.section(u"USE "_s + database + u'\n', 1, 1, QString::SectionCaseInsensitiveSeps)
+        .section(u"\nUSE "_s, 0, 0);
+}
+
 int count(db::Connection& c, const QString& table)
 {
     return c.query(u"SELECT COUNT(*) AS n FROM %1"_s.arg(table)).value(0, u"n").toInt();
@@ -44,6 +58,9 @@ private slots:
     }
     void upgradeAddsOnlyTheProgramsTables();
     void everyEngineHasTheSameOwnScripts();
+    void runtimeRoleMayCallWhatTheProgramCalls_data();
+    void runtimeRoleMayCallWhatTheProgramCalls();
+    void sqlServerRuntimeRoleWritesNoTable();
 };
 
 // A hospital database from before the program's own tables: upgrade adds them, leaves the
@@ -89,6 +106,47 @@ void TestSchema::everyEngineHasTheSameOwnScripts()
     QVERIFY(!features(db::Engine::SQLite).isEmpty());
     QCOMPARE(features(db::Engine::PostgreSQL), features(db::Engine::SQLite));
     QCOMPARE(features(db::Engine::SqlServer), features(db::Engine::SQLite));
+}
+
+void TestSchema::runtimeRoleMayCallWhatTheProgramCalls_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char* name :
+         {"UpdateVitalSigns", "SaveAdmissionRecord", "GetForm3Discharge", "UpdateCourseWard",
+          "UpdatePatientImage", "InsertPatientImage", "DeletePatientImage", "LogInAttempt", "LogInSucceeded"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// Each procedure a catalogue statement calls is one the runtime role's script lets it run
+// (SQL Server's script is not run here; PostgreSQL's is, by every test as that role).
+void TestSchema::runtimeRoleMayCallWhatTheProgramCalls()
+{
+    QFETCH(QString, name);
+    static const QRegularExpression postgresCall(u"(\\w+)\\.(\\w+)\\("_s);
+    static const QRegularExpression sqlServerCall(u"^EXEC (\\w+)\\.\\.(\\w+) "_s);
+    const auto called = postgresCall.match(db::Catalogue::text(name, db::Engine::PostgreSQL));
+    QVERIFY(called.hasMatch());
+    QVERIFY2(readResource(u"runtime.postgres.sql"_s)
+                 .contains(called.captured(1) + u'.' + called.captured(2) + u'('),
+             qPrintable(called.captured(0)));
+
+    const auto exec = sqlServerCall.match(db::Catalogue::text(name, db::Engine::SqlServer));
+    QVERIFY(exec.hasMatch());
+    const QString grants = sqlServerDatabase(readResource(u"runtime.sqlserver.sql"_s), exec.captured(1));
+    QVERIFY2(
+        grants.contains(u"GRANT EXECUTE ON dbo.%1 TO admission_record_runtime\n"_s.arg(exec.captured(2))),
+        qPrintable(exec.captured(0)));
+}
+
+// In every database the role is denied UPDATE and DELETE outright, and granted neither.
+void TestSchema::sqlServerRuntimeRoleWritesNoTable()
+{
+    const QString script = readResource(u"runtime.sqlserver.sql"_s);
+    for (const QString& database : {u"Station"_s, u"Patient_Data"_s, u"Build_File"_s, u"Medicare"_s})
+        QVERIFY2(sqlServerDatabase(script, database).contains(u"DENY UPDATE, DELETE, "_s),
+                 qPrintable(database));
+    QVERIFY(!script.contains(QRegularExpression(u"GRANT [^\\n]*(UPDATE|DELETE)"_s)));
+    QVERIFY(script.contains(u"DENY SELECT ON dbo.tbEmployee (PasswordHash, FailedLogins, LockedUntil)"_s));
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

@@ -20,6 +20,12 @@ db::Profile& last()
     return profile;
 }
 
+db::Profile& lastOwner()
+{
+    static db::Profile profile;
+    return profile;
+}
+
 QTemporaryDir& scratch()
 {
     static QTemporaryDir dir;
@@ -65,16 +71,42 @@ std::unique_ptr<db::Connection> freshSqlite(Content content)
     db::Profile p;
     p.sqliteDir = to;
     last() = p;
+    lastOwner() = p;
     auto c = std::make_unique<db::Connection>(p);
     c->open();
     return c;
 }
 
-db::Profile postgresProfile(const QString& database)
+QString roleName(const char* variable, const QString& fallback)
+{
+    const QString name = qEnvironmentVariable(variable);
+    return name.isEmpty() ? fallback : name;
+}
+
+QString ownerRole()
+{
+    return roleName("AR_TEST_PG_OWNER", u"ar_owner"_s);
+}
+QString runtimeRole()
+{
+    return roleName("AR_TEST_PG_RUNTIME", u"ar_runtime"_s);
+}
+
+// AR_TEST_PG's own user (a superuser) makes the databases; the owner role fills them.
+db::Profile postgresProfile(const QString& database, const QString& user = {})
 {
     db::Profile p = db::Profile::fromConnectionString(u"postgres:"_s + qEnvironmentVariable("AR_TEST_PG"));
     p.database = database;
+    if (!user.isEmpty())
+        p.user = user;
     return p;
+}
+
+void createDatabase(const QString& name, const QString& options)
+{
+    db::Connection admin(postgresProfile(u"postgres"_s));
+    admin.open();
+    admin.execute(u"CREATE DATABASE %1 OWNER %2 %3"_s.arg(name, ownerRole(), options));
 }
 
 QString postgresTemplate(Content content)
@@ -88,25 +120,25 @@ QString postgresTemplate(Content content)
         db::Connection admin(postgresProfile(u"postgres"_s));
         admin.open();
         admin.execute(u"DROP DATABASE IF EXISTS %1"_s.arg(name));
-        admin.execute(u"CREATE DATABASE %1"_s.arg(name));
     }
-    db::Connection c(postgresProfile(name));
+    createDatabase(name, {});
+    db::Connection c(postgresProfile(name, ownerRole()));
     c.open();
     fill(c, content);
+    hospital::Schema::grantRuntime(c, runtimeRole());
     made.insert(key, name);
     return name;
 }
 
-std::unique_ptr<db::Connection> freshPostgres(Content content)
+std::unique_ptr<db::Connection> freshPostgres(Content content, Role role)
 {
     const QString tpl = postgresTemplate(content);
     const QString name = u"ar_t_"_s + QUuid::createUuid().toString(QUuid::Id128).left(16);
-    {
-        db::Connection admin(postgresProfile(u"postgres"_s));
-        admin.open();
-        admin.execute(u"CREATE DATABASE %1 TEMPLATE %2"_s.arg(name, tpl));
-    }
-    last() = postgresProfile(name);
+    createDatabase(name, u"TEMPLATE "_s + tpl);
+    lastOwner() = postgresProfile(name, ownerRole());
+    last() = role == Role::Owner     ? lastOwner()
+             : role == Role::Runtime ? postgresProfile(name, runtimeRole())
+                                     : postgresProfile(name);
     auto c = std::make_unique<db::Connection>(last());
     c->open();
     return c;
@@ -142,14 +174,21 @@ bool misplacedEngineCase(db::Engine engine)
     return engine == db::Engine::PostgreSQL && qEnvironmentVariable("AR_TEST_ENGINE") == u"sqlite"_s;
 }
 
-std::unique_ptr<db::Connection> freshDatabase(db::Engine engine, Content content)
+std::unique_ptr<db::Connection> freshDatabase(db::Engine engine, Content content, Role role)
 {
-    return engine == db::Engine::PostgreSQL ? freshPostgres(content) : freshSqlite(content);
+    return engine == db::Engine::PostgreSQL ? freshPostgres(content, role) : freshSqlite(content);
 }
 
 db::Profile lastProfile()
 {
     return last();
+}
+
+std::unique_ptr<db::Connection> ownerConnection()
+{
+    auto c = std::make_unique<db::Connection>(lastOwner());
+    c->open();
+    return c;
 }
 
 } // namespace testsupport

@@ -8,13 +8,26 @@
 // Hospital databases for tests: every call gives a fresh database of its own, on
 // SQLite (temporary files) or on the PostgreSQL server that ./test.sh starts
 // (AR_TEST_PG holds its libpq options; without it PostgreSQL cases are skipped,
-// unless AR_REQUIRE_PG is set, which makes them fail instead).
+// unless AR_REQUIRE_PG is set, which makes them fail instead). On PostgreSQL the tables
+// belong to a role that is no superuser (AR_TEST_PG_OWNER, as hospital-admin's role), and
+// the program's runtime role (AR_TEST_PG_RUNTIME) holds the grants hospital-admin gives it;
+// scripts/pg-server.sh makes both roles.
 namespace testsupport {
 
 enum class Content
 {
     Empty,
     Demo
+};
+
+// Who a fresh database's connection logs in as: the owner of the tables (fixtures), the
+// role the program runs as, or the server's administrator (a superuser: for tests that
+// make roles of their own). SQLite has no roles: all are the files' owner.
+enum class Role
+{
+    Owner,
+    Runtime,
+    Administrator
 };
 
 // Adds the column "engine" and one row per engine, named "<prefix>sqlite" and "<prefix>postgres".
@@ -28,10 +41,15 @@ bool engineAvailable(db::Engine engine);
 // True for a PostgreSQL case run in the SQLite entry of ctest (AR_TEST_ENGINE=sqlite).
 bool misplacedEngineCase(db::Engine engine);
 
-std::unique_ptr<db::Connection> freshDatabase(db::Engine engine, Content content = Content::Demo);
+std::unique_ptr<db::Connection> freshDatabase(db::Engine engine, Content content = Content::Demo,
+                                              Role role = Role::Owner);
 
-// The profile of the last fresh database (to open a second connection to it).
+// The profile of the last fresh database, as the role asked for (to open a second connection to it).
 db::Profile lastProfile();
+
+// A connection to the last fresh database as the owner of its tables: for the fixtures and
+// checks that the program's role may not write or read.
+std::unique_ptr<db::Connection> ownerConnection();
 
 } // namespace testsupport
 

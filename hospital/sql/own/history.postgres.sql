@@ -2,10 +2,11 @@
 -- alter): the revisions of the nurse's admission record and the audit trail. Times are
 -- UTC, ISO 8601. Safe to run again.
 --
--- Append-only, held by the engine twice over: the role that runs this script (the
--- program's role, which owns the tables) keeps INSERT and SELECT only, and a trigger
--- refuses UPDATE, DELETE and TRUNCATE for every role, owner and superuser included, since
--- an owner could grant itself the privileges back and a superuser never checks them.
+-- Append-only, held by the engine twice over: the program's runtime role is granted
+-- INSERT and SELECT only (runtime.postgres.sql), the owner that runs this script keeps no
+-- more, and a trigger refuses UPDATE, DELETE and TRUNCATE for every role, owner and
+-- superuser included, since an owner could grant itself the privileges back and a
+-- superuser never checks them.
 
 CREATE TABLE IF NOT EXISTS Station.tbNurseProfileRevision (
     IDNum        varchar(20) NOT NULL,

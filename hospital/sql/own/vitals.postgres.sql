@@ -14,5 +14,9 @@ CREATE TABLE IF NOT EXISTS Station.tbNurseVitalSignConfirmation (
     ConfirmedAt    text NOT NULL
 );
 CREATE INDEX IF NOT EXISTS ixVitalSignConfirmation ON Station.tbNurseVitalSignConfirmation (IDNum, Marker);
--- Append-only for everyone but the owner who created it.
+-- Append-only, held as the record's history is (history.postgres.sql, run before this
+-- script, makes the trigger's function): no role may change or delete a row, owner included.
 REVOKE UPDATE, DELETE, TRUNCATE ON Station.tbNurseVitalSignConfirmation FROM PUBLIC;
+CREATE OR REPLACE TRIGGER trVitalSignConfirmationAppendOnly
+    BEFORE UPDATE OR DELETE OR TRUNCATE ON Station.tbNurseVitalSignConfirmation
+    FOR EACH STATEMENT EXECUTE FUNCTION Station.tr_append_only();
