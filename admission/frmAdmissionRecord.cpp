@@ -562,6 +562,8 @@ void frmAdmissionRecord::attachWorkstation()
                 LoadPatientRecord();
                 return isLoaded();
             },
+        .revision = [this] { return m_history->loadedRevision(); },
+        .showsRevision = [this](int revision) { m_history->showsRevision(revision); },
     });
     // Drafts kept from an earlier session are offered once the window is up.
     QTimer::singleShot(0, m_workstation, [this] { m_workstation->drafts().offerDrafts(); });
@@ -698,13 +700,13 @@ void frmAdmissionRecord::LoadPatientRecord()
     search.Admission().Refresh();
     const QString idNum = RecordText::trimBlanks(search.Admission().IDNumber());
     Changes changes;
-    {
-        // The profile and the takings as one save left them, not half of another station's.
-        db::ReadTogether together(currentUser().sqlconnection());
+    // The profile and the takings as one save left them, not half of another station's, and
+    // with the revision they belong to.
+    m_history->loaded(currentUser().sqlconnection(), currentUser().EmployeeCode(), idNum, [&] {
         changes = loadNurseProfile(idNum);
         for (auto& change : loadVitalSigns(idNum))
             changes.push_back(std::move(change));
-    }
+    });
 
     const components::PatientData patient = search.Admission().Patient();
     const auto blankThen = [](const QString& value) { return u' ' + value; };
@@ -729,7 +731,6 @@ void frmAdmissionRecord::LoadPatientRecord()
     SSTab1->setEnabled(true);
     cmdPrint->setEnabled(true);
     cmdRecordHistory->setEnabled(true);
-    m_history->loaded(currentUser().sqlconnection(), currentUser().EmployeeCode(), idNum);
     cmdFlowsheet->setEnabled(true);
     m_workstation->recordLoaded();
 }
@@ -892,17 +893,17 @@ void frmAdmissionRecord::cmdUpdatePatientHistory_Click()
     db::Connection& connection = currentUser().sqlconnection();
     const QString course = RecordText::withBackticks(txtCourseNurse->toPlainText());
     const QString idNum = RecordText::trimBlanks(txtID->text());
-    if (!m_history->save(
+    if (!m_history->saveIfChanged(
             connection,
             {currentUser().EmployeeCode(), idNum, history::Revisions::HistoryKind,
              history::RecordFields::fromHistoryUpdate(course)},
             [&] {
-                connection.execute(
-                    u"update  Patient_Data.dbo.tbPatientHistory set CourseWard = ? where IDNum = ?"_s,
-                    {course, idNum});
+                return connection.execute(
+                           u"update  Patient_Data.dbo.tbPatientHistory set CourseWard = ? where IDNum = ?"_s,
+                           {course, idNum}) > 0;
             }))
         return;
-    LoadPatientRecord();
+    m_workstation->reloadRecord([this] { LoadPatientRecord(); });
 }
 
 void frmAdmissionRecord::cmdPrint_Click()
