@@ -590,6 +590,8 @@ void frmAdmissionRecord::attachWorkstation()
                 LoadPatientRecord();
                 return isLoaded();
             },
+        .revision = [this] { return m_history->loadedRevision(); },
+        .showsRevision = [this](int revision) { m_history->showsRevision(revision); },
     });
     // Drafts kept from an earlier session are offered once the window is up.
     QTimer::singleShot(0, m_workstation, [this] { m_workstation->drafts().offerDrafts(); });
@@ -731,13 +733,13 @@ void frmAdmissionRecord::LoadPatientRecord()
     search.Admission().Refresh();
     const QString idNum = RecordText::trimBlanks(search.Admission().IDNumber());
     Changes changes;
-    {
-        // The profile and the takings as one save left them, not half of another station's.
-        db::ReadTogether together(currentUser().sqlconnection());
+    // The profile and the takings as one save left them, not half of another station's, and
+    // with the revision they belong to.
+    m_history->loaded(currentUser().sqlconnection(), currentUser().EmployeeCode(), idNum, [&] {
         changes = loadNurseProfile(idNum);
         for (auto& change : loadVitalSigns(idNum))
             changes.push_back(std::move(change));
-    }
+    });
 
     const components::PatientData patient = search.Admission().Patient();
     const auto blankThen = [](const QString& value) { return u' ' + value; };
@@ -764,7 +766,6 @@ void frmAdmissionRecord::LoadPatientRecord()
     SSTab1->setEnabled(true);
     cmdPrint->setEnabled(true);
     cmdRecordHistory->setEnabled(true);
-    m_history->loaded(currentUser().sqlconnection(), currentUser().EmployeeCode(), idNum);
     cmdFlowsheet->setEnabled(true);
     m_workstation->recordLoaded();
 }
@@ -945,15 +946,15 @@ void frmAdmissionRecord::cmdUpdatePatientHistory_Click()
     db::Connection& connection = currentUser().sqlconnection();
     const QString course = RecordText::withBackticks(txtCourseNurse->toPlainText());
     const QString idNum = RecordText::trimBlanks(txtID->text());
-    if (!m_history->save(
+    if (!m_history->saveIfChanged(
             connection,
             {currentUser().EmployeeCode(), idNum, history::Revisions::HistoryKind,
              history::RecordFields::fromHistoryUpdate(course)},
             [&] {
-                connection.executeNamed(u"UpdateCourseWard", {course, idNum});
+                return connection.executeNamed(u"UpdateCourseWard", {course, idNum}) > 0;
             }))
         return;
-    LoadPatientRecord();
+    m_workstation->reloadRecord([this] { LoadPatientRecord(); });
 }
 
 void frmAdmissionRecord::cmdPrint_Click()

@@ -19,6 +19,10 @@ using namespace Qt::Literals::StringLiterals;
 namespace db {
 namespace {
 
+// PostgreSQL's refusal of a kept statement whose tables changed shape since it was prepared
+// ("cached plan must not change result type").
+const QString ChangedShape = QStringLiteral("0A000");
+
 QString driverFor(Engine engine)
 {
     switch (engine) {
@@ -438,11 +442,9 @@ bool Connection::runPrepared(const QString& text, const QVariantList& params, Ou
         q.bindValue(static_cast<int>(i), params.at(i));
     if (!q.exec()) {
         error = q.lastError();
-        // PostgreSQL refuses a kept statement whose tables changed shape since it was
-        // prepared ("cached plan must not change result type"); outside a transaction
+        // A kept statement whose tables changed shape (ChangedShape): outside a transaction
         // nothing ran, so it is prepared again and run once more.
-        static const QString changedShape = QStringLiteral("0A000");
-        if (found.prepared || error.nativeErrorCode() != changedShape)
+        if (found.prepared || error.nativeErrorCode() != ChangedShape)
             return false;
         m_statements.remove(text);
         return !m_inTransaction && runPrepared(text, params, outcome, error);
@@ -654,12 +656,31 @@ bool Connection::isSchemaError(const platform::AppError& error) const
 
 void Connection::beginTrans()
 {
+    begin({});
+}
+
+void Connection::beginReadSnapshot()
+{
+    begin(m_profile.engine == Engine::PostgreSQL ? u"BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"_s
+                                                 : QString());
+}
+
+// `statement`: a BEGIN of the engine's own, or empty for the driver's.
+void Connection::begin(const QString& statement)
+{
     // Nothing has been done yet: a connection lost before BEGIN is reopened first.
     attempt(
-        [this](QSqlError& error) {
-            if (m_db.transaction())
+        [this, &statement](QSqlError& error) {
+            if (statement.isEmpty()) {
+                if (m_db.transaction())
+                    return true;
+                error = m_db.lastError();
+                return false;
+            }
+            QSqlQuery begin(m_db);
+            if (begin.exec(statement))
                 return true;
-            error = m_db.lastError();
+            error = begin.lastError();
             return false;
         },
         {}, u"BEGIN", Retry::IfLost);
@@ -733,10 +754,23 @@ void Transaction::commit()
 
 ReadTogether::ReadTogether(Connection& connection) : m_connection(connection)
 {
-    if (connection.engine() != Engine::SQLite || connection.inTransaction())
+    if (connection.engine() == Engine::SqlServer || connection.inTransaction())
         return;
-    connection.beginTrans();
+    connection.beginReadSnapshot();
     m_began = true;
+}
+
+void ReadTogether::run(Connection& connection, const std::function<void()>& reads)
+{
+    try {
+        const ReadTogether together(connection);
+        reads();
+    } catch (const platform::AppError& error) {
+        if (error.nativeCode() != ChangedShape || connection.inTransaction())
+            throw;
+        const ReadTogether together(connection);
+        reads();
+    }
 }
 
 ReadTogether::~ReadTogether()

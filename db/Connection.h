@@ -92,6 +92,10 @@ public:
     bool isSchemaError(const platform::AppError& error) const;
 
     void beginTrans();
+    // A read-only transaction that sees one state of the database to its end: PostgreSQL's
+    // REPEATABLE READ, begun in one statement; on SQLite a plain transaction, whose snapshot of
+    // a file starts at its first read there. End it with rollbackTrans().
+    void beginReadSnapshot();
     void commitTrans();
     void rollbackTrans() noexcept;
     bool inTransaction() const { return m_inTransaction; }
@@ -127,6 +131,7 @@ private:
     void attempt(const Attempt& once, const QString& text, QStringView name, Retry retry);
     Outcome run(const QString& sql, const QVariantList& params, QStringView name = {},
                 Retry retry = Retry::IfLost);
+    void begin(const QString& statement);
     bool takesLead(const QString& sql) const;
     Outcome runLed(LeadingWrite& lead, const QString& sql, const QVariantList& params, QStringView name);
     bool runOnce(const QString& text, const QVariantList& params, Outcome& outcome, QSqlError& error);
@@ -176,16 +181,19 @@ private:
     bool m_done = false;
 };
 
-// Reads that make one whole (a nurse's record): on SQLite one read transaction, so they see
-// one state of the files, take their locks once and check a schema once; inside a
-// transaction already, or on a server (where each statement reads what is committed, and a
-// transaction would cost two round trips more), the reads run as they are. Reads only: it
-// ends by letting go, never by committing.
+// Reads that make one whole (a nurse's record and the revision it belongs to): one read
+// snapshot (beginReadSnapshot), so they see one state of the database, and on SQLite take
+// their locks once and check a schema once. Inside a transaction already, or on SQL Server
+// (whose snapshots a hospital must switch on), the reads run as they are. Reads only: it ends
+// by letting go, never by committing.
 class ReadTogether final
 {
 public:
     explicit ReadTogether(Connection& connection);
     ~ReadTogether();
+    // Runs `reads` together. A statement kept from before a table changed shape fails a
+    // server's snapshot and is dropped; the reads, which wrote nothing, then run once more.
+    static void run(Connection& connection, const std::function<void()>& reads);
     ReadTogether(const ReadTogether&) = delete;
     ReadTogether& operator=(const ReadTogether&) = delete;
 

@@ -6,6 +6,8 @@
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 namespace audit = components::audit;
 
@@ -29,11 +31,24 @@ RecordHistory::RecordHistory(QWidget* window)
       })
 {}
 
-void RecordHistory::loaded(db::Connection& connection, const QString& employeeCode, const QString& idNum)
+void RecordHistory::loaded(db::Connection& connection, const QString& employeeCode, const QString& idNum,
+                           const std::function<void()>& readRecord)
 {
-    m_idNum = idNum;
-    m_loaded = AuditTrail::available(connection) ? Revisions::latestNumber(connection, idNum) : -1;
+    // The revision first: even where the reads are no snapshot, a save between them then
+    // shows in the record and is asked about, never taken for one the window has seen.
+    db::ReadTogether::run(connection, [&] {
+        m_loaded = AuditTrail::available(connection) ? Revisions::latestNumber(connection, idNum) : -1;
+        m_idNum = idNum;
+        if (readRecord)
+            readRecord();
+    });
     audit::record(connection, {audit::Event::RecordOpened, employeeCode, idNum, {}});
+}
+
+void RecordHistory::showsRevision(int revision)
+{
+    if (m_loaded >= 0)
+        m_loaded = std::min(m_loaded, revision);
 }
 
 void RecordHistory::closed()
@@ -43,6 +58,14 @@ void RecordHistory::closed()
 }
 
 bool RecordHistory::save(db::Connection& connection, const Save& save, const std::function<void()>& write)
+{
+    return saveIfChanged(connection, save, [&write] {
+        write();
+        return true;
+    });
+}
+
+bool RecordHistory::saveIfChanged(db::Connection& connection, const Save& save, const Write& write)
 {
     if (!AuditTrail::available(connection)) {
         db::Transaction transaction(connection);
@@ -61,6 +84,8 @@ bool RecordHistory::save(db::Connection& connection, const Save& save, const std
             m_loaded = attempt.revision;
             return true;
         }
+        if (attempt.outcome == Attempt::Unchanged)
+            return true; // nothing to keep: no revision, and nothing seen that was not before
         if (attempt.outcome == Attempt::AuditLost) {
             trail = Audit::Off; // logged; the save itself goes on
             continue;
@@ -89,7 +114,7 @@ bool RecordHistory::save(db::Connection& connection, const Save& save, const std
 }
 
 RecordHistory::Attempt RecordHistory::trySave(db::Connection& connection, const Save& save, int expected,
-                                              Audit trail, const std::function<void()>& write)
+                                              Audit trail, const Write& write)
 {
     db::Transaction transaction(connection);
     if (expected < 0) {
@@ -98,9 +123,14 @@ RecordHistory::Attempt RecordHistory::trySave(db::Connection& connection, const 
         Revisions::lock(connection, save.idNum);
         expected = Revisions::latestNumber(connection, save.idNum);
     }
-    const Revision revision{save.idNum,      expected + 1,           save.kind,
-                            save.mine,       save.employeeCode,      {},
-                            audit::workstationName(), platform::Clock::nowUtc()};
+    const Revision revision{save.idNum,
+                            expected + 1,
+                            save.kind,
+                            save.mine,
+                            save.employeeCode,
+                            {},
+                            audit::workstationName(),
+                            platform::Clock::nowUtc()};
     const audit::Entry saved{save.kind == Revisions::HistoryKind ? audit::Event::HistoryUpdated
                                                                  : audit::Event::RecordSaved,
                              save.employeeCode, save.idNum, u"revision %1"_s.arg(revision.number)};
@@ -116,7 +146,7 @@ RecordHistory::Attempt RecordHistory::trySave(db::Connection& connection, const 
 RecordHistory::Attempt::Outcome RecordHistory::writeWithRevision(db::Connection& connection,
                                                                  const Revision& revision,
                                                                  const audit::Entry& event, Audit trail,
-                                                                 const std::function<void()>& write)
+                                                                 const Write& write)
 {
     const bool postgres = connection.engine() == db::Engine::PostgreSQL;
     if (trail == Audit::OnFirstWrite)
@@ -128,7 +158,8 @@ RecordHistory::Attempt::Outcome RecordHistory::writeWithRevision(db::Connection&
     } else if (!Revisions::append(connection, revision)) {
         return Attempt::Conflict;
     }
-    write();
+    if (!write())
+        return Attempt::Unchanged; // the revision goes with the rollback
     if (trail == Audit::Apart && !postgres && !AuditTrail::writeJoined(connection, event))
         return Attempt::AuditLost;
     return Attempt::Written;
@@ -140,13 +171,14 @@ RecordHistory::Attempt::Outcome RecordHistory::writeWithRevision(db::Connection&
 RecordHistory::Attempt::Outcome RecordHistory::writeLedByRevision(db::Connection& connection,
                                                                   const Revision& revision,
                                                                   const audit::Entry& event,
-                                                                  const std::function<void()>& write)
+                                                                  const Write& write)
 {
+    bool changed = false;
     {
         db::LeadingWrite lead(connection, revisionWithEvent(),
                               Revisions::values(revision) + AuditTrail::values(event));
         try {
-            write();
+            changed = write();
         } catch (const platform::AppError& error) {
             if (lead.state() != db::LeadingWrite::State::Failed)
                 throw;
@@ -159,6 +191,8 @@ RecordHistory::Attempt::Outcome RecordHistory::writeLedByRevision(db::Connection
                 return Attempt::Unsure;
             throw;
         }
+        if (!changed)
+            return Attempt::Unchanged; // whatever rode on the write goes with the rollback
         if (lead.state() == db::LeadingWrite::State::Ran)
             return Attempt::Written;
     }
@@ -168,7 +202,8 @@ RecordHistory::Attempt::Outcome RecordHistory::writeLedByRevision(db::Connection
 
 // PostgreSQL, the revision and its audit row in a statement of their own.
 RecordHistory::Attempt::Outcome RecordHistory::appendWithEvent(db::Connection& connection,
-                                                               const Revision& revision, const audit::Entry& event)
+                                                               const Revision& revision,
+                                                               const audit::Entry& event)
 {
     static const QString statement = u"WITH "_s + revisionWithEvent() + u" SELECT Revision FROM revision"_s;
     try {

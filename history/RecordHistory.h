@@ -27,9 +27,14 @@ public:
     explicit RecordHistory(QWidget* window);
     void setAsk(Ask ask) { m_ask = std::move(ask); }
 
-    // The window shows the admission's record as stored now: remembers its latest revision
-    // and records the opening.
-    void loaded(db::Connection& connection, const QString& employeeCode, const QString& idNum);
+    // The window shows the admission's record as stored now: `readRecord` reads it, in one
+    // snapshot with the latest revision, which is read first and remembered; then the opening
+    // is recorded. A save that came after the snapshot is one the window has not seen.
+    void loaded(db::Connection& connection, const QString& employeeCode, const QString& idNum,
+                const std::function<void()>& readRecord = {});
+    // The window shows the record as it stood at an earlier revision of the loaded admission
+    // (a restored draft): a save asks about every revision after it.
+    void showsRevision(int revision);
     void closed();
     // The revision the window last loaded or saved; 0 before the first, -1 with no history.
     int loadedRevision() const { return m_loaded; }
@@ -45,17 +50,24 @@ public:
     // stations' saves of this admission until it ends. False when the nurse cancelled the
     // question: nothing was written. Throws AppError when the save failed (all rolled back).
     bool save(db::Connection& connection, const Save& save, const std::function<void()>& write);
+    // As save(), for a write that may find nothing to change: `write` says whether it changed a
+    // row, and when it did not, everything rolls back: no revision, no audit row.
+    bool saveIfChanged(db::Connection& connection, const Save& save, const std::function<bool()>& write);
 
 private:
+    // A save's write: true when it changed a row.
+    using Write = std::function<bool()>;
+
     // One attempt at a save in one transaction.
     struct Attempt
     {
         enum Outcome
         {
-            Written,  // as `revision`
+            Written,   // as `revision`
             Conflict,  // another station saved since `expected`: nothing written
             AuditLost, // the audit row failed and took the transaction with it: nothing written
-            Unsure     // the write that carried the revision was refused for a table: nothing written
+            Unsure,    // the write that carried the revision was refused for a table: nothing written
+            Unchanged  // the write changed no row: nothing written
         } outcome;
         int revision = 0;
     };
@@ -68,13 +80,12 @@ private:
     };
     // expected < 0: over the latest revision.
     Attempt trySave(db::Connection& connection, const Save& save, int expected, Audit trail,
-                    const std::function<void()>& write);
+                    const Write& write);
     static Attempt::Outcome writeWithRevision(db::Connection& connection, const Revision& revision,
                                               const components::audit::Entry& event, Audit trail,
-                                              const std::function<void()>& write);
+                                              const Write& write);
     static Attempt::Outcome writeLedByRevision(db::Connection& connection, const Revision& revision,
-                                               const components::audit::Entry& event,
-                                               const std::function<void()>& write);
+                                               const components::audit::Entry& event, const Write& write);
     static Attempt::Outcome appendWithEvent(db::Connection& connection, const Revision& revision,
                                             const components::audit::Entry& event);
 

@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QString>
 
+#include <optional>
+
 namespace workstation {
 
 // A nurse's unsaved entries for one admission: what the window showed that differs
@@ -16,6 +18,10 @@ struct Draft
     QDateTime savedAt;               // when the draft was written
     QMap<QString, QString> entries;  // control name -> text ("1"/"0" for a tick box)
     QMap<QString, QByteArray> views; // diagram view name -> PNG of its unsaved drawing
+    // The record's revision the entries were typed over; none when not known (a draft of an
+    // earlier version of the program, or a database without the history then).
+    std::optional<int> basedOn{};
+    QMap<QString, QString> loaded{}; // every entry as the record was loaded, by control name
 
     // "2612005 (Santos, Ana)", as every question names the record.
     QString title() const;

@@ -75,7 +75,11 @@ QString DraftKeeper::recordTitle() const
 
 Draft DraftKeeper::currentDraft() const
 {
-    return {m_admission, m_patient, platform::Clock::now(), m_entries.changed(), unsavedViews()};
+    Draft draft{m_admission, m_patient, platform::Clock::now(), m_entries.changed(), unsavedViews()};
+    if (const int revision = m_window.revision ? m_window.revision() : -1; revision >= 0)
+        draft.basedOn = revision;
+    draft.loaded = m_entries.baseline();
+    return draft;
 }
 
 void DraftKeeper::keepNow()
@@ -180,8 +184,12 @@ void DraftKeeper::offerDrafts()
     if (!drafts)
         return;
     try {
+        drafts->forgetDeclinedBefore(platform::Clock::now().toLocalTime().date());
         bool restored = false;
         for (const DraftStore::Found& found : drafts->list()) {
+            // Switch User or the end of the session during a question: the rest waits for her.
+            if (!components::objCurrentUser || !store())
+                return;
             if (!found.readable) {
                 reportSetAside(u"Unsaved entries kept on this computer cannot be read with your password "
                                u"(the file is damaged or not yours)."_s,
@@ -193,7 +201,10 @@ void DraftKeeper::offerDrafts()
                     drafts->setAside(found.path));
             } else if (!restored) {
                 // One record at a time: the others are offered at the next log-in.
-                restored = offer(found.draft, *drafts);
+                const Offer outcome = offer(found.draft, *drafts);
+                if (outcome == Offer::Unanswered)
+                    return;
+                restored = outcome == Offer::Restored;
             }
         }
     } catch (const platform::AppError& error) {
@@ -201,22 +212,44 @@ void DraftKeeper::offerDrafts()
     }
 }
 
-bool DraftKeeper::offer(const Draft& draft, const DraftStore& store)
+DraftKeeper::Offer DraftKeeper::offer(const Draft& draft, const DraftStore& store)
 {
     const platform::Answer answer =
         platform::MsgBox::show(u"Unsaved entries for %1 from %2 were kept. Restore them?"_s.arg(
                                    draft.title(), whenText(draft.savedAt)),
                                u"Message"_s, platform::Icon::Question, platform::Buttons::YesNo);
-    if (answer != platform::Answer::Yes) {
-        store.remove(draft.admission);
-        return false;
+    // Only a No gives the draft up; a question closed by Switch User or the end of the session
+    // leaves it for the next log-in.
+    if (answer == platform::Answer::No) {
+        store.decline(draft.admission, platform::Clock::now().toLocalTime().date());
+        return Offer::NotRestored;
     }
+    if (answer != platform::Answer::Yes)
+        return Offer::Unanswered;
     if (!m_window.load(draft.admission))
-        return false; // the draft stays for the next log-in
+        return Offer::NotRestored; // the draft stays for the next log-in
+    restore(draft);
+    return Offer::Restored;
+}
+
+// Over the record as loaded now. Where another station saved since the draft's revision, the
+// window shows the record as the nurse had it and asks at Save, as if it had stayed open; a
+// draft that does not know its revision is asked about whenever the record has one.
+void DraftKeeper::restore(const Draft& draft)
+{
+    const int latest = m_window.revision ? m_window.revision() : -1;
+    if (latest >= 0 && draft.basedOn != latest) {
+        const bool known = draft.basedOn && *draft.basedOn < latest;
+        if (known && !draft.loaded.isEmpty()) {
+            m_entries.apply(draft.loaded);
+            m_entries.takeBaseline();
+        }
+        if (m_window.showsRevision)
+            m_window.showsRevision(known ? *draft.basedOn : 0);
+    }
     m_entries.apply(draft.entries);
     m_restoredViews = draft.views;
     m_dueAt = {};
-    return true;
 }
 
 } // namespace workstation

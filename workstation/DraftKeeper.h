@@ -49,7 +49,8 @@ public:
     DiagramViewImages diagramOpened(std::function<DiagramViewImages()> unsaved);
     void diagramClosed();
 
-    // Asks about each of the nurse's drafts; restores at most one record.
+    // Asks about each of the nurse's drafts; restores at most one record. A No sets the draft
+    // aside for the rest of the day; a question left unanswered keeps it.
     void offerDrafts();
 
 private:
@@ -58,7 +59,14 @@ private:
     Draft currentDraft() const;
     void removeDraft();
     bool admissionExists(const QString& admission) const;
-    bool offer(const Draft& draft, const DraftStore& store);
+    enum class Offer
+    {
+        Restored,
+        NotRestored, // No, or the record could not be shown
+        Unanswered   // the question was closed without an answer
+    };
+    Offer offer(const Draft& draft, const DraftStore& store);
+    void restore(const Draft& draft);
     void reportSetAside(const QString& what, const QString& where) const;
     void reportFailure(const QString& description);
 

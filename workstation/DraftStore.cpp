@@ -22,6 +22,7 @@ namespace {
 
 const QByteArray Magic = QByteArrayLiteral("ARDRAFT1");
 const QString Suffix = u".draft"_s;
+const QString DeclinedOn = u".declined-"_s; // and the date of the No
 
 // Employee codes and admission numbers come from the database: encoded, neither can
 // name another folder or file, nor hide one behind a leading dot.
@@ -172,16 +173,41 @@ QList<DraftStore::Found> DraftStore::list() const
     return found;
 }
 
-QString DraftStore::setAside(const QString& path) const
+QString DraftStore::moveAside(const QString& path, const QString& name, const QString& failure) const
 {
     const QString aside = m_directory + u"/aside"_s;
     makePrivateDir(aside);
-    QString target = aside + u'/' + QFileInfo(path).fileName();
+    QString target = aside + u'/' + name;
     for (int n = 1; QFile::exists(target); ++n)
-        target = aside + u'/' + QFileInfo(path).fileName() + u'.' + QString::number(n);
+        target = aside + u'/' + name + u'.' + QString::number(n);
     if (!QFile::rename(path, target))
-        throw platform::AppError(u"The unreadable unsaved entries %1 could not be set aside."_s.arg(path));
+        throw platform::AppError(failure.arg(path));
     return target;
+}
+
+QString DraftStore::setAside(const QString& path) const
+{
+    return moveAside(path, QFileInfo(path).fileName(),
+                     u"The unreadable unsaved entries %1 could not be set aside."_s);
+}
+
+QString DraftStore::decline(const QString& admission, QDate day) const
+{
+    const QString path = pathFor(admission);
+    return moveAside(path, QFileInfo(path).fileName() + DeclinedOn + day.toString(Qt::ISODate),
+                     u"The unsaved entries %1 could not be set aside."_s);
+}
+
+void DraftStore::forgetDeclinedBefore(QDate day) const
+{
+    const QDir aside(m_directory + u"/aside"_s);
+    const QString declined = fileSafe(m_employeeCode) + u"@*"_s + Suffix + DeclinedOn + u'*';
+    for (const QString& name : aside.entryList({declined}, QDir::Files)) {
+        const QDate on = QDate::fromString(name.section(DeclinedOn, 1).left(10), Qt::ISODate);
+        // One left behind is removed at a later log-in.
+        if (on.isValid() && on < day)
+            QFile::remove(aside.filePath(name));
+    }
 }
 
 } // namespace workstation

@@ -2,6 +2,7 @@
 
 #include "workstation/Draft.h"
 
+#include <QDate>
 #include <QList>
 #include <memory>
 
@@ -38,11 +39,18 @@ public:
     QList<Found> list() const;
     // Moves a draft file into the "aside" folder beside the drafts; returns where it went.
     QString setAside(const QString& path) const;
+    // The nurse said No to the draft of `admission`: it goes aside, marked with the day, and
+    // stays there for that day in case the No was a slip.
+    QString decline(const QString& admission, QDate day) const;
+    // Removes the drafts she declined before `day`; unreadable ones set aside stay.
+    void forgetDeclinedBefore(QDate day) const;
 
     // Reads one draft file with this store's key; false when it cannot be read.
     bool read(const QString& path, Draft& draft) const;
 
 private:
+    QString moveAside(const QString& path, const QString& name, const QString& failure) const;
+
     QString m_directory;
     QString m_employeeCode;
     std::shared_ptr<const DraftKey> m_key;

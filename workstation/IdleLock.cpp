@@ -127,6 +127,9 @@ QString IdleLock::checkPassword(const QString& password) const
                                                 components::SessionSettings::departmentCode());
         const auto result = authenticator.logIn(components::objCurrentUser->EmployeeCode(), password);
         audit(result.outcome);
+        // No user name is typed here: a refusal is the password's.
+        if (result.outcome == components::Authenticator::Outcome::Refused)
+            return u"The password is not correct."_s;
         return authenticator.message(result);
     } catch (const platform::AppError& error) {
         return error.description();

@@ -43,9 +43,9 @@ LockScreen::LockScreen(const QString& nurseName, Unlock unlock)
     big.setPointSizeF(big.pointSizeF() * 1.8);
     big.setBold(true);
     title->setFont(big);
-    auto* who = new QLabel(u"%1 is logged in. Enter her password to go on, or switch user; unsaved "
-                           u"entries are kept."_s.arg(nurseName),
-                           this);
+    auto* who = new QLabel(
+        u"Enter the password for %1 to go on, or switch user; unsaved entries are kept."_s.arg(nurseName),
+        this);
     who->setTextFormat(Qt::PlainText);
     who->setWordWrap(true);
     who->setFixedWidth(420);
@@ -91,6 +91,8 @@ void LockScreen::cmdUnlock_Click()
     txtPassword->clear();
     if (!refusal.isEmpty()) {
         lblMessage->setText(refusal);
+        // A lock-out takes two lines or more: the row grows to hold them all.
+        lblMessage->setMinimumHeight(lblMessage->heightForWidth(lblMessage->width()));
         return;
     }
     emit unlocked();

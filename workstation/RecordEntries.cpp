@@ -67,6 +67,15 @@ void RecordEntries::takeBaseline()
     m_hasBaseline = true;
 }
 
+void RecordEntries::takeBaselineOfReload(const Values& before, const Values& baseline)
+{
+    const Values now = values();
+    for (auto it = now.cbegin(); it != now.cend(); ++it)
+        m_baseline.insert(it.key(),
+                          it.value() == before.value(it.key()) ? baseline.value(it.key()) : it.value());
+    m_hasBaseline = true;
+}
+
 void RecordEntries::clearBaseline()
 {
     m_baseline.clear();

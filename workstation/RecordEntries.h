@@ -28,7 +28,12 @@ public:
     // Puts values into the controls they name; names without a control are skipped.
     void apply(const Values& values);
 
-    void takeBaseline();  // the record was loaded or saved
+    void takeBaseline(); // the record was loaded or saved
+    // The record was read again over entries that showed `before` against `baseline`: an entry
+    // the reload changed shows the stored value, its new baseline; one it left alone keeps the
+    // baseline it had, so what was typed there stays unsaved.
+    void takeBaselineOfReload(const Values& before, const Values& baseline);
+    const Values& baseline() const { return m_baseline; }
     void clearBaseline(); // no record is open
     bool hasBaseline() const { return m_hasBaseline; }
     // The entries that differ from the baseline, by name, with their current value.

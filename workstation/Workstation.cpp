@@ -109,6 +109,15 @@ void Workstation::recordClosed()
     m_drafts->recordClosed();
 }
 
+void Workstation::reloadRecord(const std::function<void()>& reload)
+{
+    const RecordEntries::Values before = m_entries->values();
+    const RecordEntries::Values baseline = m_entries->baseline();
+    reload();
+    m_entries->takeBaselineOfReload(before, baseline);
+    m_drafts->noteChange();
+}
+
 // The nurse's entries stay as her draft; every window closes, innermost first, and
 // the start-up asks for the next log-in.
 void Workstation::switchUser()

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QTimer;
 
 namespace workstation {
@@ -36,6 +38,10 @@ public:
     void recordLoaded();
     void recordSaved();
     void recordClosed();
+    // Runs `reload`, which reads the open record again over the entries (after its course in the
+    // ward went to the patient's history): the stored record stays the baseline, so text the
+    // reload left in a box is still unsaved and asked about.
+    void reloadRecord(const std::function<void()>& reload);
 
     DraftKeeper& drafts() { return *m_drafts; }
     IdleLock& idleLock() { return *m_lock; }

@@ -220,9 +220,12 @@ LANGUAGE sql STABLE AS $$
 $$;
 
 -- The nurse's course in the ward, written over the history's text of an admission.
+-- A row per changed row: the call's row count says, as the plain UPDATE's would, whether
+-- the history changed (an update that changed nothing leaves no revision).
 CREATE OR REPLACE FUNCTION Patient_Data.sp_Nurse_Update_CourseWard(p_courseward text, p_idnum text)
-RETURNS void LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
-    UPDATE Patient_Data.tbpatienthistory SET CourseWard = p_courseward WHERE IDNum = p_idnum;
+RETURNS SETOF text LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+    UPDATE Patient_Data.tbpatienthistory SET CourseWard = p_courseward WHERE IDNum = p_idnum
+    RETURNING IDNum::text;
 $$;
 
 -- Stores the drawing of one view of an admission: the row of the (admission, file name)

@@ -730,13 +730,17 @@ void TestConnection::tableChangedShapeUnderAKeptStatement()
     other.executeScript(u"ALTER TABLE Station.tbShape ADD COLUMN b varchar(10);\n"_s);
     other.execute(u"UPDATE Station..tbShape SET b = ? WHERE id = ?"_s, {u"two"_s, 1});
 
-    std::optional<db::ReadTogether> reads;
+    db::RecordSet rows;
+    const auto read = [&] {
+        rows = c->query(select, {1});
+        QCOMPARE(c->query(select, {1}).columns().size(), 3); // the second read in it is not checked again
+    };
     if (together)
-        reads.emplace(*c);
-    const db::RecordSet rows = c->query(select, {1});
+        db::ReadTogether::run(*c, read);
+    else
+        read();
     QCOMPARE(rows.columns().size(), 3);
     QCOMPARE(rows.text(0, u"b"), u"two"_s);
-    QCOMPARE(c->query(select, {1}).columns().size(), 3); // the second read in it is not checked again
 }
 
 void TestConnection::tableColumnsAskedOncePerSession_data()

@@ -148,6 +148,13 @@ private slots:
     void cancelKeepsTheEntriesThenSaveMine();
     void historyUpdateIsARevision_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
     void historyUpdateIsARevision();
+    void saveBetweenTheLoadsReadsIsAsked_data()
+    {
+        testsupport::addEngineColumn(), testsupport::addEngineRows();
+    }
+    void saveBetweenTheLoadsReadsIsAsked();
+    void historyUpdateOfNoRowLeavesNoTrace_data();
+    void historyUpdateOfNoRowLeavesNoTrace();
     void historyButtonInThePatientFrame();
     void historyWindowMarksTheChanges();
     void aLongFieldShowsItsChange();
@@ -238,6 +245,88 @@ void TestHistoryWindow::historyUpdateIsARevision()
     QTest::mouseClick(f.cmdUpdatePatientHistory, Qt::LeftButton);
     QCOMPARE(MsgBox::takeShown().size(), 2);
     QCOMPARE(history::Revisions::latestNumber(*ward.other, Admission), 3);
+}
+
+// Another station's save lands between the load's read of the record and its read of the
+// revision number: the window must either show that save or ask about it, never neither.
+void TestHistoryWindow::saveBetweenTheLoadsReadsIsAsked()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine);
+    frmAdmissionRecord& f = *ward.form;
+    ward.otherStationSaves(u"as loaded"_s); // revision 1
+    const auto isRevisionRead = [](const QString& sql) {
+        return sql.contains(u"MAX(Revision)"_s, Qt::CaseInsensitive);
+    };
+    const auto isRecordRead = [](const QString& sql) {
+        return sql.contains(u"tbNurseProfile where"_s, Qt::CaseInsensitive);
+    };
+    bool firstRead = false;
+    bool slipped = false;
+    components::objCurrentUser->sqlconnection().setStatementHook([&](const QString& sql) {
+        const bool read = isRevisionRead(sql) || isRecordRead(sql);
+        if (read && firstRead && !slipped) {
+            slipped = true;
+            ward.otherStationSaves(u"saved between the reads"_s); // revision 2
+        }
+        firstRead = firstRead || read;
+    });
+    ward.lookUp();
+    components::objCurrentUser->sqlconnection().setStatementHook({});
+    QVERIFY(slipped);
+    QVERIFY(f.isLoaded());
+    // Record and revision are one state: the save in between is in neither.
+    QCOMPARE(f.txtBriefHistory->toPlainText(), u"as loaded"_s);
+    QCOMPARE(f.recordHistory().loadedRevision(), 1);
+
+    f.txtRemarks->setPlainText(u"typed by A"_s);
+    MsgBox::queueChoice(2); // Cancel
+    QTest::mouseClick(f.cmdOption[0], Qt::LeftButton);
+    const QList<platform::ShownMessage> shown = MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].text.startsWith(u"Jose Cruz saved this record at "_s), qPrintable(shown[0].text));
+    QCOMPARE(ward.savedBriefHistory(), u"saved between the reads"_s);
+    QVERIFY(f.isLoaded());
+}
+
+void TestHistoryWindow::historyUpdateOfNoRowLeavesNoTrace_data()
+{
+    testsupport::addEngineColumn();
+    QTest::addColumn<bool>("historyRow");
+    for (const auto& [name, engine] :
+         {std::pair{"sqlite", db::Engine::SQLite}, {"postgres", db::Engine::PostgreSQL}}) {
+        QTest::addRow("%s, with the patient's history", name) << engine << true;
+        QTest::addRow("%s, without a history row", name) << engine << false;
+    }
+}
+
+// The update writes the course into the patient's history: where that has no row, nothing
+// changed, so nothing is recorded and no other station is asked about it later.
+void TestHistoryWindow::historyUpdateOfNoRowLeavesNoTrace()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(bool, historyRow);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine);
+    frmAdmissionRecord& f = *ward.form;
+    if (!historyRow)
+        ward.other->execute(u"DELETE FROM Patient_Data..tbPatientHistory WHERE IDNum = ?"_s, {Admission});
+    ward.lookUp();
+    QVERIFY(f.isLoaded());
+    f.txtCourseNurse->setPlainText(u"Day 3: ambulating."_s);
+    MsgBox::queueAnswer(platform::Answer::Yes);
+    QTest::mouseClick(f.cmdUpdatePatientHistory, Qt::LeftButton);
+    QCOMPARE(MsgBox::takeShown().size(), 1);
+    QVERIFY(f.isLoaded());
+    QCOMPARE(history::Revisions::latestNumber(*ward.other, Admission), historyRow ? 1 : 0);
+    QCOMPARE(ward.other
+                 ->query(u"SELECT COUNT(*) AS n FROM Station..tbAuditEvent WHERE IDNum = ? AND Event = ?"_s,
+                         {Admission, u"history updated"_s})
+                 .value(0, u"n")
+                 .toInt(),
+             historyRow ? 1 : 0);
+    QCOMPARE(f.recordHistory().loadedRevision(), historyRow ? 1 : 0);
 }
 
 void TestHistoryWindow::historyButtonInThePatientFrame()

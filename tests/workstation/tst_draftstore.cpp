@@ -4,6 +4,8 @@
 #include "workstation/DraftKey.h"
 #include "workstation/DraftStore.h"
 
+#include <QCborMap>
+#include <QCborValue>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -33,7 +35,9 @@ Draft sampleDraft(const QString& admission = u"2612005"_s)
             {{u"txtBriefHistory"_s, u"Ärztlicher Bericht: Schmerzen seit gestern"_s},
              {u"txtRemarks"_s, longText},
              {u"chkBP"_s, u"0"_s}},
-            {{u"FrontBack"_s, png}}};
+            {{u"FrontBack"_s, png}},
+            3,
+            {{u"txtBriefHistory"_s, u"Bericht"_s}, {u"txtRemarks"_s, QString()}, {u"chkBP"_s, u"1"_s}}};
 }
 
 mode_t modeOf(const QString& path)
@@ -61,6 +65,7 @@ private slots:
     void damagedFileIsSetAsideUnchanged();
     void namesFromTheDatabaseStayInTheFolder();
     void saltIsKeptPerNurse();
+    void draftOfTheFirstFormatStillReads();
 
 private:
     QTemporaryDir m_dir;
@@ -193,6 +198,27 @@ void TestDraftStore::saltIsKeptPerNurse()
     QCOMPARE(DraftStore::salt(drafts(), u"N1003"_s), first);
     QVERIFY(DraftStore::salt(drafts(), u"N1004"_s) != first);
     QCOMPARE(modeOf(drafts() + u"/N1003.salt"_s), mode_t(0600));
+}
+
+// Kept by the program before drafts knew their revision: it reads, with the revision unknown.
+void TestDraftStore::draftOfTheFirstFormatStillReads()
+{
+    QCborMap first;
+    first.insert(u"version"_s, 1);
+    first.insert(u"admission"_s, u"2612005"_s);
+    first.insert(u"patient"_s, u"Santos, Ana"_s);
+    first.insert(u"savedAt"_s, u"2026-12-12T14:05:07.250Z"_s);
+    first.insert(u"entries"_s, QCborMap{{u"txtSkin"_s, u"warm"_s}});
+    first.insert(u"views"_s, QCborMap{});
+    Draft draft;
+    QVERIFY(Draft::fromBytes(first.toCborValue().toCbor(), draft));
+    QCOMPARE(draft.admission, u"2612005"_s);
+    QCOMPARE(draft.entries, (QMap<QString, QString>{{u"txtSkin"_s, u"warm"_s}}));
+    QVERIFY(!draft.basedOn);
+    QVERIFY(draft.loaded.isEmpty());
+
+    first.insert(u"version"_s, 3); // a later program's: not read as if understood
+    QVERIFY(!Draft::fromBytes(first.toCborValue().toCbor(), draft));
 }
 
 QTEST_GUILESS_MAIN(TestDraftStore)

@@ -31,7 +31,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -55,17 +57,28 @@ const QDateTime Start(QDate(2026, 12, 12), QTime(14, 5), Qt::LocalTime);
 class Ward final
 {
 public:
-    explicit Ward(db::Engine engine, const QString& drafts)
+    explicit Ward(db::Engine engine, const QString& drafts) : m_drafts(drafts)
     {
-        auto connection = testsupport::freshDatabase(engine);
-        auto searchConnection = std::make_unique<db::Connection>(testsupport::lastProfile());
-        searchConnection->open();
+        (void)testsupport::freshDatabase(engine);
         reader = std::make_unique<db::Connection>(testsupport::lastProfile());
         reader->open();
-        components::objCurrentUser = std::make_unique<testsupport::FakeCurrentUser>(std::move(connection));
+        logIn(u"N1001"_s, u"Maria Reyes, RN"_s, Password);
+    }
+
+    // A nurse logs in at this workstation (after Switch User): her session, her draft key, a
+    // new window.
+    void logIn(const QString& code, const QString& name, const QString& password)
+    {
+        form.reset();
+        auto connection = std::make_unique<db::Connection>(testsupport::lastProfile());
+        connection->open();
+        auto searchConnection = std::make_unique<db::Connection>(testsupport::lastProfile());
+        searchConnection->open();
+        components::objCurrentUser =
+            std::make_unique<testsupport::FakeCurrentUser>(std::move(connection), code, name);
         components::objPatientSearch =
             std::make_unique<components::PatientSearch>(std::move(searchConnection));
-        workstation::DraftKeyring::unlock(u"N1001"_s, Password, drafts);
+        workstation::DraftKeyring::unlock(code, password, m_drafts);
         open();
     }
     ~Ward()
@@ -111,8 +124,17 @@ public:
             .toInt();
     }
 
+    QString storedRemarks()
+    {
+        return reader->query(u"SELECT Others FROM Station..tbNurseProfile WHERE IDNum = ?"_s, {Admission})
+            .text(0, u"Others");
+    }
+
     std::unique_ptr<db::Connection> reader;
     std::unique_ptr<frmAdmissionRecord> form;
+
+private:
+    QString m_drafts;
 };
 
 enum class Way
@@ -167,20 +189,37 @@ bool showsNothing(QWidget* window)
     return true;
 }
 
-// Runs `steps` on the diagram window once it is open (the button lets events through
-// before it opens the window), then closes it.
-template <class Steps> void whenDiagramOpens(QObject* context, Steps steps)
+// Runs `steps` on a modal window of type `Window` once it is open (the diagram button lets
+// events through before it opens the window), then closes it if the steps did not.
+template <class Window, class Steps> void whenOpen(QObject* context, Steps steps)
 {
     auto* poll = new QTimer(context);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, steps] {
-        auto* diagram = qobject_cast<frmAnatomicalDiagram*>(QApplication::activeModalWidget());
-        if (!diagram)
+        QPointer<Window> window = qobject_cast<Window*>(QApplication::activeModalWidget());
+        if (!window)
             return;
         poll->deleteLater();
-        steps(diagram);
-        diagram->reject();
+        steps(window.data());
+        if (window && window->isVisible())
+            window->reject();
     });
     poll->start(10);
+}
+
+template <class Steps> void whenDiagramOpens(QObject* context, Steps steps)
+{
+    whenOpen<frmAnatomicalDiagram>(context, steps);
+}
+
+// Makes the nurse's draft of the admission one that an earlier version of the program
+// kept: no revision, no entries as loaded.
+void forgetWhatTheDraftWasBasedOn(const workstation::DraftStore& store)
+{
+    workstation::Draft draft;
+    QVERIFY(store.read(store.pathFor(Admission), draft));
+    draft.basedOn.reset();
+    draft.loaded.clear();
+    store.write(draft);
 }
 
 } // namespace
@@ -213,6 +252,14 @@ private slots:
     void switchUserKeepsTheDraft();
     void lockScreenAnswersAreAudited_data();
     void lockScreenAnswersAreAudited();
+    void restoredDraftAsksAboutALaterSave_data();
+    void restoredDraftAsksAboutALaterSave();
+    void offerLeftUnansweredKeepsTheDrafts_data();
+    void offerLeftUnansweredKeepsTheDrafts();
+    void declinedDraftStaysAsideForTheDay();
+    void historyUpdateLeavesTypedTextUnsaved_data();
+    void historyUpdateLeavesTypedTextUnsaved();
+    void lockScreenSpeaksToTheNurse();
 
 private:
     QTemporaryDir m_home;
@@ -372,7 +419,7 @@ void TestWorkstation::draftIsOfferedAndRestored()
     QVERIFY(ward.station().drafts().hasUnsaved()); // restored, not saved
     QVERIFY(ward.store()->exists(Admission));
 
-    // No deletes the draft and leaves the window empty.
+    // No takes the draft away and leaves the window empty.
     MsgBox::queueAnswer(Answer::No);
     ward.open();
     QCOMPARE(shownTexts().size(), 1);
@@ -523,7 +570,7 @@ void TestWorkstation::lockHidesEveryWindowAndUnlocksWithThePasswordOnly()
         QTest::keyClicks(screen.txtPassword, u"wrong"_s);
         QTest::mouseClick(screen.cmdUnlock, Qt::LeftButton);
         QVERIFY(lock.isLocked());
-        QCOMPARE(screen.lblMessage->text(), u"The user name or password is not correct."_s);
+        QCOMPARE(screen.lblMessage->text(), u"The password is not correct."_s);
         QCOMPARE(ward.failedLogins(), 1);
 
         QTest::keyClicks(screen.txtPassword, Password);
@@ -611,6 +658,219 @@ void TestWorkstation::lockScreenAnswersAreAudited()
         QCOMPARE(trail.text(row, u"Detail"), u"lock screen"_s);
     }
     QCOMPARE(written, events);
+}
+
+void TestWorkstation::restoredDraftAsksAboutALaterSave_data()
+{
+    testsupport::addEngineColumn();
+    QTest::addColumn<bool>("knowsItsRevision");
+    for (const auto& [name, engine] :
+         {std::pair{"sqlite", db::Engine::SQLite}, {"postgres", db::Engine::PostgreSQL}}) {
+        QTest::addRow("%s", name) << engine << true;
+        QTest::addRow("%s, draft of an earlier version", name) << engine << false;
+    }
+}
+
+// Nurse A's entries wait in her draft while nurse B, at the same workstation, saves the
+// record. A's restored window is the one she left: her Save asks about B's.
+void TestWorkstation::restoredDraftAsksAboutALaterSave()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(bool, knowsItsRevision);
+    AR_REQUIRE_ENGINE(engine);
+    components::audit::setWorkstationName(u"WARD3-PC"_s);
+    Ward ward(engine, drafts());
+    ward.lookUp(Admission);
+    const QString remarksAsLoaded = ward.form->txtRemarks->toPlainText();
+    ward.form->txtSkin->moveCursor(QTextCursor::End);
+    testsupport::typeText(ward.form->txtSkin, u" — A typed"_s);
+    const QString skinTyped = ward.form->txtSkin->toPlainText();
+    workstation::IdleLock& lock = ward.station().idleLock();
+    lock.lock();
+    QTest::mouseClick(lock.screen()->cmdSwitchUser, Qt::LeftButton);
+    QVERIFY(workstation::Workstation::takeSwitchUserRequest());
+    if (!knowsItsRevision) {
+        workstation::DraftKeyring::unlock(u"N1001"_s, Password, drafts());
+        forgetWhatTheDraftWasBasedOn(*ward.store());
+    }
+
+    ward.logIn(u"N1002"_s, u"Jose Cruz, RN"_s, u"ward-demo-2"_s);
+    ward.lookUp(Admission);
+    ward.form->txtRemarks->setPlainText(u"remark by B"_s);
+    QTest::mouseClick(ward.form->cmdOption[0], Qt::LeftButton);
+    QVERIFY(!ward.form->isLoaded());
+    QCOMPARE(ward.storedRemarks(), u"remark by B"_s);
+
+    MsgBox::queueAnswer(Answer::Yes); // restore
+    ward.logIn(u"N1001"_s, u"Maria Reyes, RN"_s, Password);
+    QVERIFY(ward.form->isLoaded());
+    QCOMPARE(ward.form->txtSkin->toPlainText(), skinTyped);
+    if (knowsItsRevision) // the record as she had it, not B's
+        QCOMPARE(ward.form->txtRemarks->toPlainText(), remarksAsLoaded);
+    MsgBox::queueChoice(2); // Cancel
+    QTest::mouseClick(ward.form->cmdOption[0], Qt::LeftButton);
+    const QStringList shown = shownTexts();
+    QCOMPARE(shown.size(), 2);
+    QVERIFY2(shown[1].startsWith(u"Jose Cruz saved this record at "_s) &&
+                 shown[1].endsWith(u" on WARD3-PC after you opened it."_s),
+             qPrintable(shown[1]));
+    QCOMPARE(ward.storedRemarks(), u"remark by B"_s);
+    QVERIFY(ward.form->isLoaded()); // her entries stay on the screen, and in her draft
+    QCOMPARE(ward.form->txtSkin->toPlainText(), skinTyped);
+    ward.station().drafts().keepNow();
+    workstation::Draft kept;
+    QVERIFY(ward.store()->read(ward.store()->pathFor(Admission), kept));
+    QCOMPARE(kept.entries.value(u"txtSkin"_s), skinTyped);
+    components::audit::setWorkstationName({});
+}
+
+void TestWorkstation::offerLeftUnansweredKeepsTheDrafts_data()
+{
+    QTest::addColumn<bool>("switchUser"); // else: the lock comes and goes, then the nurse says No
+    QTest::newRow("Switch User") << true;
+    QTest::newRow("lock, unlock, No") << false;
+}
+
+// The lock and Switch User come while the question about the first of two drafts is open.
+void TestWorkstation::offerLeftUnansweredKeepsTheDrafts()
+{
+    QFETCH(bool, switchUser);
+    Ward ward(db::Engine::SQLite, drafts());
+    const auto store = ward.store();
+    store->write({Admission, u"Villanueva, Roberto"_s, Start, {{u"txtSkin"_s, u"first"_s}}, {}});
+    store->write({u"2612002"_s, {}, Start.addSecs(60), {{u"txtSkin"_s, u"second"_s}}, {}});
+    MsgBox::setScripted(false);
+    QString asked;
+    whenOpen<QMessageBox>(this, [&](QMessageBox* question) { // the window is opened below
+        asked = question->text();
+        workstation::IdleLock& lock = ward.station().idleLock();
+        lock.lock();
+        if (switchUser) {
+            QTest::mouseClick(lock.screen()->cmdSwitchUser, Qt::LeftButton);
+            return;
+        }
+        QTest::keyClicks(lock.screen()->txtPassword, Password);
+        QTest::keyClick(lock.screen()->txtPassword, Qt::Key_Return);
+        QVERIFY(!lock.isLocked());
+        QVERIFY(question->isVisible()); // still asking
+        // The next draft's question is closed without an answer.
+        whenOpen<QMessageBox>(ward.form.get(), [&](QMessageBox* next) { asked += u'|' + next->text(); });
+        question->button(QMessageBox::No)->click();
+    });
+    ward.open();
+    MsgBox::setScripted(true);
+    QVERIFY2(asked.startsWith(u"Unsaved entries for 2612005 (Villanueva, Roberto)"_s), qPrintable(asked));
+    QCOMPARE(workstation::Workstation::takeSwitchUserRequest(), switchUser);
+    workstation::DraftKeyring::unlock(u"N1001"_s, Password, drafts());
+    QCOMPARE(ward.store()->exists(Admission), switchUser);
+    QVERIFY(ward.store()->exists(u"2612002"_s));
+    QCOMPARE(asked.contains(u"|Unsaved entries for 2612002 "_s), !switchUser);
+    QCOMPARE(QDir(drafts() + u"/aside"_s).entryList(QDir::Files).size(), switchUser ? 0 : 1);
+}
+
+// A No is not final until the day is over: the draft waits aside, readable, then goes.
+void TestWorkstation::declinedDraftStaysAsideForTheDay()
+{
+    Ward ward(db::Engine::SQLite, drafts());
+    const auto store = ward.store();
+    const workstation::Draft draft{
+        Admission, u"Villanueva, Roberto"_s, Start, {{u"txtSkin"_s, u"slip"_s}}, {}};
+    store->write(draft);
+    MsgBox::queueAnswer(Answer::No);
+    ward.open();
+    QVERIFY(!store->exists(Admission));
+    const QDir aside(drafts() + u"/aside"_s);
+    QStringList kept = aside.entryList(QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    workstation::Draft read;
+    QVERIFY(store->read(aside.filePath(kept[0]), read));
+    QCOMPARE(read, draft);
+    QFile::copy(aside.filePath(kept[0]), aside.filePath(u"damaged"_s)); // set aside as unreadable
+
+    platform::Clock::setFixed(Start.addSecs(9 * 3600)); // later that day
+    ward.open();
+    QCOMPARE(aside.entryList(QDir::Files).size(), 2);
+    platform::Clock::setFixed(Start.addDays(1));
+    ward.open();
+    QCOMPARE(aside.entryList(QDir::Files), QStringList{u"damaged"_s});
+    QVERIFY(shownTexts().size() == 1);
+}
+
+void TestWorkstation::historyUpdateLeavesTypedTextUnsaved_data()
+{
+    QTest::addColumn<db::Engine>("engine");
+    QTest::addColumn<Way>("way");
+    for (const auto& [name, engine] :
+         {std::pair{"sqlite", db::Engine::SQLite}, {"postgres", db::Engine::PostgreSQL}}) {
+        QTest::addRow("Close/Next/%s", name) << engine << Way::CloseNext;
+        QTest::addRow("Exit/%s", name) << engine << Way::Exit;
+    }
+}
+
+// An admission without a nurse profile: the reload after the course went to the patient's
+// history has nothing to put in the examination boxes, so what was typed there stays, unsaved.
+void TestWorkstation::historyUpdateLeavesTypedTextUnsaved()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(Way, way);
+    AR_REQUIRE_ENGINE(engine);
+    const QString admission = u"2612002"_s;
+    Ward ward(engine, drafts());
+    ward.lookUp(admission);
+    QVERIFY(ward.form->isLoaded());
+    testsupport::typeText(ward.form->txtSkin, u"warm, dry"_s);
+    ward.form->txtCourseNurse->setPlainText(u"Day 1: settled."_s);
+    MsgBox::queueAnswer(Answer::Yes); // overwrite the history
+    QTest::mouseClick(ward.form->cmdUpdatePatientHistory, Qt::LeftButton);
+    QCOMPARE(ward.form->txtCourseHistory->toPlainText(), u"Day 1: settled."_s);
+    QCOMPARE(ward.form->txtSkin->toPlainText(), u"warm, dry"_s);
+    QVERIFY(ward.station().drafts().hasUnsaved());
+    ward.station().drafts().keepNow();
+    QVERIFY(ward.store()->exists(admission));
+    (void)shownTexts();
+
+    MsgBox::queueAnswer(Answer::Cancel);
+    QVERIFY(!leave(ward, way));
+    const QStringList shown = shownTexts();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].startsWith(u"Save the changes to 2612002 ("_s), qPrintable(shown[0]));
+    QVERIFY(ward.form->isLoaded());
+    QCOMPARE(ward.form->txtSkin->toPlainText(), u"warm, dry"_s);
+    QVERIFY(ward.store()->exists(admission));
+}
+
+// Who is asked for, and what a wrong password or a lock-out says, shown whole.
+void TestWorkstation::lockScreenSpeaksToTheNurse()
+{
+    Ward ward(db::Engine::SQLite, drafts());
+    ward.logIn(u"N1002"_s, u"Jose Cruz"_s, u"ward-demo-2"_s);
+    workstation::IdleLock& lock = ward.station().idleLock();
+    lock.lock();
+    workstation::LockScreen& screen = *lock.screen();
+    QStringList texts;
+    for (const QLabel* label : screen.findChildren<QLabel*>())
+        texts << label->text();
+    QVERIFY2(texts.filter(u"Enter the password for Jose Cruz "_s).size() == 1, qPrintable(texts.join(u'|')));
+    QVERIFY(texts.filter(u" her "_s).isEmpty());
+
+    QTest::keyClicks(screen.txtPassword, u"wrong"_s);
+    QTest::keyClick(screen.txtPassword, Qt::Key_Return);
+    QCOMPARE(screen.lblMessage->text(), u"The password is not correct."_s);
+    for (int more = 1; more < components::Authenticator::MaxFailedLogins; ++more) {
+        QTest::keyClicks(screen.txtPassword, u"wrong"_s);
+        QTest::keyClick(screen.txtPassword, Qt::Key_Return);
+    }
+    QVERIFY2(screen.lblMessage->text().startsWith(u"This account is locked"_s),
+             qPrintable(screen.lblMessage->text()));
+    QApplication::processEvents();
+    QLabel& message = *screen.lblMessage;
+    QVERIFY2(message.height() >= message.heightForWidth(message.width()),
+             qPrintable(u"%1 < %2"_s.arg(message.height()).arg(message.heightForWidth(message.width()))));
+    if (const QString shots = qEnvironmentVariable("AR_SCREENSHOT_DIR");
+        !shots.isEmpty()) // for a look by hand
+        screen.grab().save(QDir(shots).filePath(
+            u"lockscreen@%1.png"_s.arg(qEnvironmentVariable("QT_SCALE_FACTOR", u"1"_s))));
+    QVERIFY(lock.isLocked());
 }
 
 QTEST_MAIN(TestWorkstation)
