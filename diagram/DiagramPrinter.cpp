@@ -160,7 +160,7 @@ bool DiagramPrinter::printView(DiagramView view)
         picture = m_store.storedImage(name);
     } catch (const platform::AppError& error) {
         // Stored data that is not a picture: the loader's message, and no page.
-        platform::MsgBox::show(error.description(), {}, platform::Icon::None, platform::Buttons::Ok);
+        platform::MsgBox::show(error.summary(), {}, platform::Icon::None, platform::Buttons::Ok);
         return false;
     }
     if (!picture) {

@@ -280,7 +280,7 @@ bool DiagramStore::LoadOnePictureFromDBOnly(DiagramView view, const QString& str
             return loaded == Loaded::Picture;
         problem = unreadableText({view});
     } catch (const platform::AppError& error) {
-        problem = error.description();
+        problem = error.summary(); // the engine's own line stays in the log
     }
     platform::MsgBox::show(problem, {}, platform::Icon::None, platform::Buttons::Ok);
     return false;

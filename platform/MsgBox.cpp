@@ -186,7 +186,7 @@ void showError(const AppError& error, const QString& whatHappened)
         return showError(error.description(), error.number());
     // A failure told in plain words leaves the engine's own line to the details and the log.
     const QString text =
-        whatHappened.isEmpty() ? error.description() : whatHappened + u"\n\n"_s + error.summary();
+        whatHappened.isEmpty() ? error.summary() : whatHappened + u"\n\n"_s + error.summary();
     FailureLog::write(text, error.details());
     MsgBox::show(text, {}, Icon::Critical, Buttons::Ok, error.details());
 }

@@ -208,7 +208,7 @@ void DraftKeeper::offerDrafts()
             }
         }
     } catch (const platform::AppError& error) {
-        platform::showError(error.description(), error.number());
+        platform::showError(error);
     }
 }
 

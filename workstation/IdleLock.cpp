@@ -132,7 +132,7 @@ QString IdleLock::checkPassword(const QString& password) const
             return u"The password is not correct."_s;
         return authenticator.message(result);
     } catch (const platform::AppError& error) {
-        return error.description();
+        return error.summary();
     }
 }
 

@@ -101,6 +101,7 @@ void TestMessages::failureShownWithDetailsAndLogged_data()
            u"server is back."_s;
     QTest::newRow("refused") << AppError::Kind::Database
                              << u"The record was not saved. The entries are still there."_s;
+    QTest::newRow("no words of the caller's") << AppError::Kind::Database << QString();
 }
 
 void TestMessages::failureShownWithDetailsAndLogged()
@@ -114,12 +115,14 @@ void TestMessages::failureShownWithDetailsAndLogged()
                          0, u"42P01"_s);
     QCOMPARE(error.description(), u"Plain words.\n"_s + engineLine); // as tools print it
 
-    platform::showError(error, platform::notSaved(error, u"record", u"The entries are still there"));
+    platform::showError(error, expected.isEmpty()
+                                   ? QString()
+                                   : platform::notSaved(error, u"record", u"The entries are still there"));
 
     const auto shown = MsgBox::takeShown();
     QCOMPARE(shown.size(), 1);
     // The driver's own line is behind the details and in the log, not in the main text.
-    QCOMPARE(shown.first().text, expected + u"\n\nPlain words."_s);
+    QCOMPARE(shown.first().text, expected.isEmpty() ? u"Plain words."_s : expected + u"\n\nPlain words."_s);
     QVERIFY(shown.first().details.contains(engineLine));
     QCOMPARE(shown.first().details, error.details());
     QCOMPARE(shown.first().icon, platform::Icon::Critical);
