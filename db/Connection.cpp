@@ -458,9 +458,7 @@ bool Connection::runPrepared(const QString& text, const QVariantList& params, Ou
         return runPrepared(text, params, outcome, error);
     }
     *found.columns = static_cast<int>(record.count());
-    outcome = {};
-    const bool read =
-        q.isSelect() ? readRows(q, record, outcome.rows, error) : readAffected(q, outcome.affected);
+    const bool read = readOutcome(q, record, outcome, error);
     // Let go of the result now: an SQLite statement left open would hold its snapshot.
     q.finish();
     return read;
@@ -468,8 +466,19 @@ bool Connection::runPrepared(const QString& text, const QVariantList& params, Ou
 
 bool Connection::readOutcome(QSqlQuery& q, Outcome& outcome, QSqlError& error)
 {
+    return readOutcome(q, q.record(), outcome, error);
+}
+
+// A statement that answers rows counts them as its rows affected: a function that writes
+// on the server answers a row per row it changed, as an UPDATE counts them.
+bool Connection::readOutcome(QSqlQuery& q, const QSqlRecord& record, Outcome& outcome, QSqlError& error)
+{
     outcome = {};
-    return q.isSelect() ? readRows(q, q.record(), outcome.rows, error) : readAffected(q, outcome.affected);
+    if (!q.isSelect())
+        return readAffected(q, outcome.affected);
+    const bool read = readRows(q, record, outcome.rows, error);
+    outcome.affected = outcome.rows.recordCount();
+    return read;
 }
 
 RecordSet Connection::query(const QString& sql, const QVariantList& params)

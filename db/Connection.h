@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlRecord>
 #include <QVariantList>
 #include <functional>
 
@@ -139,6 +140,7 @@ private:
     bool schemaSeenCurrent(const QString& text, QSqlError& error);
     QStringList tableColumns(const QString& hospitalName);
     static bool readOutcome(QSqlQuery& q, Outcome& outcome, QSqlError& error);
+    static bool readOutcome(QSqlQuery& q, const QSqlRecord& record, Outcome& outcome, QSqlError& error);
     // The text as this engine runs it; each text is rewritten once.
     QString rewritten(const QString& sql);
     void forgetStatements();
@@ -156,7 +158,7 @@ private:
     StatementHook m_hook;
     StatementCache m_statements;
     QHash<QString, QString> m_rewritten;
-    QHash<QString, qint64> m_schemaVersions; // SQLite: each schema's version when last read
+    QHash<QString, qint64> m_schemaVersions;          // SQLite: each schema's version when last read
     QHash<QString, QStringList> m_everyColumnSchemas; // SQLite: what a "SELECT *" text reads
     QSet<QString> m_schemasFixed; // SQLite: the schemas this transaction has read (and so keeps)
     QHash<QString, QStringList> m_tableColumns; // hasColumn's answers for this session

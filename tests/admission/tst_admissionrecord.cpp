@@ -1216,7 +1216,9 @@ void TestAdmissionRecord::failedLookupLeavesTheWindow()
 
     const auto shown = MsgBox::takeShown();
     QCOMPARE(shown.size(), 1);
-    QVERIFY2(shown.first().text.contains(named, Qt::CaseInsensitive), qPrintable(shown.first().text));
+    // What the engine could not find is named where IT staff read it: the details and the log.
+    const QString told = shown.first().text + u'\n' + shown.first().details;
+    QVERIFY2(told.contains(named, Qt::CaseInsensitive), qPrintable(told));
     QCOMPARE(ward.snapshot(), before);
     QVERIFY(!f.cmdOption[0]->isEnabled());
     QVERIFY(!f.isLoaded());

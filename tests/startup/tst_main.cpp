@@ -255,9 +255,14 @@ void TestMain::firstStartWithoutDatabaseSaysTheChoices()
     QFile::remove(profileFile);
     components::ComponentRegistry::clear();
     components::registerBuiltInComponents();
-    components::SessionSettings::write(components::DepartmentCodeKey, u"21"_s);
-    const auto department =
-        qScopeGuard([] { components::SessionSettings::write(components::DepartmentCodeKey, {}); });
+    // The station's department, as its policy file names it.
+    const QString policy = QDir(m_settings.path()).filePath(u"station.ini"_s);
+    QFile file(policy);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Station]\nDepartmentCode=21\n");
+    file.close();
+    const auto removed = qScopeGuard([&policy] { QFile::remove(policy); });
+    components::SessionSettings::setStationPolicyFile(policy, ::getuid());
 
     QCOMPARE(startup::Main([] { QFAIL("no window without a database"); }, m_key), 1);
     const QList<platform::ShownMessage> shown = platform::MsgBox::takeShown();
@@ -270,8 +275,9 @@ void TestMain::firstStartWithoutDatabaseSaysTheChoices()
     QVERIFY2(!text.contains(u"cannot be reached"_s), qPrintable(text));
     QVERIFY(QDir(data.path()).isEmpty()); // no database half made
 
-    // The demo hospital, as hospital-admin demo makes it: the next start logs a demo nurse in.
-    components::SessionSettings::write(components::DepartmentCodeKey, {});
+    // The demo hospital, as hospital-admin demo makes it: the next start logs a demo nurse in
+    // (at a station of the demo's department).
+    QFile::remove(policy);
     {
         db::Connection made(db::Profile::defaultProfile());
         made.open(db::Connection::Missing::Create);
