@@ -113,6 +113,16 @@ void TestCommandLine::adminManualNamesEveryOption()
         QVERIFY2(page.contains(QRegularExpression(u"^\\.B[IR]? (\"?[a-z-]+ )?"_s + name + u"\\b"_s,
                                                   QRegularExpression::MultilineOption)),
                  qPrintable(name + u" is not described in hospital-admin(8)"_s));
+    // Every command of the usage, as "  name" at the start of its line.
+    const QRegularExpression command(u"^  ([a-z][a-z-]*)\\b"_s, QRegularExpression::MultilineOption);
+    QStringList commands;
+    for (const QRegularExpressionMatch& match : command.globalMatch(usage.out))
+        commands << match.captured(1);
+    QVERIFY2(commands.contains(u"grant-runtime"_s), qPrintable(usage.out));
+    for (const QString& name : commands)
+        QVERIFY2(page.contains(QRegularExpression(u"^\\.B[IR]? \"?"_s + name + u"\\b"_s,
+                                                  QRegularExpression::MultilineOption)),
+                 qPrintable(name + u" is not described in hospital-admin(8)"_s));
 }
 
 void TestCommandLine::programManualNamesEverySettingAndFolder_data()
