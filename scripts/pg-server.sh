@@ -60,7 +60,8 @@ start)
     make_certificates "$dir"
     start_server "$dir" data "$port" "$(tls_options "$dir")"
     as_owner "$bindir/psql" -h "$dir" -p "$port" -U ar -d postgres -qAt \
-        -c "CREATE ROLE ar_owner LOGIN CREATEDB NOSUPERUSER" -c "CREATE ROLE ar_runtime LOGIN NOSUPERUSER" >/dev/null
+        -c "CREATE ROLE ar_owner LOGIN CREATEDB NOSUPERUSER" -c "CREATE ROLE ar_runtime LOGIN NOSUPERUSER" \
+        -c "GRANT pg_signal_backend TO ar_owner" >/dev/null
     echo "export AR_TEST_PG='host=$dir port=$port user=ar'; export AR_PG_DIR=$dir; export AR_PG_PORT=$port;" \
         "export AR_PG_CA=$dir/ca.crt; export AR_TEST_PG_OWNER=ar_owner; export AR_TEST_PG_RUNTIME=ar_runtime"
     ;;

@@ -54,17 +54,24 @@ const QString WithoutProfile = u"2612002"_s; // no nurse profile, no vital signs
 class Ward final
 {
 public:
-    explicit Ward(db::Engine engine) : Ward(testsupport::freshDatabase(engine)) {}
-    explicit Ward(std::unique_ptr<db::Connection> fresh) : Ward(std::move(fresh), testsupport::lastProfile())
+    // The program runs as the hospital's runtime role; the test reads and arranges as the
+    // tables' owner.
+    explicit Ward(db::Engine engine)
+        : Ward(testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime))
+    {}
+    explicit Ward(std::unique_ptr<db::Connection> fresh)
+        : Ward(std::move(fresh), testsupport::lastProfile(), testsupport::ownerConnection())
     {}
     // A ward over a database that is already there.
-    Ward(std::unique_ptr<db::Connection> connection, const db::Profile& profile)
+    Ward(std::unique_ptr<db::Connection> connection, const db::Profile& profile,
+         std::unique_ptr<db::Connection> owner = {})
     {
         auto searchConnection = std::make_unique<db::Connection>(profile);
         searchConnection->open();
         search = searchConnection.get();
-        reader = std::make_unique<db::Connection>(profile);
-        reader->open();
+        reader = owner ? std::move(owner) : std::make_unique<db::Connection>(profile);
+        if (!reader->isOpen())
+            reader->open();
         components::objCurrentUser = std::make_unique<testsupport::FakeCurrentUser>(std::move(connection));
         components::objPatientSearch =
             std::make_unique<components::PatientSearch>(std::move(searchConnection));
@@ -550,7 +557,7 @@ void TestAdmissionRecord::latestVitalSignsFillTheBoxes()
     for (const auto& [marker, value, temperature] :
          {std::tuple{u"2"_s, QVariant(u"99/99"_s), u"35.5"_s}, std::tuple{u"10"_s, bp, u"38.2"_s},
           std::tuple{u"9"_s, QVariant(u"98/98"_s), u"36.6"_s}})
-        ward.shared().execute(
+        ward.reader->execute(
             u"INSERT INTO Station..tbNurseVitalSigns (IDNum, Marker, BP, Temperature, PulseRate, "
             u"RespRate, O2Sat, EmployeeCode) VALUES (?, ?, ?, ?, '70', '16', '97', 'N1002')"_s,
             {WithoutProfile, marker, value, temperature});

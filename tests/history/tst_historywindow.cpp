@@ -46,10 +46,13 @@ class Ward final
 public:
     explicit Ward(db::Engine engine, bool withHistory = true)
     {
-        auto shared = testsupport::freshDatabase(engine);
+        // The program runs as the hospital's runtime role; the tables' owner arranges.
+        auto shared =
+            testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
         if (!withHistory) {
-            shared->execute(u"DROP TABLE Station..tbAuditEvent"_s);
-            shared->execute(u"DROP TABLE Station..tbNurseProfileRevision"_s);
+            const auto owner = testsupport::ownerConnection();
+            owner->execute(u"DROP TABLE Station..tbAuditEvent"_s);
+            owner->execute(u"DROP TABLE Station..tbNurseProfileRevision"_s);
         }
         const db::Profile profile = testsupport::lastProfile();
         auto search = std::make_unique<db::Connection>(profile);
@@ -311,7 +314,8 @@ void TestHistoryWindow::historyUpdateOfNoRowLeavesNoTrace()
     Ward ward(engine);
     frmAdmissionRecord& f = *ward.form;
     if (!historyRow)
-        ward.other->execute(u"DELETE FROM Patient_Data..tbPatientHistory WHERE IDNum = ?"_s, {Admission});
+        testsupport::ownerConnection()->execute(
+            u"DELETE FROM Patient_Data..tbPatientHistory WHERE IDNum = ?"_s, {Admission});
     ward.lookUp();
     QVERIFY(f.isLoaded());
     f.txtCourseNurse->setPlainText(u"Day 3: ambulating."_s);

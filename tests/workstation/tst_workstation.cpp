@@ -59,9 +59,9 @@ class Ward final
 public:
     explicit Ward(db::Engine engine, const QString& drafts) : m_drafts(drafts)
     {
-        (void)testsupport::freshDatabase(engine);
-        reader = std::make_unique<db::Connection>(testsupport::lastProfile());
-        reader->open();
+        // The program runs as the hospital's runtime role; the test reads as the tables' owner.
+        (void)testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
+        reader = testsupport::ownerConnection();
         logIn(u"N1001"_s, u"Maria Reyes, RN"_s, Password);
     }
 
