@@ -74,7 +74,11 @@ inline bool sameImage(const QImage& a, const QImage& b)
 class DiagramTestSession final
 {
 public:
-    explicit DiagramTestSession(db::Engine engine) : DiagramTestSession(testsupport::freshDatabase(engine)) {}
+    // The program runs as the hospital's runtime role.
+    explicit DiagramTestSession(db::Engine engine)
+        : DiagramTestSession(
+              testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime))
+    {}
     // Over an open connection to a hospital of its own (benchmarks).
     explicit DiagramTestSession(std::unique_ptr<db::Connection> connection)
     {

@@ -210,7 +210,7 @@ void tst_DiagramPrint::longEntryEndsBeforeTheVitalSign()
     const QString diagnosis =
         u"Multiple abrasions and contusions of both forearms and the left leg after a fall "
         u"from a motorcycle, rule out fracture of the left radius"_s;
-    session.connection().execute(
+    testsupport::ownerConnection()->execute(
         u"update Patient_Data..tbpatienthistory set AdmDiagnosis = ? where IDNum = ?"_s, {diagnosis, idNum});
     Window w(session, idNum);
     paintWhole(w.views, DiagramView::FrontBack, Qt::blue);

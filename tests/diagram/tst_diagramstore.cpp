@@ -241,7 +241,7 @@ void tst_DiagramStore::storedDataThatIsNoPicture()
         drawn = {w.views.images[0], w.views.images[1]};
     }
     for (DiagramView view : damaged)
-        session.connection().execute(
+        testsupport::ownerConnection()->execute(
             u"update Patient_Data..tbpatientimage set PatImage = ? "
             u"where IDNum = ? and FileName = ?"_s,
             {QByteArray("%PDF-1.4 this is no picture"), idNum, DiagramStore::fileName(view)});
@@ -430,7 +430,7 @@ void tst_DiagramStore::printDataOfTheLatestTaking()
         for (const auto& [marker, bp, time] : {std::tuple{u"2"_s, u"130/90"_s, u"2026-12-01T08:00:00"_s},
                                                std::tuple{u"10"_s, u"120/80"_s, u"2026-12-03T16:30:00"_s},
                                                std::tuple{u"9"_s, u"125/85"_s, u"2026-12-03T08:00:00"_s}})
-            session.connection().execute(
+            testsupport::ownerConnection()->execute(
                 u"insert into Station..tbNurseVitalSigns (IDNum, Marker, BP, Temperature, PulseRate, "
                 u"RespRate, "
                 u"O2Sat, EmployeeCode, TransDate) values (?, ?, ?, '37.0', ?, ?, '98', 'N1002', ?)"_s,
@@ -612,9 +612,10 @@ void tst_DiagramStore::storeChangesEveryRowOfTheView()
     const QString front = DiagramStore::fileName(DiagramView::FrontBack);
     const QString side = DiagramStore::fileName(DiagramView::Side);
     for (const QString& name : {front, front, side})
-        session.connection().execute(u"insert into Patient_Data..tbpatientimage (HospNum, IDNum, FileName, "
-                                     u"PatImage) values (?, ?, ?, ?)"_s,
-                                     {session.hospNum(idNum), idNum, name, QByteArray("old")});
+        testsupport::ownerConnection()->execute(
+            u"insert into Patient_Data..tbpatientimage (HospNum, IDNum, FileName, "
+            u"PatImage) values (?, ?, ?, ?)"_s,
+            {session.hospNum(idNum), idNum, name, QByteArray("old")});
     Window w(session, idNum);
     w.views.draw(DiagramView::FrontBack, Qt::red);
     QVERIFY(w.store.SaveDiagramImage(DiagramView::FrontBack));

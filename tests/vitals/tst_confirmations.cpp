@@ -34,15 +34,17 @@ class Ward final
 public:
     explicit Ward(db::Engine engine)
     {
-        auto connection = testsupport::freshDatabase(engine);
-        vitalsfixture::addTakings(*connection, Admission,
+        // The program runs as the hospital's runtime role; the test arranges and reads as the
+        // tables' owner.
+        auto connection =
+            testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
+        reader = testsupport::ownerConnection();
+        vitalsfixture::addTakings(*reader, Admission,
                                   {{u"1"_s, u"2026-12-13 08:00:00.000"_s, u"120/80"_s, u"37.0"_s, u"80"_s,
                                     u"18"_s, u"97"_s, u"N1002"_s}});
         const db::Profile profile = testsupport::lastProfile();
         auto searchConnection = std::make_unique<db::Connection>(profile);
         searchConnection->open();
-        reader = std::make_unique<db::Connection>(profile);
-        reader->open();
         components::objCurrentUser = std::make_unique<testsupport::FakeCurrentUser>(std::move(connection));
         components::objPatientSearch =
             std::make_unique<components::PatientSearch>(std::move(searchConnection));
