@@ -136,14 +136,16 @@ void TestCheckList::checksTheDatabase()
     QFETCH(db::Engine, engine);
     QFETCH(bool, complete);
     AR_REQUIRE_ENGINE(engine);
-    auto user = std::make_unique<reporttest::RecordingCurrentUser>(testsupport::freshDatabase(engine));
+    // The checklist reads as the hospital's runtime role; the entries are the owner's fixture.
+    auto user = std::make_unique<reporttest::RecordingCurrentUser>(
+        testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime));
     db::Connection& c = user->sqlconnection();
     components::objCurrentUser = std::move(user);
     auto search = std::make_unique<reporttest::FakePatientSearch>();
     components::objPatientSearch = std::move(search);
     const QString id = u"2612002"_s;
     if (complete)
-        completeEntries(c, id);
+        completeEntries(*testsupport::ownerConnection(), id);
 
     reports::frmCheckList form(u"  "_s + id + u" "_s);
     form.Form_Load();

@@ -163,18 +163,21 @@ void tst_Flowsheet::everyKindOfTaking()
 {
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
-    const auto connection = testsupport::freshDatabase(engine);
-    vitalsfixture::addTakings(*connection, Admission, Takings);
+    // The window reads as the hospital's runtime role; the takings are the owner's fixture.
+    const auto connection =
+        testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
+    const auto owner = testsupport::ownerConnection();
+    vitalsfixture::addTakings(*owner, Admission, Takings);
     // Taking 4's pulse was confirmed twice (range and delta); taking 10's temperature once.
     const QString insert = u"INSERT INTO Station..tbNurseVitalSignConfirmation (IDNum, Marker, VitalSign, "
                            u"ConfirmedValue, RuleName, Bound, PreviousValue, EmployeeCode, ConfirmedAt) "
                            u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s;
-    connection->execute(insert, {Admission, u"4"_s, u"PulseRate"_s, u"130"_s, u"range"_s, u"50-110"_s,
-                                 QString(), u"N1003"_s, u"2026-12-11T19:58:00Z"_s});
-    connection->execute(insert, {Admission, u"4"_s, u"PulseRate"_s, u"130"_s, u"delta"_s, u"30"_s, u"96"_s,
-                                 u"N1003"_s, u"2026-12-11T19:58:30Z"_s});
-    connection->execute(insert, {Admission, u"10"_s, u"Temperature"_s, u"34.5"_s, u"range"_s, u"35-41"_s,
-                                 QString(), u"N9999"_s, u"2026-12-12T19:59:00Z"_s});
+    owner->execute(insert, {Admission, u"4"_s, u"PulseRate"_s, u"130"_s, u"range"_s, u"50-110"_s, QString(),
+                            u"N1003"_s, u"2026-12-11T19:58:00Z"_s});
+    owner->execute(insert, {Admission, u"4"_s, u"PulseRate"_s, u"130"_s, u"delta"_s, u"30"_s, u"96"_s,
+                            u"N1003"_s, u"2026-12-11T19:58:30Z"_s});
+    owner->execute(insert, {Admission, u"10"_s, u"Temperature"_s, u"34.5"_s, u"range"_s, u"35-41"_s,
+                            QString(), u"N9999"_s, u"2026-12-12T19:59:00Z"_s});
 
     FlowsheetWindow window(*connection, {.idNum = Admission, .name = u"Doe, Jane"_s, .room = u"301"_s});
     QTableWidget* table = window.table();
@@ -279,7 +282,8 @@ void tst_Flowsheet::anAdmissionWithoutTakings()
 {
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
-    const auto connection = testsupport::freshDatabase(engine);
+    const auto connection =
+        testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
     FlowsheetWindow window(*connection, {.idNum = Admission, .name = u"Doe, Jane"_s, .room = u"301"_s});
     QCOMPARE(window.table()->rowCount(), 0);
     for (const vitals::TrendChart* chart : window.charts()) {
