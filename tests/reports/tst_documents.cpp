@@ -137,7 +137,10 @@ private slots:
     void saveAsPdfSuggestsDocumentAdmissionAndDate();
 
 private:
+    // The documents read as the hospital's runtime role; the connection returned is the
+    // tables' owner's, for the test's own data.
     db::Connection& start(db::Engine engine);
+    std::unique_ptr<db::Connection> m_owner;
 };
 
 void TestDocuments::init()
@@ -150,15 +153,16 @@ void TestDocuments::cleanup()
 {
     reports::objReport.reset();
     components::ReleaseComponents();
+    m_owner.reset();
 }
 
 db::Connection& TestDocuments::start(db::Engine engine)
 {
-    auto user = std::make_unique<reporttest::RecordingCurrentUser>(testsupport::freshDatabase(engine));
-    db::Connection& c = user->sqlconnection();
-    components::objCurrentUser = std::move(user);
+    components::objCurrentUser = std::make_unique<reporttest::RecordingCurrentUser>(
+        testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime));
     components::objPatientSearch = std::make_unique<reporttest::FakePatientSearch>();
-    return c;
+    m_owner = testsupport::ownerConnection();
+    return *m_owner;
 }
 
 void TestDocuments::admissionRecordPrintsWhatTheNurseEntered()
