@@ -125,13 +125,21 @@ QByteArray DraftKey::seal(const QByteArray& plain, const QByteArray& associated)
     return sealed;
 }
 
+// Room in `plain` for what `sealed` holds after its nonce and MAC; false when it cannot be a box
+// or there is no key to open it with.
+bool DraftKey::makeRoom(const QByteArray& sealed, qsizetype overhead, QByteArray& plain) const
+{
+    if (!m_held || sealed.size() < overhead)
+        return false;
+    plain.resize(sealed.size() - overhead);
+    return true;
+}
+
 bool DraftKey::open(const QByteArray& sealed, const QByteArray& associated, QByteArray& plain) const
 {
     constexpr qsizetype nonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
-    constexpr qsizetype header = nonceBytes + crypto_aead_xchacha20poly1305_ietf_ABYTES;
-    if (!m_held || sealed.size() < header)
+    if (!makeRoom(sealed, nonceBytes + crypto_aead_xchacha20poly1305_ietf_ABYTES, plain))
         return false;
-    plain.resize(sealed.size() - header);
     const unsigned char* nonce = bytes(sealed);
     return crypto_aead_xchacha20poly1305_ietf_decrypt(
                writable(plain), nullptr, nullptr, nonce + nonceBytes,
@@ -141,15 +149,13 @@ bool DraftKey::open(const QByteArray& sealed, const QByteArray& associated, QByt
 
 bool DraftKey::openFirstForm(const QByteArray& sealed, QByteArray& plain) const
 {
-    constexpr qsizetype header = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
-    if (!m_held || sealed.size() < header)
+    constexpr qsizetype nonceBytes = crypto_secretbox_NONCEBYTES;
+    if (!makeRoom(sealed, nonceBytes + crypto_secretbox_MACBYTES, plain))
         return false;
-    plain.resize(sealed.size() - header);
     const unsigned char* nonce = bytes(sealed);
-    return crypto_secretbox_open_easy(
-               writable(plain), nonce + crypto_secretbox_NONCEBYTES,
-               static_cast<unsigned long long>(sealed.size() - crypto_secretbox_NONCEBYTES), nonce,
-               part(Derived)) == 0;
+    return crypto_secretbox_open_easy(writable(plain), nonce + nonceBytes,
+                                      static_cast<unsigned long long>(sealed.size() - nonceBytes), nonce,
+                                      part(Derived)) == 0;
 }
 
 QString DraftKey::name(const QByteArray& text) const

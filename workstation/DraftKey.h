@@ -42,6 +42,7 @@ public:
 private:
     unsigned char* part(int index) const;
     void requireHeld() const;
+    bool makeRoom(const QByteArray& sealed, qsizetype overhead, QByteArray& plain) const;
 
     unsigned char* m_key = nullptr; // the derived key, then the subkeys for sealing and naming
     bool m_held = false;
