@@ -13,7 +13,8 @@ struct Held
 {
     QString employeeCode;
     QString directory;
-    std::shared_ptr<const DraftKey> key;
+    // Shared with the stores made from it; wiped in place, so that none of them keeps it.
+    std::shared_ptr<DraftKey> key;
 };
 
 Held& held()
@@ -29,7 +30,7 @@ void DraftKeyring::unlock(const QString& employeeCode, const QString& password, 
     forget();
     const QString where = directory.isEmpty() ? DraftStore::defaultDirectory() : directory;
     try {
-        auto key = std::make_shared<const DraftKey>(password, DraftStore::salt(where, employeeCode));
+        auto key = std::make_shared<DraftKey>(password, DraftStore::salt(where, employeeCode));
         held() = {employeeCode, where, std::move(key)};
     } catch (const platform::AppError& error) {
         // The log-in itself stands; only the drafts are off for this session.
@@ -39,13 +40,37 @@ void DraftKeyring::unlock(const QString& employeeCode, const QString& password, 
 
 void DraftKeyring::forget()
 {
+    lock();
     held() = {};
+}
+
+void DraftKeyring::lock()
+{
+    if (held().key)
+        held().key->wipe();
+}
+
+void DraftKeyring::resume(const QString& password)
+{
+    const Held& session = held();
+    if (!session.key || session.key->isHeld())
+        return;
+    try {
+        session.key->derive(password, DraftStore::salt(session.directory, session.employeeCode));
+    } catch (const platform::AppError& error) {
+        qWarning("Unsaved entries will not be kept in this session: %s", qPrintable(error.description()));
+    }
+}
+
+bool DraftKeyring::isLocked()
+{
+    return held().key && !held().key->isHeld();
 }
 
 std::unique_ptr<DraftStore> DraftKeyring::storeFor(const QString& employeeCode)
 {
     const Held& session = held();
-    if (!session.key || session.employeeCode != employeeCode)
+    if (!session.key || !session.key->isHeld() || session.employeeCode != employeeCode)
         return nullptr;
     return std::make_unique<DraftStore>(session.directory, session.employeeCode, session.key);
 }

@@ -9,8 +9,9 @@ class DraftKey;
 class DraftStore;
 
 // The logged-in nurse's draft key, for the session: made from her password the moment
-// the log-in accepts it, forgotten at Switch User. Without a key (no log-in with a
-// password, or no key could be made) there are no drafts and nothing else changes.
+// the log-in accepts it, wiped while the workstation is locked and made again when her
+// password unlocks it, forgotten at Switch User. Without a key (no log-in with a
+// password, no key could be made, or locked) there are no drafts and nothing else changes.
 class DraftKeyring final
 {
 public:
@@ -18,6 +19,11 @@ public:
     static void unlock(const QString& employeeCode, const QString& password,
                        const QString& directory = {}); // default: DraftStore::defaultDirectory()
     static void forget();
+    // The workstation locks: the key is wiped, her code and folder are kept.
+    static void lock();
+    // Her password unlocked the workstation: the key is derived again.
+    static void resume(const QString& password);
+    static bool isLocked();
 
     // The nurse's draft store, or none when no key is held for her.
     static std::unique_ptr<DraftStore> storeFor(const QString& employeeCode);

@@ -20,15 +20,30 @@ using namespace Qt::Literals::StringLiterals;
 namespace workstation {
 namespace {
 
-const QByteArray Magic = QByteArrayLiteral("ARDRAFT1");
+// The first form was named by code and admission and sealed with nothing bound to it.
+const QByteArray FirstMagic = QByteArrayLiteral("ARDRAFT1");
+const QByteArray Magic = QByteArrayLiteral("ARDRAFT2");
 const QString Suffix = u".draft"_s;
 const QString DeclinedOn = u".declined-"_s; // and the date of the No
+constexpr int TagLength = 16;               // hex digits of the name that say whose a draft is
 
 // Employee codes and admission numbers come from the database: encoded, neither can
 // name another folder or file, nor hide one behind a leading dot.
 QString fileSafe(const QString& part)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(part, {}, "."));
+}
+
+// The names hashed into a file name, apart so that no two pairs run together.
+QByteArray joined(const QStringList& parts)
+{
+    return parts.join(QChar(u'\0')).toUtf8();
+}
+
+// The hashed part of a draft's file name, before its suffix and what setting aside added.
+QString stemOf(const QString& path)
+{
+    return QFileInfo(path).fileName().section(u'.', 0, 0);
 }
 
 QString systemError(const QString& what, const QString& path)
@@ -125,15 +140,34 @@ DraftStore::DraftStore(QString directory, QString employeeCode, std::shared_ptr<
     : m_directory(std::move(directory)), m_employeeCode(std::move(employeeCode)), m_key(std::move(key))
 {}
 
+// The same for all of her drafts, so that she lists only hers without opening the others'.
+QString DraftStore::nurseTag() const
+{
+    return m_key->name(joined({u"nurse"_s, m_employeeCode})).left(TagLength);
+}
+
+QString DraftStore::stemFor(const QString& admission) const
+{
+    return nurseTag() + u'-' + m_key->name(joined({u"draft"_s, m_employeeCode, admission}));
+}
+
+// Her code, and the admission through its keyed hash: a file opens only under the name it was
+// written to, and its admission is checked against that name once open.
+QByteArray DraftStore::associatedData(const QString& stem) const
+{
+    return Magic + joined({m_employeeCode, stem});
+}
+
 QString DraftStore::pathFor(const QString& admission) const
 {
-    return m_directory + u'/' + fileSafe(m_employeeCode) + u'@' + fileSafe(admission) + Suffix;
+    return m_directory + u'/' + stemFor(admission) + Suffix;
 }
 
 void DraftStore::write(const Draft& draft) const
 {
     makePrivateDir(m_directory);
-    writeAtomically(pathFor(draft.admission), Magic + m_key->seal(draft.toBytes()));
+    const QString path = pathFor(draft.admission);
+    writeAtomically(path, Magic + m_key->seal(draft.toBytes(), associatedData(stemOf(path))));
 }
 
 void DraftStore::remove(const QString& admission) const
@@ -154,16 +188,58 @@ bool DraftStore::read(const QString& path, Draft& draft) const
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray data = file.readAll();
+    const QString stem = stemOf(path);
     QByteArray plain;
-    return data.startsWith(Magic) && m_key->open(data.mid(Magic.size()), plain) &&
-           Draft::fromBytes(plain, draft);
+    Draft opened;
+    if (!data.startsWith(Magic) || !m_key->open(data.mid(Magic.size()), associatedData(stem), plain) ||
+        !Draft::fromBytes(plain, opened) || stemFor(opened.admission) != stem)
+        return false;
+    draft = opened;
+    return true;
+}
+
+// Her drafts and those set aside, in both folders, under the names of the present form.
+void DraftStore::rewriteFirstForm() const
+{
+    const QString firstForm = fileSafe(m_employeeCode) + u"@*"_s + Suffix;
+    for (const QString& directory : {m_directory, m_directory + u"/aside"_s})
+        for (const QString& name : QDir(directory).entryList({firstForm, firstForm + u".*"_s}, QDir::Files))
+            rewriteFirstForm(directory, name);
+}
+
+// A draft of the first form that reads is sealed again; one that does not keeps its bytes under
+// the new name, so it is reported and set aside like any other. One whose new name is taken
+// goes aside.
+void DraftStore::rewriteFirstForm(const QString& directory, const QString& name) const
+{
+    const QString head = name.section(u'.', 0, 0);
+    const QString admission = QUrl::fromPercentEncoding(head.section(u'@', 1).toLatin1());
+    const QString from = directory + u'/' + name;
+    const QString to = directory + u'/' + stemFor(admission) + name.mid(head.size());
+    if (QFile::exists(to)) {
+        moveAside(from, QFileInfo(to).fileName(), u"The unsaved entries %1 could not be set aside."_s);
+        return;
+    }
+    QFile file(from);
+    const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QByteArray plain;
+    Draft draft;
+    if (data.startsWith(FirstMagic) && m_key->openFirstForm(data.mid(FirstMagic.size()), plain) &&
+        Draft::fromBytes(plain, draft) && draft.admission == admission) {
+        writeAtomically(to, Magic + m_key->seal(plain, associatedData(stemOf(to))));
+        if (!QFile::remove(from))
+            throw platform::AppError(u"The kept unsaved entries %1 could not be removed."_s.arg(from));
+    } else if (!QFile::rename(from, to)) {
+        throw platform::AppError(u"The kept unsaved entries %1 could not be renamed."_s.arg(from));
+    }
 }
 
 QList<DraftStore::Found> DraftStore::list() const
 {
+    rewriteFirstForm();
     const QDir dir(m_directory);
     QList<Found> found;
-    for (const QString& name : dir.entryList({fileSafe(m_employeeCode) + u"@*"_s + Suffix}, QDir::Files)) {
+    for (const QString& name : dir.entryList({nurseTag() + u"-*"_s + Suffix}, QDir::Files)) {
         Found one{dir.filePath(name), false, {}};
         one.readable = read(one.path, one.draft);
         found.append(one);
@@ -200,8 +276,9 @@ QString DraftStore::decline(const QString& admission, QDate day) const
 
 void DraftStore::forgetDeclinedBefore(QDate day) const
 {
+    rewriteFirstForm();
     const QDir aside(m_directory + u"/aside"_s);
-    const QString declined = fileSafe(m_employeeCode) + u"@*"_s + Suffix + DeclinedOn + u'*';
+    const QString declined = nurseTag() + u"-*"_s + Suffix + DeclinedOn + u'*';
     for (const QString& name : aside.entryList({declined}, QDir::Files)) {
         const QDate on = QDate::fromString(name.section(DeclinedOn, 1).left(10), Qt::ISODate);
         // One left behind is removed at a later log-in.

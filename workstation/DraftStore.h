@@ -12,8 +12,11 @@ class DraftKey;
 
 // One nurse's drafts on this workstation: one file per admission in a folder only
 // the user may enter, each sealed with her key, written atomically (a temporary file,
-// fsync, rename) with mode 0600. Files that cannot be read are moved aside, never
-// deleted. Every failure throws AppError.
+// fsync, rename) with mode 0600. A file is named by a hash keyed with her key, so its
+// name says neither her code nor the admission; both are bound into the sealing, so a
+// renamed or copied file never opens as another admission or nurse. Files that cannot
+// be read are moved aside, never deleted. Every failure throws AppError (also while the
+// workstation is locked and her key is wiped).
 class DraftStore final
 {
 public:
@@ -35,7 +38,8 @@ public:
         bool readable = false; // false: damaged, altered or sealed with another key
         Draft draft;
     };
-    // This nurse's drafts, oldest first.
+    // This nurse's drafts, oldest first. Drafts of the first form (named by code and
+    // admission) are rewritten in the present form first.
     QList<Found> list() const;
     // Moves a draft file into the "aside" folder beside the drafts; returns where it went.
     QString setAside(const QString& path) const;
@@ -49,6 +53,11 @@ public:
     bool read(const QString& path, Draft& draft) const;
 
 private:
+    QString nurseTag() const;
+    QString stemFor(const QString& admission) const;
+    QByteArray associatedData(const QString& stem) const;
+    void rewriteFirstForm() const;
+    void rewriteFirstForm(const QString& directory, const QString& name) const;
     QString moveAside(const QString& path, const QString& name, const QString& failure) const;
 
     QString m_directory;

@@ -6,6 +6,7 @@
 #include "components/SessionSettings.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
+#include "workstation/DraftKeyring.h"
 #include "workstation/LockScreen.h"
 
 #include <QApplication>
@@ -81,6 +82,7 @@ void IdleLock::lock()
     if (isLocked())
         return;
     emit locking();
+    DraftKeyring::lock(); // after the draft was kept
     if (!m_screen) {
         const QString name =
             components::objCurrentUser ? components::objCurrentUser->employeename() : QString();
@@ -127,6 +129,8 @@ QString IdleLock::checkPassword(const QString& password) const
                                                 components::SessionSettings::departmentCode());
         const auto result = authenticator.logIn(components::objCurrentUser->EmployeeCode(), password);
         audit(result.outcome);
+        if (result.outcome == components::Authenticator::Outcome::Accepted)
+            DraftKeyring::resume(password);
         // No user name is typed here: a refusal is the password's.
         if (result.outcome == components::Authenticator::Outcome::Refused)
             return u"The password is not correct."_s;

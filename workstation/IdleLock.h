@@ -17,7 +17,8 @@ class LockScreen;
 // every window of the program, modal dialogs included, is covered and its title
 // hidden, and the lock screen asks for the logged-in nurse's password, checked like
 // the log-in (Argon2id, wrong passwords counted toward the lock-out). Unlocking takes
-// the covers away and leaves every window as it was. Time is read from the injectable
+// the covers away and leaves every window as it was. The nurse's draft key is wiped
+// while the lock lasts and derived again from the password that unlocks. Time is read from the injectable
 // clock on tick().
 class IdleLock final : public QObject
 {

@@ -82,9 +82,15 @@ void TestDraftCrash::killedProgramOffersItsDraftAndRestoresItExactly()
     QVERIFY(typing.waitForFinished(10000));
     QCOMPARE(typing.exitStatus(), QProcess::CrashExit);
 
-    // Sealed on disk: private, nothing of the entries readable.
+    // Sealed on disk: private, nothing of the entries readable, and its name says neither whose
+    // nor which admission it is.
     const QString drafts = home.filePath(u"state/admission-record/drafts"_s);
-    const QString path = drafts + u"/N1001@2612005.draft"_s;
+    const auto maria = std::make_shared<const workstation::DraftKey>(
+        u"ward-demo-1"_s, workstation::DraftStore::salt(drafts, u"N1001"_s));
+    const QString path = workstation::DraftStore(drafts, u"N1001"_s, maria).pathFor(u"2612005"_s);
+    const QStringList names = QDir(drafts).entryList({u"*.draft"_s}, QDir::Files);
+    QCOMPARE(names, QStringList{QFileInfo(path).fileName()});
+    QVERIFY2(!names[0].contains(u"N1001"_s) && !names[0].contains(u"2612005"_s), qPrintable(names[0]));
     QFile sealed(path);
     QVERIFY(sealed.open(QIODevice::ReadOnly));
     const QByteArray bytes = sealed.readAll();

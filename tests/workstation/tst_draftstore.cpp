@@ -1,5 +1,6 @@
 // Drafts on disk: sealed per nurse, written whole, kept aside when they cannot be read.
 
+#include "platform/AppError.h"
 #include "workstation/Draft.h"
 #include "workstation/DraftKey.h"
 #include "workstation/DraftStore.h"
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sodium.h>
 #include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -40,6 +42,39 @@ Draft sampleDraft(const QString& admission = u"2612005"_s)
             {{u"txtBriefHistory"_s, u"Bericht"_s}, {u"txtRemarks"_s, QString()}, {u"chkBP"_s, u"1"_s}}};
 }
 
+// A draft as the program kept it before its files were named by a keyed hash: named by code and
+// admission, sealed with the password's key alone (crypto_secretbox), nothing bound to it.
+void writeFirstForm(const QString& path, const QByteArray& plain, const QString& password,
+                    const QByteArray& salt)
+{
+    unsigned char key[crypto_secretbox_KEYBYTES];
+    const QByteArray utf8 = password.toUtf8();
+    QVERIFY(crypto_pwhash(key, sizeof key, utf8.constData(), static_cast<unsigned long long>(utf8.size()),
+                          reinterpret_cast<const unsigned char*>(salt.constData()),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
+                          crypto_pwhash_ALG_ARGON2ID13) == 0);
+    QByteArray sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(),
+                      Qt::Uninitialized);
+    auto* nonce = reinterpret_cast<unsigned char*>(sealed.data());
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char*>(plain.constData()),
+                          static_cast<unsigned long long>(plain.size()), nonce, key);
+    sodium_memzero(key, sizeof key);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("ARDRAFT1" + sealed);
+}
+
+QByteArray firstVersionBytes(const Draft& draft)
+{
+    QCborMap first = QCborValue::fromCbor(draft.toBytes()).toMap();
+    first.insert(u"version"_s, 1);
+    first.remove(u"basedOn"_s);
+    first.remove(u"loaded"_s);
+    return first.toCborValue().toCbor();
+}
+
 mode_t modeOf(const QString& path)
 {
     struct stat info
@@ -66,6 +101,12 @@ private slots:
     void namesFromTheDatabaseStayInTheFolder();
     void saltIsKeptPerNurse();
     void draftOfTheFirstFormatStillReads();
+    void namesSayNeitherNurseNorAdmission();
+    void movedDraftIsRefused_data();
+    void movedDraftIsRefused();
+    void draftOfTheFirstFormIsRewritten_data();
+    void draftOfTheFirstFormIsRewritten();
+    void wipedKeyKeepsNothingUntilDerivedAgain();
 
 private:
     QTemporaryDir m_dir;
@@ -219,6 +260,125 @@ void TestDraftStore::draftOfTheFirstFormatStillReads()
 
     first.insert(u"version"_s, 3); // a later program's: not read as if understood
     QVERIFY(!Draft::fromBytes(first.toCborValue().toCbor(), draft));
+}
+
+void TestDraftStore::namesSayNeitherNurseNorAdmission()
+{
+    QDir(drafts() + u"/aside"_s).removeRecursively(); // what earlier cases set aside
+    const DraftStore store(drafts(), u"N1001"_s, m_maria);
+    store.write(sampleDraft(u"2612005"_s));
+    store.write(sampleDraft(u"2612009"_s));
+    store.decline(u"2612009"_s, QDate(2026, 12, 12));
+    QStringList names = QDir(drafts()).entryList({u"*.draft"_s}, QDir::Files);
+    names += QDir(drafts() + u"/aside"_s).entryList(QDir::Files);
+    QCOMPARE(names.size(), 2);
+    for (const QString& name : std::as_const(names))
+        QVERIFY2(!name.contains(u"N1001"_s) && !name.contains(u"2612005"_s) && !name.contains(u"2612009"_s),
+                 qPrintable(name));
+    store.remove(u"2612005"_s);
+    store.forgetDeclinedBefore(QDate(2026, 12, 13));
+    QVERIFY(QDir(drafts() + u"/aside"_s).isEmpty());
+}
+
+void TestDraftStore::movedDraftIsRefused_data()
+{
+    QTest::addColumn<QString>("nurse");     // whose draft the copy is read as
+    QTest::addColumn<QString>("admission"); // of which admission
+    QTest::addColumn<QString>("named");     // the copy's file name; empty: the draft's of nurse and admission
+    QTest::newRow("renamed to another admission") << u"N1001"_s << u"2612009"_s << QString();
+    QTest::newRow("another nurse's with the same key") << u"N1002"_s << u"2612005"_s << QString();
+    QTest::newRow("renamed in the first form") << u"N1001"_s << u"2612009"_s << u"N1001@2612009.draft"_s;
+}
+
+void TestDraftStore::movedDraftIsRefused()
+{
+    QFETCH(QString, nurse);
+    QFETCH(QString, admission);
+    QFETCH(QString, named);
+    const DraftStore mine(drafts(), u"N1001"_s, m_maria);
+    mine.write(sampleDraft(u"2612005"_s));
+    const DraftStore as(drafts(), nurse, m_maria);
+    const QString copy = named.isEmpty() ? as.pathFor(admission) : drafts() + u'/' + named;
+    QVERIFY(QFile::copy(mine.pathFor(u"2612005"_s), copy));
+
+    const auto found = as.list();
+    const auto it = std::find_if(found.cbegin(), found.cend(), [&](const DraftStore::Found& one) {
+        return one.path == as.pathFor(admission);
+    });
+    QVERIFY(it != found.cend());
+    QVERIFY(!it->readable);
+    Draft read;
+    QVERIFY(!as.read(as.pathFor(admission), read));
+    QVERIFY(read.entries.isEmpty());
+    QVERIFY(mine.read(mine.pathFor(u"2612005"_s), read)); // the original still reads
+    as.setAside(as.pathFor(admission));
+    mine.remove(u"2612005"_s);
+    QDir(drafts() + u"/aside"_s).removeRecursively();
+}
+
+void TestDraftStore::draftOfTheFirstFormIsRewritten_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<bool>("declined");
+    QTest::newRow("version 1") << 1 << false;
+    QTest::newRow("version 2") << 2 << false;
+    QTest::newRow("version 2, declined today") << 2 << true;
+}
+
+// Restored once from the old file, then kept only under the new name and sealing.
+void TestDraftStore::draftOfTheFirstFormIsRewritten()
+{
+    QFETCH(int, version);
+    QFETCH(bool, declined);
+    const DraftStore store(drafts(), u"N1001"_s, m_maria);
+    Draft draft = sampleDraft(u"2612005"_s);
+    const QByteArray plain = version == 1 ? firstVersionBytes(draft) : draft.toBytes();
+    if (version == 1) {
+        draft.basedOn.reset();
+        draft.loaded.clear();
+    }
+    const QString folder = declined ? drafts() + u"/aside"_s : drafts();
+    QVERIFY(QDir().mkpath(folder));
+    const QString oldName =
+        declined ? u"N1001@2612005.draft.declined-2026-12-12"_s : u"N1001@2612005.draft"_s;
+    writeFirstForm(folder + u'/' + oldName, plain, u"ward-demo-1"_s, DraftStore::salt(drafts(), u"N1001"_s));
+
+    const auto found = store.list();
+    QVERIFY(!QFile::exists(folder + u'/' + oldName));
+    const QString rewritten = folder + u'/' + QFileInfo(store.pathFor(u"2612005"_s)).fileName() +
+                              oldName.mid(u"N1001@2612005.draft"_s.size());
+    QFile file(rewritten);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().startsWith("ARDRAFT1"));
+    QCOMPARE(modeOf(rewritten), mode_t(0600));
+    Draft read;
+    QVERIFY(store.read(rewritten, read));
+    QCOMPARE(read, draft);
+    QCOMPARE(found.size(), declined ? 0 : 1);
+    if (!declined) {
+        QVERIFY(found[0].readable);
+        QCOMPARE(found[0].draft, draft);
+    }
+    QCOMPARE(store.list().size(), found.size()); // once: nothing of the old form is left
+    QVERIFY(QFile::remove(rewritten));
+}
+
+void TestDraftStore::wipedKeyKeepsNothingUntilDerivedAgain()
+{
+    const QByteArray salt = DraftStore::salt(drafts(), u"N1001"_s);
+    auto key = std::make_shared<DraftKey>(u"ward-demo-1"_s, salt);
+    const DraftStore store(drafts(), u"N1001"_s, key);
+    store.write(sampleDraft());
+    const QString path = store.pathFor(u"2612005"_s);
+    key->wipe();
+    QVERIFY(!key->isHeld());
+    Draft read;
+    QVERIFY(!store.read(path, read));
+    QVERIFY_THROWS_EXCEPTION(platform::AppError, store.write(sampleDraft(u"2612009"_s)));
+    key->derive(u"ward-demo-1"_s, salt);
+    QVERIFY(store.read(path, read));
+    QCOMPARE(read, sampleDraft());
+    store.remove(u"2612005"_s);
 }
 
 QTEST_GUILESS_MAIN(TestDraftStore)

@@ -564,7 +564,9 @@ void TestWorkstation::lockHidesEveryWindowAndUnlocksWithThePasswordOnly()
         }
         for (const QLabel* label : screen.findChildren<QLabel*>())
             QVERIFY(!label->text().contains(u"Villanueva"_s) && !label->text().contains(Admission));
-        QVERIFY(ward.store()->exists(Admission)); // locking keeps the draft
+        // Locking kept the draft, then wiped the key: no draft is read or written while locked.
+        QVERIFY(workstation::DraftKeyring::isLocked());
+        QVERIFY(!ward.store());
 
         // A wrong password counts toward the lock-out and keeps the lock.
         QTest::keyClicks(screen.txtPassword, u"wrong"_s);
@@ -577,6 +579,9 @@ void TestWorkstation::lockHidesEveryWindowAndUnlocksWithThePasswordOnly()
         QTest::keyClick(screen.txtPassword, Qt::Key_Return);
         QVERIFY(!lock.isLocked());
         QCOMPARE(ward.failedLogins(), 0);
+        // Her password made the key again: the kept draft reads, and the next change is kept (below).
+        QVERIFY(!workstation::DraftKeyring::isLocked());
+        QVERIFY(ward.store() && ward.store()->exists(Admission));
         QVERIFY(question.isVisible()); // the question is still open, as it was
         QVERIFY(!showsNothing(&question));
         checked = true;
@@ -586,6 +591,12 @@ void TestWorkstation::lockHidesEveryWindowAndUnlocksWithThePasswordOnly()
     QCOMPARE(ward.form->windowTitle(), title);
     QCOMPARE(ward.station().entries().values(), before);
     QVERIFY(ward.form->findChildren<QWidget*>(u"lockCover"_s).isEmpty());
+
+    testsupport::typeText(ward.form->txtSkin, u" again"_s);
+    ward.station().drafts().keepNow();
+    workstation::Draft kept;
+    QVERIFY(ward.store()->read(ward.store()->pathFor(Admission), kept));
+    QCOMPARE(kept.entries, ward.station().entries().changed());
 }
 
 void TestWorkstation::switchUserKeepsTheDraft()
