@@ -31,7 +31,7 @@ void TestConcurrentSaves::revisionsGaplessUnderConcurrentSaves()
     AR_REQUIRE_ENGINE(engine);
     constexpr int saves = 40; // each
     const QString admission = u"2612002"_s;
-    auto c = testsupport::freshDatabase(engine);
+    auto c = testsupport::freshForProgram(engine);
     const QString profile = testsupport::lastProfile().connectionString();
 
     std::array<QProcess, 2> stations;

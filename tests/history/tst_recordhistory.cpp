@@ -80,7 +80,8 @@ struct Station
 struct OneStation
 {
     explicit OneStation(db::Engine engine)
-        : fresh(testsupport::freshDatabase(engine)), a(testsupport::lastProfile(), u"N1001"_s, u"WARD3-PC"_s)
+        : fresh(testsupport::freshForProgram(engine)),
+          a(testsupport::lastProfile(), u"N1001"_s, u"WARD3-PC"_s)
     {
         a.load();
     }
@@ -150,7 +151,7 @@ void TestRecordHistory::secondSaveIsAsked()
 {
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
-    auto fresh = testsupport::freshDatabase(engine);
+    auto fresh = testsupport::freshForProgram(engine);
     const db::Profile profile = testsupport::lastProfile();
     Station a(profile, u"N1001"_s, u"WARD3-PC"_s);
     Station b(profile, u"N1002"_s, u"WARD4-PC"_s);
@@ -374,7 +375,7 @@ void TestRecordHistory::withoutTablesSavesAsBefore()
 {
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
-    auto fresh = testsupport::freshDatabase(engine);
+    auto fresh = testsupport::freshForProgram(engine);
     fresh->execute(u"DROP TABLE Station..tbAuditEvent"_s);
     fresh->execute(u"DROP TABLE Station..tbNurseProfileRevision"_s);
     Station a(testsupport::lastProfile(), u"N1001"_s, u"WARD3-PC"_s);
@@ -393,7 +394,7 @@ void TestRecordHistory::logInsAreAudited()
 {
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
-    auto fresh = testsupport::freshDatabase(engine);
+    auto fresh = testsupport::freshForProgram(engine);
     components::audit::setWorkstationName(u"WARD3-PC"_s);
     {
         auto own = std::make_unique<db::Connection>(testsupport::lastProfile());

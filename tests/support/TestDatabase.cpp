@@ -184,6 +184,12 @@ db::Profile lastProfile()
     return last();
 }
 
+std::unique_ptr<db::Connection> freshForProgram(db::Engine engine, Content content)
+{
+    (void)freshDatabase(engine, content, Role::Runtime);
+    return ownerConnection();
+}
+
 std::unique_ptr<db::Connection> ownerConnection()
 {
     auto c = std::make_unique<db::Connection>(lastOwner());

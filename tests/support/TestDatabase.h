@@ -47,6 +47,10 @@ std::unique_ptr<db::Connection> freshDatabase(db::Engine engine, Content content
 // The profile of the last fresh database, as the role asked for (to open a second connection to it).
 db::Profile lastProfile();
 
+// A fresh database for the program to run on as the runtime role (lastProfile() names that
+// role); the connection returned is the tables' owner's, for the test's own data and checks.
+std::unique_ptr<db::Connection> freshForProgram(db::Engine engine, Content content = Content::Demo);
+
 // A connection to the last fresh database as the owner of its tables: for the fixtures and
 // checks that the program's role may not write or read.
 std::unique_ptr<db::Connection> ownerConnection();

@@ -60,8 +60,7 @@ public:
     explicit Ward(db::Engine engine, const QString& drafts) : m_drafts(drafts)
     {
         // The program runs as the hospital's runtime role; the test reads as the tables' owner.
-        (void)testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
-        reader = testsupport::ownerConnection();
+        reader = testsupport::freshForProgram(engine);
         logIn(u"N1001"_s, u"Maria Reyes, RN"_s, Password);
     }
 
