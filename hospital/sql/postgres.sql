@@ -230,9 +230,9 @@ $$;
 
 -- Stores the drawing of one view of an admission: the row of the (admission, file name)
 -- the last two values name is replaced, or added where there is none. The table has no
--- unique key to insert-or-update on, and it is not ours to add one. A function's call
--- counts no changed row, so the program calls sp_Nurse_Add_PatientImage after it, which
--- then finds the row stored and adds none.
+-- unique key to insert-or-update on, and it is not ours to add one. Its call answers one
+-- row, which the program counts as the view stored, so it adds none after it
+-- (sp_Nurse_Add_PatientImage is the insert of the engines whose update counts no row).
 CREATE OR REPLACE FUNCTION Patient_Data.sp_Nurse_Store_PatientImage(
     p_hospnum text, p_idnum text, p_doctorid text, p_transdate text, p_filename text, p_filetype text,
     p_filesize integer, p_imgnote text, p_patimage bytea, p_key_idnum text, p_key_filename text)
