@@ -5,6 +5,7 @@
 #include "db/Catalogue.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
+#include "db/ReadTogether.h"
 #include "hospital/Generator.h"
 #include "platform/AppError.h"
 

@@ -491,68 +491,6 @@ int Connection::execute(const QString& sql, const QVariantList& params)
     return run(sql, params).affected;
 }
 
-bool Connection::hasTable(const QString& hospitalName)
-{
-    const QStringList parts = hospitalName.split(u'.');
-    const QString database = parts.constFirst();
-    const QString table = parts.constLast();
-    switch (m_profile.engine) {
-    case Engine::SQLite:
-        return !run(u"SELECT 1 FROM pragma_table_list WHERE schema = ? AND name = ?"_s, {database, table})
-                    .rows.isEmpty();
-    case Engine::PostgreSQL:
-        // Unquoted names are folded to lower case when the tables are created.
-        return !run(u"SELECT 1 FROM information_schema.tables WHERE table_schema = ? AND table_name = ?"_s,
-                    {database.toLower(), table.toLower()})
-                    .rows.isEmpty();
-    case Engine::SqlServer:
-        return !run(u"SELECT 1 WHERE OBJECT_ID(?, N'U') IS NOT NULL"_s, {database + u".dbo."_s + table})
-                    .rows.isEmpty();
-    }
-    return false;
-}
-
-bool Connection::hasColumn(const QString& hospitalName, QStringView column)
-{
-    auto known = m_tableColumns.constFind(hospitalName);
-    if (known == m_tableColumns.cend())
-        known = m_tableColumns.insert(hospitalName, tableColumns(hospitalName));
-    return known->contains(column, Qt::CaseInsensitive);
-}
-
-QStringList Connection::tableColumns(const QString& hospitalName)
-{
-    const QStringList parts = hospitalName.split(u'.');
-    const QString database = parts.constFirst();
-    const QString table = parts.constLast();
-    RecordSet rows;
-    switch (m_profile.engine) {
-    case Engine::SQLite:
-        rows = run(u"SELECT name FROM pragma_table_info(?, ?)"_s, {table, database}).rows;
-        break;
-    case Engine::PostgreSQL:
-        rows = run(u"SELECT column_name AS name FROM information_schema.columns "
-                   u"WHERE table_schema = ? AND table_name = ?"_s,
-                   {database.toLower(), table.toLower()})
-                   .rows;
-        break;
-    case Engine::SqlServer:
-        // The catalogue views belong to each database; only the hospital's own are asked.
-        if (!sqliteSchemas().contains(database, Qt::CaseInsensitive))
-            throw platform::AppError(u"There is no hospital database named %1."_s.arg(database));
-        rows =
-            run(u"SELECT COLUMN_NAME AS name FROM %1.INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = ?"_s.arg(
-                    database),
-                {table})
-                .rows;
-        break;
-    }
-    QStringList columns;
-    for (int row = 0; row < rows.recordCount(); ++row)
-        columns << rows.text(row, u"name");
-    return columns;
-}
-
 void Connection::executeBatch(const QString& sql, const QList<QVariantList>& columns)
 {
     const QString text = rewritten(sql);
@@ -663,6 +601,11 @@ bool Connection::isSchemaError(const platform::AppError& error) const
     return false;
 }
 
+bool Connection::isChangedShape(const platform::AppError& error)
+{
+    return error.nativeCode() == ChangedShape;
+}
+
 void Connection::beginTrans()
 {
     begin({});
@@ -759,33 +702,6 @@ void Transaction::commit()
 {
     m_done = true;
     m_connection.commitTrans();
-}
-
-ReadTogether::ReadTogether(Connection& connection) : m_connection(connection)
-{
-    if (connection.engine() == Engine::SqlServer || connection.inTransaction())
-        return;
-    connection.beginReadSnapshot();
-    m_began = true;
-}
-
-void ReadTogether::run(Connection& connection, const std::function<void()>& reads)
-{
-    try {
-        const ReadTogether together(connection);
-        reads();
-    } catch (const platform::AppError& error) {
-        if (error.nativeCode() != ChangedShape || connection.inTransaction())
-            throw;
-        const ReadTogether together(connection);
-        reads();
-    }
-}
-
-ReadTogether::~ReadTogether()
-{
-    if (m_began)
-        m_connection.rollbackTrans();
 }
 
 } // namespace db

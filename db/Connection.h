@@ -91,6 +91,9 @@ public:
     // Whether the statement was refused for what it names: a table or column that is not
     // there, or not to be used by this login.
     bool isSchemaError(const platform::AppError& error) const;
+    // Whether a kept statement failed because its tables changed shape since it was prepared
+    // (PostgreSQL: "cached plan must not change result type"); nothing of it ran.
+    static bool isChangedShape(const platform::AppError& error);
 
     void beginTrans();
     // A read-only transaction that sees one state of the database to its end: PostgreSQL's
@@ -181,27 +184,6 @@ public:
 private:
     Connection& m_connection;
     bool m_done = false;
-};
-
-// Reads that make one whole (a nurse's record and the revision it belongs to): one read
-// snapshot (beginReadSnapshot), so they see one state of the database, and on SQLite take
-// their locks once and check a schema once. Inside a transaction already, or on SQL Server
-// (whose snapshots a hospital must switch on), the reads run as they are. Reads only: it ends
-// by letting go, never by committing.
-class ReadTogether final
-{
-public:
-    explicit ReadTogether(Connection& connection);
-    ~ReadTogether();
-    // Runs `reads` together. A statement kept from before a table changed shape fails a
-    // server's snapshot and is dropped; the reads, which wrote nothing, then run once more.
-    static void run(Connection& connection, const std::function<void()>& reads);
-    ReadTogether(const ReadTogether&) = delete;
-    ReadTogether& operator=(const ReadTogether&) = delete;
-
-private:
-    Connection& m_connection;
-    bool m_began = false;
 };
 
 // PostgreSQL: writes that ride in front of the connection's next SELECT, INSERT, UPDATE or

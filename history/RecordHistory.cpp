@@ -2,6 +2,7 @@
 
 #include "components/Audit.h"
 #include "db/Connection.h"
+#include "db/ReadTogether.h"
 #include "history/AuditTrail.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"

@@ -1,4 +1,5 @@
 #include "db/Connection.h"
+#include "db/ReadTogether.h"
 #include "hospital/Schema.h"
 #include "platform/AppError.h"
 #include "tests/support/PrivateServer.h"
