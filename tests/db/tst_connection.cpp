@@ -671,8 +671,7 @@ void TestConnection::schemaErrorsAreKnown_data()
     testsupport::addEngineColumn();
     QTest::addColumn<QString>("statement");
     QTest::addColumn<bool>("schema");
-    for (const auto& [name, engine] :
-         {std::pair{"sqlite", db::Engine::SQLite}, {"postgres", db::Engine::PostgreSQL}}) {
+    for (const auto& [name, engine] : testsupport::Engines) {
         const QByteArray row(name);
         QTest::newRow(row + " missing table")
             << engine << u"INSERT INTO Station.tbNoSuchTable (a) VALUES (1)"_s << true;
@@ -708,8 +707,7 @@ void TestConnection::tableChangedShapeUnderAKeptStatement_data()
 {
     testsupport::addEngineColumn();
     QTest::addColumn<bool>("together"); // the read opens a read of several (a transaction on SQLite)
-    for (const auto& [name, engine] :
-         {std::pair{"sqlite", db::Engine::SQLite}, {"postgres", db::Engine::PostgreSQL}}) {
+    for (const auto& [name, engine] : testsupport::Engines) {
         QTest::newRow(name) << engine << false;
         QTest::newRow((QByteArray(name) + " reading together").constData()) << engine << true;
     }

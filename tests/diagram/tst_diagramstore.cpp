@@ -211,8 +211,7 @@ void tst_DiagramStore::storedDataThatIsNoPicture_data()
     QTest::addColumn<QList<DiagramView>>("damaged");
     QTest::addColumn<QStringList>("named");
     const QList<DiagramView> both{DiagramView::FrontBack, DiagramView::Side};
-    for (const auto& [name, engine] :
-         {std::pair{"sqlite", db::Engine::SQLite}, {"postgres", db::Engine::PostgreSQL}}) {
+    for (const auto& [name, engine] : testsupport::Engines) {
         QTest::newRow((name + QByteArray(" front and back")).constData())
             << engine << QList{DiagramView::FrontBack} << QStringList{u"Front and Back view"_s};
         QTest::newRow((name + QByteArray(" side")).constData())

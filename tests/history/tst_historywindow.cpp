@@ -297,8 +297,7 @@ void TestHistoryWindow::historyUpdateOfNoRowLeavesNoTrace_data()
 {
     testsupport::addEngineColumn();
     QTest::addColumn<bool>("historyRow");
-    for (const auto& [name, engine] :
-         {std::pair{"sqlite", db::Engine::SQLite}, {"postgres", db::Engine::PostgreSQL}}) {
+    for (const auto& [name, engine] : testsupport::Engines) {
         QTest::addRow("%s, with the patient's history", name) << engine << true;
         QTest::addRow("%s, without a history row", name) << engine << false;
     }

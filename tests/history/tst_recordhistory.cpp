@@ -430,8 +430,7 @@ void TestRecordHistory::eventAloneLeavesSavesDurable_data()
 {
     testsupport::addEngineColumn();
     QTest::addColumn<bool>("auditTable");
-    for (const auto& [name, engine] :
-         {std::pair{"sqlite", db::Engine::SQLite}, {"postgres", db::Engine::PostgreSQL}}) {
+    for (const auto& [name, engine] : testsupport::Engines) {
         QTest::addRow("%s, written", name) << engine << true;
         QTest::addRow("%s, audit table dropped", name) << engine << false;
     }

@@ -3,7 +3,9 @@
 #include "db/Connection.h"
 
 #include <QTest>
+#include <array>
 #include <memory>
+#include <utility>
 
 // Hospital databases for tests: every call gives a fresh database of its own, on
 // SQLite (temporary files) or on the PostgreSQL server that ./test.sh starts
@@ -29,6 +31,10 @@ enum class Role
     Runtime,
     Administrator
 };
+
+// Each engine with the name its rows carry, for tables that name their rows themselves.
+inline constexpr std::array<std::pair<const char*, db::Engine>, 2> Engines{
+    {{"sqlite", db::Engine::SQLite}, {"postgres", db::Engine::PostgreSQL}}};
 
 // Adds the column "engine" and one row per engine, named "<prefix>sqlite" and "<prefix>postgres".
 void addEngineColumn();

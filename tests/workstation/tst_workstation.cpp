@@ -630,8 +630,7 @@ void TestWorkstation::lockScreenAnswersAreAudited_data()
     const QStringList fiveWrong(components::Authenticator::MaxFailedLogins, u"guess-1"_s);
     QStringList toLockOut(components::Authenticator::MaxFailedLogins - 1, u"failed log-in"_s);
     toLockOut << u"lock-out"_s;
-    for (const auto& [name, engine] :
-         {std::pair{"sqlite", db::Engine::SQLite}, {"postgres", db::Engine::PostgreSQL}}) {
+    for (const auto& [name, engine] : testsupport::Engines) {
         QTest::addRow("%s: wrong, then right", name)
             << engine << QStringList{u"guess-1"_s, Password} << QStringList{u"failed log-in"_s, u"unlock"_s};
         QTest::addRow("%s: locked out, then right", name)
@@ -674,8 +673,7 @@ void TestWorkstation::restoredDraftAsksAboutALaterSave_data()
 {
     testsupport::addEngineColumn();
     QTest::addColumn<bool>("knowsItsRevision");
-    for (const auto& [name, engine] :
-         {std::pair{"sqlite", db::Engine::SQLite}, {"postgres", db::Engine::PostgreSQL}}) {
+    for (const auto& [name, engine] : testsupport::Engines) {
         QTest::addRow("%s", name) << engine << true;
         QTest::addRow("%s, draft of an earlier version", name) << engine << false;
     }
@@ -810,8 +808,7 @@ void TestWorkstation::historyUpdateLeavesTypedTextUnsaved_data()
 {
     QTest::addColumn<db::Engine>("engine");
     QTest::addColumn<Way>("way");
-    for (const auto& [name, engine] :
-         {std::pair{"sqlite", db::Engine::SQLite}, {"postgres", db::Engine::PostgreSQL}}) {
+    for (const auto& [name, engine] : testsupport::Engines) {
         QTest::addRow("Close/Next/%s", name) << engine << Way::CloseNext;
         QTest::addRow("Exit/%s", name) << engine << Way::Exit;
     }
