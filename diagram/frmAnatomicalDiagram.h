@@ -60,6 +60,9 @@ public:
     // Storage and printing share the flags through flags().
     DiagramFlags state;
 
+    // The drawing state as the tools hold it.
+    const diagram::ToolState& drawing() const { return m_drawing; }
+
     diagram::DrawingView& Picture1() const { return *m_picture1; }
     diagram::DrawingView& Picture2() const { return *m_picture2; }
 
