@@ -1,5 +1,7 @@
 #include "diagram/DrawingTool.h"
 
+#include "diagram/DrawingView.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -28,6 +30,12 @@ std::optional<Tool> toolNamed(QStringView name)
         if (text == name)
             return tool;
     return std::nullopt;
+}
+
+void DrawingTool::prepare(DrawingView& view) const
+{
+    view.setForeColor(m_state.color);
+    view.setCursor(m_cursor);
 }
 
 // Most tools ignore most input; each overrides what it acts on.

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QColor>
+#include <QCursor>
 #include <QPointF>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class QLabel;
 
@@ -44,12 +46,13 @@ struct ToolState
 class DrawingTool
 {
 public:
-    explicit DrawingTool(ToolState& state) : m_state(state) {}
+    DrawingTool(ToolState& state, QCursor cursor) : m_state(state), m_cursor(std::move(cursor)) {}
     virtual ~DrawingTool() = default;
     DrawingTool(const DrawingTool&) = delete;
     DrawingTool& operator=(const DrawingTool&) = delete;
 
-    virtual void prepare(DrawingView& view) const = 0;
+    // The tool's pointer, and the chosen colour to draw in.
+    virtual void prepare(DrawingView& view) const;
     virtual void mousePressed(DrawingView& view, Qt::MouseButton button, QPointF pos);
     virtual void mouseMoved(DrawingView& view, Qt::MouseButtons buttons, QPointF pos);
     virtual void mouseReleased(DrawingView& view, Qt::MouseButton button, QPointF pos);
@@ -60,9 +63,11 @@ public:
 
 protected:
     ToolState& state() const { return m_state; }
+    const QCursor& cursor() const { return m_cursor; }
 
 private:
     ToolState& m_state;
+    QCursor m_cursor;
 };
 
 } // namespace diagram

@@ -5,11 +5,11 @@
 
 namespace diagram {
 
-EraserTool::EraserTool(ToolState& state) : FreehandTool(state), m_cursor(BodyArt::eraserCursor()) {}
+EraserTool::EraserTool(ToolState& state) : FreehandTool(state, BodyArt::eraserCursor()) {}
 
 void EraserTool::prepare(DrawingView& view) const
 {
-    view.setCursor(m_cursor);
+    view.setCursor(cursor());
     view.setForeColor(view.palette().color(QPalette::HighlightedText));
 }
 

@@ -2,8 +2,6 @@
 
 #include "diagram/FreehandTool.h"
 
-#include <QCursor>
-
 namespace diagram {
 
 // Draws freehand in the highlighted-text colour (the paper's white), whatever colour
@@ -14,9 +12,6 @@ public:
     explicit EraserTool(ToolState& state);
 
     void prepare(DrawingView& view) const override;
-
-private:
-    QCursor m_cursor;
 };
 
 } // namespace diagram

@@ -4,12 +4,6 @@
 
 namespace diagram {
 
-void LineTool::prepare(DrawingView& view) const
-{
-    view.setForeColor(state().color);
-    view.setCursor(Qt::ArrowCursor);
-}
-
 void LineTool::mousePressed(DrawingView& view, Qt::MouseButton, QPointF pos)
 {
     view.startBand(pos);

@@ -10,9 +10,8 @@ namespace diagram {
 class LineTool final : public DrawingTool
 {
 public:
-    using DrawingTool::DrawingTool;
+    explicit LineTool(ToolState& state) : DrawingTool(state, Qt::ArrowCursor) {}
 
-    void prepare(DrawingView& view) const override;
     void mousePressed(DrawingView& view, Qt::MouseButton button, QPointF pos) override;
     void mouseMoved(DrawingView& view, Qt::MouseButtons buttons, QPointF pos) override;
     void mouseReleased(DrawingView& view, Qt::MouseButton button, QPointF pos) override;

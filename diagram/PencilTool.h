@@ -2,8 +2,6 @@
 
 #include "diagram/FreehandTool.h"
 
-#include <QCursor>
-
 namespace diagram {
 
 // Draws freehand in the chosen colour.
@@ -11,11 +9,6 @@ class PencilTool final : public FreehandTool
 {
 public:
     explicit PencilTool(ToolState& state);
-
-    void prepare(DrawingView& view) const override;
-
-private:
-    QCursor m_cursor;
 };
 
 } // namespace diagram

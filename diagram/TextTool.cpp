@@ -26,13 +26,12 @@ DrawingView& viewOf(const QLabel& label)
 
 } // namespace
 
-TextTool::TextTool(ToolState& state) : DrawingTool(state), m_cursor(BodyArt::textCursor()) {}
+TextTool::TextTool(ToolState& state) : DrawingTool(state, BodyArt::textCursor()) {}
 
 void TextTool::prepare(DrawingView& view) const
 {
     view.setDrawWidth(1);
-    view.setCursor(m_cursor);
-    view.setForeColor(state().color);
+    DrawingTool::prepare(view);
 }
 
 void TextTool::mouseReleased(DrawingView& view, Qt::MouseButton, QPointF pos)

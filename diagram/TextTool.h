@@ -2,8 +2,6 @@
 
 #include "diagram/DrawingTool.h"
 
-#include <QCursor>
-
 namespace diagram {
 
 // A typed note in two clicks: the first release places an empty label where the
@@ -24,9 +22,6 @@ public:
     // size, and ends the entry; whatever the current tool, since the note is part of
     // the drawing. Returns that view when text was painted, else nullptr.
     DrawingView* endEntry();
-
-private:
-    QCursor m_cursor;
 };
 
 } // namespace diagram

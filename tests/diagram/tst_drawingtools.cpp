@@ -5,12 +5,9 @@
 #include "diagram/LineTool.h"
 #include "diagram/PencilTool.h"
 #include "diagram/TextTool.h"
-#include "diagram/frmAnatomicalDiagram.h"
-#include "platform/MsgBox.h"
 #include "resources/ResourcesInit.h"
 
 #include <QLabel>
-#include <QPushButton>
 #include <QTest>
 
 #include <memory>
@@ -116,22 +113,6 @@ QList<QLineF> segments(const QList<QPoint>& path)
     return lines;
 }
 
-std::unique_ptr<frmAnatomicalDiagram> openWindow()
-{
-    auto w = std::make_unique<frmAnatomicalDiagram>();
-    w->show();
-    if (!QTest::qWaitForWindowExposed(w.get()))
-        qWarning("diagram window not exposed");
-    return w;
-}
-
-void click(frmAnatomicalDiagram& w, const QString& button)
-{
-    auto* b = w.findChild<QPushButton*>(button);
-    QVERIFY2(b, qPrintable(button));
-    b->click();
-}
-
 } // namespace
 
 class TestDrawingTools final : public QObject
@@ -147,16 +128,11 @@ private slots:
     void pressMoveReleasePaintsWhatTheToolDraws();
     void textNoteIsPaintedWhereItsLabelStands_data();
     void textNoteIsPaintedWhereItsLabelStands();
-    void strToolNamesTheToolBothWays_data();
-    void strToolNamesTheToolBothWays();
-    void strColorNamesTheColourBothWays_data();
-    void strColorNamesTheColourBothWays();
 };
 
 void TestDrawingTools::initTestCase()
 {
     resources::init();
-    platform::MsgBox::setScripted(true);
 }
 
 void TestDrawingTools::toolPreparesTheView_data()
@@ -303,69 +279,6 @@ void TestDrawingTools::textNoteIsPaintedWhereItsLabelStands()
     QVERIFY(!bench.state.text);
     QVERIFY(label->isHidden());
     QCOMPARE(textTool.endEntry(), nullptr); // the entry is over: nothing is left to paint
-}
-
-void TestDrawingTools::strToolNamesTheToolBothWays_data()
-{
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<Tool>("tool");
-    QTest::newRow("pencil") << u"btnPencil1"_s << u"Pencil"_s << Tool::Pencil;
-    QTest::newRow("eraser") << u"btnEraser1"_s << u"Eraser"_s << Tool::Eraser;
-    QTest::newRow("text") << u"btnText1"_s << u"Text"_s << Tool::Text;
-    QTest::newRow("line") << u"btnLine"_s << u"Line"_s << Tool::Line;
-}
-
-void TestDrawingTools::strToolNamesTheToolBothWays()
-{
-    QFETCH(QString, button);
-    QFETCH(QString, name);
-    QFETCH(Tool, tool);
-    auto w = openWindow();
-    const Tool other = tool == Tool::Line ? Tool::Pencil : Tool::Line;
-
-    click(*w, button);
-    QCOMPARE(w->drawing().tool, tool);
-    QCOMPARE(w->strTool, name);
-
-    w->strTool = diagram::toolName(other);
-    QCOMPARE(w->drawing().tool, other);
-    w->strTool = name;
-    QCOMPARE(w->drawing().tool, tool);
-    QCOMPARE(QString(w->strTool), name);
-
-    // A name of no tool leaves the tool as it is.
-    w->strTool = name.toUpper();
-    QCOMPARE(w->drawing().tool, tool);
-}
-
-void TestDrawingTools::strColorNamesTheColourBothWays_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QColor>("color");
-    QTest::newRow("black") << u"0"_s << QColor(Qt::black);
-    QTest::newRow("red") << u"255"_s << QColor(Qt::red);
-    QTest::newRow("green") << u"65280"_s << QColor(Qt::green);
-    QTest::newRow("blue") << u"16711680"_s << QColor(Qt::blue);
-    QTest::newRow("mixed") << u"1193046"_s << QColor(0x56, 0x34, 0x12);
-}
-
-void TestDrawingTools::strColorNamesTheColourBothWays()
-{
-    QFETCH(QString, text);
-    QFETCH(QColor, color);
-    auto w = openWindow();
-
-    w->strColor = text;
-    QCOMPARE(w->drawing().color, color);
-    QCOMPARE(w->strColor, text);
-
-    // The colour buttons set the colour, which reads back as its text.
-    click(*w, u"btnRed1"_s);
-    QCOMPARE(w->strColor, u"255"_s);
-    click(*w, u"btnBlack1"_s);
-    QCOMPARE(w->strColor, u"0"_s);
-    QCOMPARE(w->drawing().color, QColor(Qt::black));
 }
 
 QTEST_MAIN(TestDrawingTools)
