@@ -31,7 +31,10 @@ public:
 
     friend bool operator==(const SurfaceText& surface, const QString& text) { return surface.text() == text; }
     // Lets a failed comparison in a test print the text (QTest frees it with delete[]).
-    friend char* toString(const SurfaceText& surface) { return qstrdup(surface.text().toUtf8().constData()); }
+    friend char* toString(const SurfaceText& surface)
+    {
+        return qstrdup(QByteArray('"' + surface.text().toUtf8() + '"').constData());
+    }
 
 private:
     Read m_read;
