@@ -57,6 +57,8 @@ private slots:
         testsupport::addEngineRows();
     }
     void upgradeAddsOnlyTheProgramsTables();
+    void upgradeDropsTheLogInAtTheWorkstationsTime_data() { testsupport::addPostgresRow(); }
+    void upgradeDropsTheLogInAtTheWorkstationsTime();
     void everyEngineHasTheSameOwnScripts();
     void runtimeRoleMayCallWhatTheProgramCalls_data();
     void runtimeRoleMayCallWhatTheProgramCalls();
@@ -92,6 +94,30 @@ void TestSchema::upgradeAddsOnlyTheProgramsTables()
     QCOMPARE(count(*c, u"Patient_Data..tbpatient"_s), patients);
     QCOMPARE(count(*c, u"Station..tbNurseVitalSigns"_s), takings);
     QVERIFY(!c->hasTable(u"Station..tbNoSuchTable"_s));
+}
+
+// The log-in function of a database from before took the workstation's time, which decided
+// the lock-out; after the upgrade only the form on the server's clock is left to call.
+void TestSchema::upgradeDropsTheLogInAtTheWorkstationsTime()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    auto c = testsupport::freshDatabase(engine);
+    c->executeScript(u"DROP FUNCTION IF EXISTS Build_File.fn_Login_Attempt(text), "
+                     u"Build_File.fn_Login_Attempt(text, text);\n"
+                     u"CREATE FUNCTION Build_File.fn_Login_Attempt(p_user text, p_now text) "
+                     u"RETURNS TABLE (EmployeeCode text, LastName text, FirstName text, MiddleName text, "
+                     u"\"Position\" text, PasswordHash text, LockedUntil text, Locked integer, NameKey text) "
+                     u"LANGUAGE plpgsql AS $$ BEGIN RETURN; END $$;"_s);
+
+    hospital::Schema::upgrade(*c);
+
+    const db::RecordSet forms =
+        c->query(u"SELECT pg_get_function_identity_arguments(p.oid) AS arguments FROM pg_proc p "
+                 u"JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = ? AND p.proname = ?"_s,
+                 {u"build_file"_s, u"fn_login_attempt"_s});
+    QCOMPARE(forms.recordCount(), 1);
+    QCOMPARE(forms.text(0, u"arguments"), u"p_user text"_s);
 }
 
 // A feature's tables exist on every engine or on none.
