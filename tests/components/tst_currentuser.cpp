@@ -58,6 +58,15 @@ void writeFile(const QString& path, const QByteArray& text, QFileDevice::Permiss
 
 constexpr QFileDevice::Permissions ownerReadWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
+// Wrong passwords, refused until the last that locks the account: its answer.
+Authenticator::Result wrongUntilLocked(Authenticator& authenticator, const QString& user)
+{
+    for (int attempt = 1; attempt < Authenticator::MaxFailedLogins; ++attempt)
+        if (authenticator.logIn(user, u"guess"_s).outcome != Outcome::Refused)
+            return {};
+    return authenticator.logIn(user, u"guess"_s);
+}
+
 // Types into the log-in window and presses OK; says whether the window closed.
 bool submit(QWidget* dialog, const QString& user, const QString& password)
 {
@@ -202,9 +211,7 @@ void TestCurrentUser::fiveWrongPasswordsLockTheAccount()
     const hospital::DemoLogin nurse = demoLogin(u"jcruz"_s);
     Authenticator authenticator(*c, station());
 
-    for (int attempt = 1; attempt < Authenticator::MaxFailedLogins; ++attempt)
-        QCOMPARE(authenticator.logIn(nurse.userName, u"guess"_s).outcome, Outcome::Refused);
-    const Authenticator::Result fifth = authenticator.logIn(nurse.userName, u"guess"_s);
+    const Authenticator::Result fifth = wrongUntilLocked(authenticator, nurse.userName);
     QCOMPARE(fifth.outcome, Outcome::Locked);
     QCOMPARE(fifth.lockedUntil, platform::Clock::now().toUTC().addSecs(Authenticator::LockMinutes * 60));
     QVERIFY(authenticator.message(fifth).contains(u"locked"_s));
@@ -273,9 +280,7 @@ void TestCurrentUser::lockOutGoesByTheServersClock()
     const hospital::DemoLogin nurse = demoLogin(u"jcruz"_s);
     Authenticator authenticator(*c, station());
 
-    for (int attempt = 1; attempt < Authenticator::MaxFailedLogins; ++attempt)
-        QCOMPARE(authenticator.logIn(nurse.userName, u"guess"_s).outcome, Outcome::Refused);
-    const Authenticator::Result fifth = authenticator.logIn(nurse.userName, u"guess"_s);
+    const Authenticator::Result fifth = wrongUntilLocked(authenticator, nurse.userName);
     QCOMPARE(fifth.outcome, Outcome::Locked);
     QCOMPARE(fifth.lockedUntil, Start.addSecs(Authenticator::LockMinutes * 60));
 
