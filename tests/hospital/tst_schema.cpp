@@ -63,6 +63,7 @@ private slots:
     void runtimeRoleMayCallWhatTheProgramCalls_data();
     void runtimeRoleMayCallWhatTheProgramCalls();
     void sqlServerRuntimeRoleWritesNoTable();
+    void sqlServerLogInTakesTheServersTime();
 };
 
 // A hospital database from before the program's own tables: upgrade adds them, leaves the
@@ -173,6 +174,18 @@ void TestSchema::sqlServerRuntimeRoleWritesNoTable()
                  qPrintable(database));
     QVERIFY(!script.contains(QRegularExpression(u"GRANT [^\\n]*(UPDATE|DELETE)"_s)));
     QVERIFY(script.contains(u"DENY SELECT ON dbo.tbEmployee (PasswordHash, FailedLogins, LockedUntil)"_s));
+}
+
+// As on PostgreSQL, the lock-out's clock is the server's: the procedure takes the typed name
+// alone, and the program hands it nothing else.
+void TestSchema::sqlServerLogInTakesTheServersTime()
+{
+    const QString script = readResource(u"own/login.sqlserver.sql"_s);
+    const QString parameters =
+        script.section(u"CREATE OR ALTER PROCEDURE dbo.sp_Login_Attempt"_s, 1, 1).section(u"\nAS\n"_s, 0, 0);
+    QCOMPARE(parameters.simplified(), u"@UserName nvarchar(60)"_s);
+    QVERIFY(script.contains(u"DECLARE @at datetime2 = SYSUTCDATETIME()"_s));
+    QCOMPARE(db::Catalogue::text(u"LogInAttempt"_s, db::Engine::SqlServer).count(u'?'), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSchema)
