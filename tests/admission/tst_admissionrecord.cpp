@@ -159,13 +159,9 @@ public:
     // The nurse's entries of a full record, each box with a text of its own.
     void fillRecord()
     {
-        const QList<QPlainTextEdit*> boxes{
-            form->txtADMDiagnosis, form->txtChiefComplaints, form->txtImpression, form->txtBriefHistory,
-            form->txtSkin,         form->txtHeadNeck,        form->txtThorax,     form->txtAbdomen,
-            form->txtExtremeties,  form->txtLympNodes,       form->txtGenitalia,  form->txtRectal,
-            form->txtNeurological, form->txtCourseNurse,     form->txtRemarks,    form->txtGeneralSurvey};
-        for (QPlainTextEdit* box : boxes)
-            box->setPlainText(u"%1 as entered\nsecond line"_s.arg(box->objectName()));
+        for (const record::Field& field : record::fields())
+            if (auto* box = form->findChild<QPlainTextEdit*>(field.widget.toString()))
+                box->setPlainText(u"%1 as entered\nsecond line"_s.arg(box->objectName()));
         form->chkBP->setChecked(true);
         form->txtBloodPressure[0]->setText(u"125"_s);
         form->txtBloodPressure[1]->setText(u"85"_s);
@@ -564,23 +560,11 @@ void TestAdmissionRecord::lookupFillsTheWindow()
 
     const db::RecordSet profile = ward.profile(WithProfile);
     QCOMPARE(profile.recordCount(), 1);
-    const std::pair<QPlainTextEdit*, QStringView> columns[] = {
-        {f.txtBriefHistory, u"briefhistory"},
-        {f.txtSkin, u"PEskin"},
-        {f.txtHeadNeck, u"PEheadneck"},
-        {f.txtThorax, u"PEthorax"},
-        {f.txtAbdomen, u"PEabdomen"},
-        {f.txtExtremeties, u"PEextremeties"},
-        {f.txtLympNodes, u"PElympnodes"},
-        {f.txtGenitalia, u"PEgenitalia"},
-        {f.txtRectal, u"PErectal"},
-        {f.txtNeurological, u"PEneurological"},
-        {f.txtRemarks, u"Others"},
-        {f.txtGeneralSurvey, u"GeneralSurvey"},
-        {f.txtCourseNurse, u"CourseWard"},
-    };
-    for (const auto& [box, column] : columns)
-        QCOMPARE(box->toPlainText(), profile.text(0, column));
+    // The nurse's texts where her record holds them; the admitting texts are the history's otherwise.
+    const record::NurseRecord shown = f.enteredRecord();
+    for (const record::Field& field : record::fields())
+        if (field.part == record::Part::Profile && !profile.isNull(0, field.key))
+            QCOMPARE(shown.entry(field.key), profile.text(0, field.key));
     QVERIFY(!f.txtSkin->toPlainText().isEmpty());
 
     // The locked box takes no typing, but Enter in it looks the same admission up again,
