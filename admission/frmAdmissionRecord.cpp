@@ -25,6 +25,7 @@
 #include "vitals/FlowsheetWindow.h"
 #include "vitals/VitalSignRules.h"
 #include "workstation/DraftKeeper.h"
+#include "workstation/RecordEntries.h"
 #include "workstation/Workstation.h"
 
 #include <QApplication>
@@ -338,24 +339,6 @@ components::ICurrentUser& currentUser()
     return *components::objCurrentUser;
 }
 
-// The text of a record's box; a tick box has none.
-QString textOf(const QWidget* box)
-{
-    if (const auto* line = qobject_cast<const QLineEdit*>(box))
-        return line->text();
-    if (const auto* memo = qobject_cast<const QPlainTextEdit*>(box))
-        return memo->toPlainText();
-    return {};
-}
-
-void setTextOf(QWidget* box, const QString& text)
-{
-    if (auto* line = qobject_cast<QLineEdit*>(box))
-        line->setText(text);
-    else if (auto* memo = qobject_cast<QPlainTextEdit*>(box))
-        memo->setPlainText(text);
-}
-
 } // namespace
 
 frmAdmissionRecord::frmAdmissionRecord(QWidget* parent)
@@ -586,8 +569,9 @@ void frmAdmissionRecord::connectHandlers()
 
 void frmAdmissionRecord::attachWorkstation()
 {
-    // The record's fields are what a draft keeps, by the names of their boxes.
-    QList<QWidget*> entries;
+    // The record's fields are what a draft keeps, by the names of their boxes; the blood
+    // pressure's mode goes with its pair.
+    QList<QWidget*> entries{chkBP};
     for (const record::Field& field : record::fields())
         entries.append(fieldWidgets(field));
     m_workstation = new workstation::Workstation({
@@ -678,10 +662,9 @@ void frmAdmissionRecord::Form_Initialize()
     m_workstation->recordClosed();
     m_history->closed();
     m_admitting->forget();
-    // Every field's boxes; tick boxes keep their state.
     for (const record::Field& field : record::fields())
         for (QWidget* box : fieldWidgets(field))
-            setTextOf(box, {});
+            workstation::RecordEntries::setValue(box, {});
     txtCourseHistory->clear();
     m_record = {};
     txtID->setReadOnly(false);
@@ -824,7 +807,7 @@ bool frmAdmissionRecord::readEntries(record::NurseRecord& stored, const db::Reco
 QList<QWidget*> frmAdmissionRecord::fieldWidgets(const record::Field& field) const
 {
     if (field.widget == u"txtBloodPressure")
-        return {txtBloodPressure[0], txtBloodPressure[1], chkBP};
+        return {txtBloodPressure[0], txtBloodPressure[1]};
     return {findChild<QWidget*>(field.widget.toString())};
 }
 
@@ -833,7 +816,7 @@ QString frmAdmissionRecord::entered(const record::Field& field) const
     if (field.widget == u"txtBloodPressure")
         return RecordText::bloodPressure(chkBP->isChecked(), txtBloodPressure[0]->text(),
                                          txtBloodPressure[1]->text());
-    return textOf(findChild<QWidget*>(field.widget.toString()));
+    return workstation::RecordEntries::valueOf(findChild<QWidget*>(field.widget.toString()));
 }
 
 void frmAdmissionRecord::showEntry(const record::Field& field, const QString& text)
@@ -841,7 +824,7 @@ void frmAdmissionRecord::showEntry(const record::Field& field, const QString& te
     if (field.widget == u"txtBloodPressure")
         showBloodPressure(text);
     else
-        setTextOf(findChild<QWidget*>(field.widget.toString()), text);
+        workstation::RecordEntries::setValue(findChild<QWidget*>(field.widget.toString()), text);
 }
 
 void frmAdmissionRecord::showBloodPressure(const QString& bp)

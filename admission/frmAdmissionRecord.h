@@ -155,7 +155,7 @@ private:
     void LoadPatientRecord();
     Changes loadRecord(const QString& idNum);
     bool readEntries(record::NurseRecord& stored, const db::RecordSet& rows, record::Part part) const;
-    // A field's boxes (the blood pressure's two and its mode), as the drafts keep them.
+    // A field's boxes: one, or the blood pressure's two.
     QList<QWidget*> fieldWidgets(const record::Field& field) const;
     QString entered(const record::Field& field) const;
     void showEntry(const record::Field& field, const QString& text);
