@@ -68,6 +68,9 @@ constexpr FontSpec Slash{u"Arial", 15.75, true};
 constexpr FontSpec FrameFont{u"MS Sans Serif", 8.25, false};
 constexpr FontSpec Marker{u"Arial", 7.5, true};
 
+// The blood pressure's field: its two boxes, joined and split by the record's text rules.
+constexpr QStringView BloodPressurePair = u"txtBloodPressure";
+
 constexpr QStringView Guideline =
     u"Guideline: Enter admission # or type in the lastname of the patient then press enter to continue...";
 
@@ -806,14 +809,14 @@ bool frmAdmissionRecord::readEntries(record::NurseRecord& stored, const db::Reco
 
 QList<QWidget*> frmAdmissionRecord::fieldWidgets(const record::Field& field) const
 {
-    if (field.widget == u"txtBloodPressure")
+    if (field.widget == BloodPressurePair)
         return {txtBloodPressure[0], txtBloodPressure[1]};
     return {findChild<QWidget*>(field.widget.toString())};
 }
 
 QString frmAdmissionRecord::entered(const record::Field& field) const
 {
-    if (field.widget == u"txtBloodPressure")
+    if (field.widget == BloodPressurePair)
         return RecordText::bloodPressure(chkBP->isChecked(), txtBloodPressure[0]->text(),
                                          txtBloodPressure[1]->text());
     return workstation::RecordEntries::valueOf(findChild<QWidget*>(field.widget.toString()));
@@ -821,7 +824,7 @@ QString frmAdmissionRecord::entered(const record::Field& field) const
 
 void frmAdmissionRecord::showEntry(const record::Field& field, const QString& text)
 {
-    if (field.widget == u"txtBloodPressure")
+    if (field.widget == BloodPressurePair)
         showBloodPressure(text);
     else
         workstation::RecordEntries::setValue(findChild<QWidget*>(field.widget.toString()), text);
