@@ -3,8 +3,8 @@
 #include "components/Audit.h"
 #include "diagram/DiagramSaving.h"
 #include "platform/AppError.h"
-#include "platform/MsgBox.h"
-#include "platform/PagePrinter.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/widgets/PagePrinter.h"
 
 #include <QScopeGuard>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "diagram/DiagramSaving.h"
 
 #include "platform/AppError.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 
 #include <QScopeGuard>
 

@@ -3,9 +3,9 @@
 #include "diagram/BodyArt.h"
 #include "diagram/DotShape.h"
 #include "diagram/DrawingView.h"
-#include "platform/FormTable.h"
-#include "platform/ScrollingForm.h"
 #include "platform/Twips.h"
+#include "platform/widgets/FormTable.h"
+#include "platform/widgets/ScrollingForm.h"
 
 #include <QApplication>
 #include <QFrame>

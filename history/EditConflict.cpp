@@ -2,7 +2,7 @@
 
 #include "history/ChangesDialog.h"
 #include "platform/Clock.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 
 #include <QLocale>
 

@@ -5,7 +5,7 @@
 #include "history/AuditTrail.h"
 #include "history/EditConflict.h"
 #include "platform/AppError.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,7 +1,7 @@
 #include "history/frmRecordHistory.h"
 
 #include "platform/AppError.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 #include "reports/ReportAccess.h"
 
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "vitals/VitalSignRules.h"
 
 #include "platform/Clock.h"
-#include "platform/MsgBox.h"
 #include "platform/TextHelpers.h"
 #include "platform/Twips.h"
+#include "platform/widgets/MsgBox.h"
 #include "vitals/DeltaRule.h"
 #include "vitals/LeadingNumber.h"
 #include "vitals/Ranges.h"

@@ -4,7 +4,7 @@
 #include "db/Connection.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 #include "workstation/DraftKeyring.h"
 #include "workstation/DraftStore.h"
 #include "workstation/RecordEntries.h"

@@ -1,7 +1,7 @@
 #include "workstation/Workstation.h"
 
 #include "components/SessionSettings.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 #include "workstation/DraftKeeper.h"
 #include "workstation/DraftKeyring.h"
 #include "workstation/IdleLock.h"

@@ -11,7 +11,7 @@
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/FailureLog.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 #include "diagram/DiagramPrinter.h"
 #include "diagram/DiagramSaving.h"
 #include "diagram/DiagramStore.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 #include "reports/AdmissionPrinting.h"
 #include "reports/ReportAccess.h"
 #include "tests/diagram/DiagramTestSession.h"

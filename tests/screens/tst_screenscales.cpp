@@ -6,7 +6,7 @@
 #include "diagram/frmAnatomicalDiagram.h"
 #include "history/ChangesDialog.h"
 #include "history/frmRecordHistory.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 #include "reports/ReportAccess.h"
 #include "reports/frmCheckList.h"
 #include "reports/frmReportViewer.h"

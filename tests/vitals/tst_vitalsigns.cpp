@@ -3,8 +3,8 @@
 // previous taking), the confirmations kept for the save, the move on, the two
 // blood-pressure modes; and the required-field test and the number reading they use.
 #include "platform/Clock.h"
-#include "platform/MsgBox.h"
 #include "platform/Twips.h"
+#include "platform/widgets/MsgBox.h"
 #include "vitals/LeadingNumber.h"
 #include "vitals/TypingLimit.h"
 #include "vitals/VitalSignRules.h"

@@ -10,7 +10,7 @@
 #include "components/BuiltInComponents.h"
 #include "components/LoginDialog.h"
 #include "components/Session.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 #include "resources/ResourcesInit.h"
 #include "startup/modPublic.h"
 #include "tests/workstation/Typing.h"

@@ -12,7 +12,7 @@
 #include "diagram/frmAnatomicalDiagram.h"
 #include "history/AuditTrail.h"
 #include "platform/Clock.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 #include "tests/components/ModalDriver.h"
 #include "tests/support/FakeCurrentUser.h"
 #include "tests/support/TestDatabase.h"

@@ -1,8 +1,8 @@
-#include "platform/PagePrinter.h"
+#include "platform/widgets/PagePrinter.h"
 
 #include "platform/AppError.h"
-#include "platform/MsgBox.h"
 #include "platform/SystemDirs.h"
+#include "platform/widgets/MsgBox.h"
 
 #include <QDir>
 #include <QFontMetricsF>

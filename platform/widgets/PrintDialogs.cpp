@@ -1,4 +1,4 @@
-#include "platform/PrintDialogs.h"
+#include "platform/widgets/PrintDialogs.h"
 
 #include <QFileDialog>
 #include <QPrintDialog>

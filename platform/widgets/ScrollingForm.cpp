@@ -1,4 +1,4 @@
-#include "platform/ScrollingForm.h"
+#include "platform/widgets/ScrollingForm.h"
 
 #include <QScreen>
 #include <QScrollArea>

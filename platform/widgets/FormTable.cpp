@@ -1,4 +1,4 @@
-#include "platform/FormTable.h"
+#include "platform/widgets/FormTable.h"
 
 #include "platform/AppError.h"
 #include "platform/Twips.h"
