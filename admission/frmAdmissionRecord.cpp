@@ -11,7 +11,8 @@
 #include "diagram/frmAnatomicalDiagram.h"
 #include "history/RecordFields.h"
 #include "history/RecordHistory.h"
-#include "history/frmRecordHistory.h"
+#include "history/widgets/ConflictQuestions.h"
+#include "history/widgets/frmRecordHistory.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/Twips.h"
@@ -341,7 +342,8 @@ components::ICurrentUser& currentUser()
 } // namespace
 
 frmAdmissionRecord::frmAdmissionRecord(QWidget* parent)
-    : QDialog(parent), m_history(std::make_unique<history::RecordHistory>(this))
+    : QDialog(parent),
+      m_history(std::make_unique<history::RecordHistory>(history::recordConflictQuestion(this)))
 {
     resources::init();
     setWindowTitle(u"Visual Halvex - Admission Record (History & P.E. Entry)"_s);

@@ -12,11 +12,12 @@ set(AR_LAYERS
     "components: platform platform/widgets db"
     "reports: platform platform/widgets db components resources"
     "diagram: platform platform/widgets db components resources"
-    "history: platform platform/widgets db components reports"
+    "history: platform db components"
+    "history/widgets: platform platform/widgets db components reports history"
     "vitals: platform platform/widgets db components reports"
     "workstation: platform platform/widgets db components"
-    "admission: platform platform/widgets db components resources reports diagram history vitals workstation"
-    "startup: platform platform/widgets db components resources reports diagram history vitals workstation admission")
+    "admission: platform platform/widgets db components resources reports diagram history history/widgets vitals workstation"
+    "startup: platform platform/widgets db components resources reports diagram history history/widgets vitals workstation admission")
 
 # The core libraries: no Qt Widgets among everything they link, and no Widgets header in
 # their folder's sources.
@@ -24,7 +25,8 @@ set(AR_CORE_LIBRARIES
     # library      folder
     "ar_platform   platform"
     "ar_db         db"
-    "ar_hospital   hospital")
+    "ar_hospital   hospital"
+    "ar_history    history")
 
 # Libraries whose widgets are still to be split from their logic: the walk does not go
 # through them, so a core above one is checked for its own links only.

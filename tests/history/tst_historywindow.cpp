@@ -9,7 +9,7 @@
 #include "db/Connection.h"
 #include "history/AuditTrail.h"
 #include "history/RecordHistory.h"
-#include "history/frmRecordHistory.h"
+#include "history/widgets/frmRecordHistory.h"
 #include "platform/Twips.h"
 #include "platform/widgets/MsgBox.h"
 #include "reports/ReportAccess.h"

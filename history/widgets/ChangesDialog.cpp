@@ -1,4 +1,4 @@
-#include "history/ChangesDialog.h"
+#include "history/widgets/ChangesDialog.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

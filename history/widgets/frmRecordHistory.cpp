@@ -1,4 +1,4 @@
-#include "history/frmRecordHistory.h"
+#include "history/widgets/frmRecordHistory.h"
 
 #include "platform/AppError.h"
 #include "platform/widgets/MsgBox.h"
