@@ -22,10 +22,10 @@
 #include "reports/AdmissionPrinting.h"
 #include "resources/ResourcesInit.h"
 #include "vitals/Confirmation.h"
-#include "vitals/FlowsheetWindow.h"
-#include "vitals/VitalSignRules.h"
-#include "workstation/DraftKeeper.h"
-#include "workstation/Workstation.h"
+#include "vitals/widgets/FlowsheetWindow.h"
+#include "vitals/widgets/VitalSignRules.h"
+#include "workstation/widgets/DraftKeeper.h"
+#include "workstation/widgets/Workstation.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,9 @@
 # The folders' one-way order, and which libraries stay free of Qt Widgets, checked by the
 # ctest entry "layers" (cmake/CheckLayers.cmake). Included once every target is defined.
 
-# Each folder of the program, with the folders its sources may include besides its own.
-# A sub-folder not listed here (startup/app, hospital/admin) belongs to its parent.
+# Each folder of the program, lowest first, with the folders its sources may include besides
+# its own ("*": every folder listed before it). A sub-folder not listed here (startup/app,
+# hospital/admin) belongs to its parent.
 set(AR_LAYERS
     "platform:"
     "platform/widgets: platform"
@@ -14,10 +15,12 @@ set(AR_LAYERS
     "diagram: platform platform/widgets db components resources"
     "history: platform db components"
     "history/widgets: platform platform/widgets db components reports history"
-    "vitals: platform platform/widgets db components reports"
-    "workstation: platform platform/widgets db components"
-    "admission: platform platform/widgets db components resources reports diagram history history/widgets vitals workstation"
-    "startup: platform platform/widgets db components resources reports diagram history history/widgets vitals workstation admission")
+    "vitals: platform db components"
+    "vitals/widgets: platform platform/widgets db components reports vitals"
+    "workstation: platform db components"
+    "workstation/widgets: platform platform/widgets db components workstation"
+    "admission: *"
+    "startup: *")
 
 # The core libraries: no Qt Widgets among everything they link, and no Widgets header in
 # their folder's sources.
@@ -26,7 +29,9 @@ set(AR_CORE_LIBRARIES
     "ar_platform   platform"
     "ar_db         db"
     "ar_hospital   hospital"
-    "ar_history    history")
+    "ar_history    history"
+    "ar_vitals     vitals"
+    "ar_workstation workstation")
 
 # Libraries whose widgets are still to be split from their logic: the walk does not go
 # through them, so a core above one is checked for its own links only.

@@ -10,7 +10,7 @@
 #include "platform/SystemDirs.h"
 #include "platform/widgets/MsgBox.h"
 #include "workstation/DraftKeyring.h"
-#include "workstation/Workstation.h"
+#include "workstation/widgets/Workstation.h"
 
 #include <QApplication>
 

@@ -18,7 +18,7 @@
 #include "tests/support/PrivateServer.h"
 #include "tests/support/TestDatabase.h"
 #include "vitals/Taking.h"
-#include "vitals/TypingLimit.h"
+#include "vitals/widgets/TypingLimit.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -14,8 +14,8 @@
 #include "tests/support/FakeCurrentUser.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/vitals/VitalsFixture.h"
-#include "vitals/FlowsheetWindow.h"
-#include "vitals/TrendChart.h"
+#include "vitals/widgets/FlowsheetWindow.h"
+#include "vitals/widgets/TrendChart.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>

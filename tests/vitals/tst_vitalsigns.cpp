@@ -6,8 +6,8 @@
 #include "platform/Twips.h"
 #include "platform/widgets/MsgBox.h"
 #include "vitals/LeadingNumber.h"
-#include "vitals/TypingLimit.h"
-#include "vitals/VitalSignRules.h"
+#include "vitals/widgets/TypingLimit.h"
+#include "vitals/widgets/VitalSignRules.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -16,8 +16,8 @@
 #include "tests/workstation/Typing.h"
 #include "workstation/DraftKeyring.h"
 #include "workstation/DraftStore.h"
-#include "workstation/RecordEntries.h"
-#include "workstation/Workstation.h"
+#include "workstation/widgets/RecordEntries.h"
+#include "workstation/widgets/Workstation.h"
 
 #include <QApplication>
 #include <QFile>

@@ -17,13 +17,13 @@
 #include "tests/support/FakeCurrentUser.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/workstation/Typing.h"
-#include "workstation/DraftKeeper.h"
 #include "workstation/DraftKeyring.h"
 #include "workstation/DraftStore.h"
-#include "workstation/IdleLock.h"
-#include "workstation/LockScreen.h"
-#include "workstation/RecordEntries.h"
-#include "workstation/Workstation.h"
+#include "workstation/widgets/DraftKeeper.h"
+#include "workstation/widgets/IdleLock.h"
+#include "workstation/widgets/LockScreen.h"
+#include "workstation/widgets/RecordEntries.h"
+#include "workstation/widgets/Workstation.h"
 
 #include <QApplication>
 #include <QCheckBox>

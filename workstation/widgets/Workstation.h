@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workstation/RecordWindow.h"
+#include "workstation/widgets/RecordWindow.h"
 
 #include <QObject>
 

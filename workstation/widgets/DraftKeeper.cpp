@@ -1,4 +1,4 @@
-#include "workstation/DraftKeeper.h"
+#include "workstation/widgets/DraftKeeper.h"
 
 #include "components/Session.h"
 #include "db/Connection.h"
@@ -7,7 +7,7 @@
 #include "platform/widgets/MsgBox.h"
 #include "workstation/DraftKeyring.h"
 #include "workstation/DraftStore.h"
-#include "workstation/RecordEntries.h"
+#include "workstation/widgets/RecordEntries.h"
 
 #include <QDir>
 #include <QLocale>

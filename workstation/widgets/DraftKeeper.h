@@ -1,7 +1,7 @@
 #pragma once
 
 #include "workstation/Draft.h"
-#include "workstation/RecordWindow.h"
+#include "workstation/widgets/RecordWindow.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "vitals/TrendChart.h"
+#include "vitals/widgets/TrendChart.h"
 
 #include "vitals/Ranges.h"
 #include "vitals/Trend.h"

@@ -1,4 +1,4 @@
-#include "workstation/IdleLock.h"
+#include "workstation/widgets/IdleLock.h"
 
 #include "components/Audit.h"
 #include "components/Authenticator.h"
@@ -7,7 +7,7 @@
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "workstation/DraftKeyring.h"
-#include "workstation/LockScreen.h"
+#include "workstation/widgets/LockScreen.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -1,11 +1,11 @@
-#include "workstation/Workstation.h"
+#include "workstation/widgets/Workstation.h"
 
 #include "components/SessionSettings.h"
 #include "platform/widgets/MsgBox.h"
-#include "workstation/DraftKeeper.h"
 #include "workstation/DraftKeyring.h"
-#include "workstation/IdleLock.h"
-#include "workstation/RecordEntries.h"
+#include "workstation/widgets/DraftKeeper.h"
+#include "workstation/widgets/IdleLock.h"
+#include "workstation/widgets/RecordEntries.h"
 
 #include <QApplication>
 #include <QDialog>

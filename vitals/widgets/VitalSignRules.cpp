@@ -1,4 +1,4 @@
-#include "vitals/VitalSignRules.h"
+#include "vitals/widgets/VitalSignRules.h"
 
 #include "platform/Clock.h"
 #include "platform/TextHelpers.h"
@@ -7,7 +7,7 @@
 #include "vitals/DeltaRule.h"
 #include "vitals/LeadingNumber.h"
 #include "vitals/Ranges.h"
-#include "vitals/TypingLimit.h"
+#include "vitals/widgets/TypingLimit.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "vitals/TypingLimit.h"
+#include "vitals/widgets/TypingLimit.h"
 
 #include <QLineEdit>
 

@@ -1,4 +1,4 @@
-#include "workstation/LockScreen.h"
+#include "workstation/widgets/LockScreen.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "workstation/RecordEntries.h"
+#include "workstation/widgets/RecordEntries.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

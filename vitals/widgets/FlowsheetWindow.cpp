@@ -1,11 +1,11 @@
-#include "vitals/FlowsheetWindow.h"
+#include "vitals/widgets/FlowsheetWindow.h"
 
 #include "db/Connection.h"
-#include "vitals/FlowsheetPrint.h"
 #include "vitals/LeadingNumber.h"
 #include "vitals/Ranges.h"
 #include "vitals/Trend.h"
-#include "vitals/TrendChart.h"
+#include "vitals/widgets/FlowsheetPrint.h"
+#include "vitals/widgets/TrendChart.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "vitals/FlowsheetPrint.h"
+#include "vitals/widgets/FlowsheetPrint.h"
 
 #include "reports/ReportAccess.h"
 
