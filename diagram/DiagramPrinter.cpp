@@ -148,7 +148,7 @@ bool DiagramPrinter::printView(DiagramView view)
     if (flags.printOnly(view) && flags.changed(view)) {
         // A drawing that could not be stored is neither replaced by the old stored
         // image nor printed as it: the store's message is the answer.
-        if (!m_store.SaveDiagramImage(view))
+        if (!m_saving.SaveDiagramImage(view))
             return false;
     }
     if (!m_store.LoadPrintData(name)) {
@@ -243,7 +243,7 @@ void DiagramPrinter::cmdSavePrintClose_Click()
         if (!m_saving.saveViews())
             return;
         for (DiagramView view : {DiagramView::FrontBack, DiagramView::Side})
-            m_store.LoadOnePictureFromDBOnly(view, DiagramStore::fileName(view));
+            m_saving.LoadOnePictureFromDBOnly(view, DiagramStore::fileName(view));
         PrintAllViews();
     } catch (const platform::AppError& error) {
         showFailure(error);

@@ -34,6 +34,35 @@ QList<DiagramView> DiagramSaving::LoadStoredViews()
     return unreadable;
 }
 
+bool DiagramSaving::SaveDiagramImage(DiagramView view)
+{
+    try {
+        const DiagramStore::Stored stored = m_store.storeView(view);
+        if (stored == DiagramStore::Stored::NoPicture)
+            platform::MsgBox::show(u"Invalid Picture File!"_s, u"Oops!"_s, platform::Icon::None,
+                                   platform::Buttons::Ok);
+        return stored == DiagramStore::Stored::Stored;
+    } catch (const platform::AppError& error) {
+        platform::showError(error, platform::notSaved(error, u"drawing", u"It is still on the screen"));
+        return false;
+    }
+}
+
+bool DiagramSaving::LoadOnePictureFromDBOnly(DiagramView view, const QString& strFileName)
+{
+    QString problem;
+    try {
+        const DiagramStore::Loaded loaded = m_store.loadStoredView(view, strFileName);
+        if (loaded != DiagramStore::Loaded::Unreadable)
+            return loaded == DiagramStore::Loaded::Picture;
+        problem = DiagramStore::unreadableText({view});
+    } catch (const platform::AppError& error) {
+        problem = error.summary(); // the engine's own line stays in the log
+    }
+    platform::MsgBox::show(problem, {}, platform::Icon::None, platform::Buttons::Ok);
+    return false;
+}
+
 void DiagramSaving::tellUnreadable(const QList<DiagramView>& views)
 {
     if (!views.isEmpty())
@@ -60,7 +89,7 @@ bool DiagramSaving::saveViews()
     // drawing is neither forgotten nor closed away without a question.
     bool allStored = true;
     for (DiagramView view : bothViews)
-        if (flags.changed(view) && !m_store.SaveDiagramImage(view))
+        if (flags.changed(view) && !SaveDiagramImage(view))
             allStored = false;
     return allStored;
 }

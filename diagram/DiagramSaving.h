@@ -14,6 +14,13 @@ public:
     // read, for tellUnreadable once the window is on the screen (a database failure is
     // shown at once).
     QList<DiagramView> LoadStoredViews();
+    // Stores the view's whole image as a BMP and tells the nurse what went wrong; the outcome
+    // is the result and flags().blnLastSaveOK. A success clears the view's changed flag.
+    bool SaveDiagramImage(DiagramView view);
+    // Loads the stored image of the file name into the view; false when none is stored
+    // or it cannot be read (the reason is shown, the view keeps what it showed).
+    bool LoadOnePictureFromDBOnly(DiagramView view, const QString& strFileName);
+
     // One message naming every view whose stored drawing could not be read.
     static void tellUnreadable(const QList<DiagramView>& views);
 
