@@ -8,7 +8,7 @@
 #include "db/Connection.h"
 #include "diagram/DiagramDraft.h"
 #include "diagram/DiagramStore.h"
-#include "diagram/frmAnatomicalDiagram.h"
+#include "diagram/widgets/frmAnatomicalDiagram.h"
 #include "history/RecordFields.h"
 #include "history/RecordHistory.h"
 #include "history/widgets/ConflictQuestions.h"

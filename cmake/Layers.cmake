@@ -12,7 +12,8 @@ set(AR_LAYERS
     "hospital: platform db"
     "components: platform platform/widgets db"
     "reports: platform platform/widgets db components resources"
-    "diagram: platform platform/widgets db components resources"
+    "diagram: platform db components"
+    "diagram/widgets: platform platform/widgets db components resources diagram"
     "history: platform db components"
     "history/widgets: platform platform/widgets db components reports history"
     "vitals: platform db components"
@@ -31,7 +32,8 @@ set(AR_CORE_LIBRARIES
     "ar_hospital   hospital"
     "ar_history    history"
     "ar_vitals     vitals"
-    "ar_workstation workstation")
+    "ar_workstation workstation"
+    "ar_diagram    diagram")
 
 # Libraries whose widgets are still to be split from their logic: the walk does not go
 # through them, so a core above one is checked for its own links only.

@@ -3,8 +3,8 @@
 // on the same image and database in the same run. SQLite: the generated hospital of
 // --sqlite DIR (or AR_BENCH_SQLITE), else a fresh demo hospital; PostgreSQL: a fresh
 // demo database when AR_TEST_PG names a server (scripts/pg-server.sh start).
-#include "diagram/DiagramSaving.h"
 #include "diagram/DiagramStore.h"
+#include "diagram/widgets/DiagramSaving.h"
 #include "tests/diagram/DiagramTestSession.h"
 
 #include "db/Dialect.h"

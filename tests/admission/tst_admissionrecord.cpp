@@ -5,7 +5,7 @@
 #include "components/PatientSearch.h"
 #include "components/Session.h"
 #include "db/Connection.h"
-#include "diagram/frmAnatomicalDiagram.h"
+#include "diagram/widgets/frmAnatomicalDiagram.h"
 #include "hospital/DemoData.h"
 #include "hospital/Schema.h"
 #include "platform/AppError.h"

@@ -1,6 +1,6 @@
-#include "diagram/DiagramPrinter.h"
-#include "diagram/DiagramSaving.h"
 #include "diagram/DiagramStore.h"
+#include "diagram/widgets/DiagramPrinter.h"
+#include "diagram/widgets/DiagramSaving.h"
 #include "platform/widgets/PagePrinter.h"
 #include "tests/diagram/DiagramTestSession.h"
 #include "tests/support/PrintedPage.h"

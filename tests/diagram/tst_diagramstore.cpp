@@ -1,5 +1,5 @@
-#include "diagram/DiagramSaving.h"
 #include "diagram/DiagramStore.h"
+#include "diagram/widgets/DiagramSaving.h"
 #include "platform/Clock.h"
 #include "tests/diagram/DiagramTestSession.h"
 

@@ -3,8 +3,8 @@
 
 #include "admission/GuardedViews.h"
 #include "components/Audit.h"
-#include "diagram/DiagramSaving.h"
 #include "diagram/DiagramStore.h"
+#include "diagram/widgets/DiagramSaving.h"
 #include "history/AuditTrail.h"
 #include "tests/diagram/DiagramTestSession.h"
 

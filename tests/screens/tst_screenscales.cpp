@@ -3,7 +3,7 @@
 #include "components/PatientChoiceDialog.h"
 #include "components/PatientSearch.h"
 #include "components/Session.h"
-#include "diagram/frmAnatomicalDiagram.h"
+#include "diagram/widgets/frmAnatomicalDiagram.h"
 #include "history/widgets/ChangesDialog.h"
 #include "history/widgets/frmRecordHistory.h"
 #include "platform/widgets/MsgBox.h"

@@ -1,8 +1,8 @@
-#include "diagram/frmAnatomicalDiagram.h"
+#include "diagram/widgets/frmAnatomicalDiagram.h"
 
-#include "diagram/BodyArt.h"
-#include "diagram/DotShape.h"
-#include "diagram/DrawingView.h"
+#include "diagram/widgets/BodyArt.h"
+#include "diagram/widgets/DotShape.h"
+#include "diagram/widgets/DrawingView.h"
 #include "platform/Twips.h"
 #include "platform/widgets/FormTable.h"
 #include "platform/widgets/ScrollingForm.h"

@@ -1,4 +1,4 @@
-#include "diagram/DrawingView.h"
+#include "diagram/widgets/DrawingView.h"
 
 #include <QKeyEvent>
 #include <QLabel>

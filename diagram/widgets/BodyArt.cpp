@@ -1,4 +1,4 @@
-#include "diagram/BodyArt.h"
+#include "diagram/widgets/BodyArt.h"
 
 #include "resources/ResourcesInit.h"
 

@@ -1,4 +1,4 @@
-#include "diagram/DotShape.h"
+#include "diagram/widgets/DotShape.h"
 
 #include <QPainter>
 

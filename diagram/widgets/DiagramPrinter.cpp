@@ -1,7 +1,7 @@
-#include "diagram/DiagramPrinter.h"
+#include "diagram/widgets/DiagramPrinter.h"
 
 #include "components/Audit.h"
-#include "diagram/DiagramSaving.h"
+#include "diagram/widgets/DiagramSaving.h"
 #include "platform/AppError.h"
 #include "platform/widgets/MsgBox.h"
 #include "platform/widgets/PagePrinter.h"

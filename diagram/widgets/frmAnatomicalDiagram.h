@@ -1,9 +1,9 @@
 #pragma once
 
-#include "diagram/DiagramPrinter.h"
-#include "diagram/DiagramSaving.h"
 #include "diagram/DiagramStore.h"
 #include "diagram/DiagramViews.h"
+#include "diagram/widgets/DiagramPrinter.h"
+#include "diagram/widgets/DiagramSaving.h"
 
 #include <QCursor>
 #include <QDialog>

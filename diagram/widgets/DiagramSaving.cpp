@@ -1,4 +1,4 @@
-#include "diagram/DiagramSaving.h"
+#include "diagram/widgets/DiagramSaving.h"
 
 #include "platform/AppError.h"
 #include "platform/widgets/MsgBox.h"
