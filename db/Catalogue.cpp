@@ -127,8 +127,8 @@ constexpr Catalogue::Entry entries[] = {
     // One log-in attempt and its success (components/Authenticator): the server counts, locks
     // and hands out a password's hash as the owner of the employee table. SQLite, which has
     // no roles, runs the same steps in the program.
-    {u"LogInAttempt", u"", u"SELECT * FROM Build_File.fn_Login_Attempt(?, ?)",
-     u"EXEC Build_File..sp_Login_Attempt ?, ?"},
+    {u"LogInAttempt", u"", u"SELECT * FROM Build_File.fn_Login_Attempt(?)",
+     u"EXEC Build_File..sp_Login_Attempt ?"},
     {u"LogInSucceeded", u"", u"SELECT Build_File.fn_Login_Succeeded(?)",
      u"EXEC Build_File..sp_Login_Succeeded ?"},
     // Serialises the saves of one record (the bound text names it) until the transaction ends.
