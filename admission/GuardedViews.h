@@ -2,6 +2,7 @@
 
 #include "diagram/DiagramStore.h"
 #include "history/ViewGuard.h"
+#include "history/widgets/ConflictQuestions.h"
 
 namespace admission {
 
@@ -32,7 +33,7 @@ public:
     GuardedViews& operator=(const GuardedViews&) = delete;
 
 private:
-    history::ViewGuard m_guard;
+    history::ViewGuard m_guard{history::viewConflictQuestion()};
 };
 
 } // namespace admission

@@ -8,25 +8,26 @@
 #include "db/Connection.h"
 #include "diagram/DiagramDraft.h"
 #include "diagram/DiagramStore.h"
-#include "diagram/frmAnatomicalDiagram.h"
+#include "diagram/widgets/frmAnatomicalDiagram.h"
 #include "history/RecordFields.h"
 #include "history/RecordHistory.h"
-#include "history/frmRecordHistory.h"
+#include "history/widgets/ConflictQuestions.h"
+#include "history/widgets/frmRecordHistory.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
-#include "platform/FormTable.h"
-#include "platform/MsgBox.h"
-#include "platform/ScrollingForm.h"
 #include "platform/Twips.h"
+#include "platform/widgets/FormTable.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/widgets/ScrollingForm.h"
 #include "record/RecordField.h"
 #include "reports/AdmissionPrinting.h"
 #include "resources/ResourcesInit.h"
 #include "vitals/Confirmation.h"
-#include "vitals/FlowsheetWindow.h"
-#include "vitals/VitalSignRules.h"
-#include "workstation/DraftKeeper.h"
-#include "workstation/RecordEntries.h"
-#include "workstation/Workstation.h"
+#include "vitals/widgets/FlowsheetWindow.h"
+#include "vitals/widgets/VitalSignRules.h"
+#include "workstation/widgets/DraftKeeper.h"
+#include "workstation/widgets/RecordEntries.h"
+#include "workstation/widgets/Workstation.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -345,7 +346,8 @@ components::ICurrentUser& currentUser()
 } // namespace
 
 frmAdmissionRecord::frmAdmissionRecord(QWidget* parent)
-    : QDialog(parent), m_history(std::make_unique<history::RecordHistory>(this))
+    : QDialog(parent),
+      m_history(std::make_unique<history::RecordHistory>(history::recordConflictQuestion(this)))
 {
     resources::init();
     setWindowTitle(u"Visual Halvex - Admission Record (History & P.E. Entry)"_s);

@@ -7,7 +7,7 @@
 #include "components/ProfileFile.h"
 #include "db/Connection.h"
 #include "platform/AppError.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
 #include "components/LoginDialog.h"
 
 #include "platform/AppError.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 
 #include <QFile>
 #include <QFormLayout>

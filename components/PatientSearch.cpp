@@ -2,7 +2,7 @@
 
 #include "db/Connection.h"
 #include "platform/AppError.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 
 #include <QDateTime>
 

@@ -4,7 +4,6 @@
 #include "db/Connection.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
-#include "platform/MsgBox.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -141,28 +140,20 @@ std::optional<QByteArray> DiagramStore::encodeBmp(const QImage& image)
     return bytes;
 }
 
-bool DiagramStore::SaveDiagramImage(DiagramView view)
+DiagramStore::Stored DiagramStore::storeView(DiagramView view)
 {
     DiagramFlags& flags = m_views.flags();
     m_views.setWaitCursor(true);
     const auto restoreCursor = qScopeGuard([this] { m_views.setWaitCursor(false); });
     flags.blnLastSaveOK = false;
     const std::optional<QByteArray> bmp = encodeBmp(m_views.viewImage(view));
-    if (!bmp) {
-        platform::MsgBox::show(u"Invalid Picture File!"_s, u"Oops!"_s, platform::Icon::None,
-                               platform::Buttons::Ok);
-        return false;
-    }
-    try {
-        if (!storeBytes(fileName(view), *bmp))
-            return false;
-    } catch (const platform::AppError& error) {
-        platform::showError(error, platform::notSaved(error, u"drawing", u"It is still on the screen"));
-        return false;
-    }
+    if (!bmp)
+        return Stored::NoPicture;
+    if (!storeBytes(fileName(view), *bmp))
+        return Stored::Refused;
     flags.changed(view) = false;
     flags.blnLastSaveOK = true;
-    return true;
+    return Stored::Stored;
 }
 
 bool DiagramStore::storeBytes(const QString& strFileName, const QByteArray& bmp)
@@ -251,7 +242,7 @@ std::optional<QImage> DiagramStore::decodeStored(const QByteArray& bytes)
     return image;
 }
 
-DiagramStore::Loaded DiagramStore::load(DiagramView view, const QString& strFileName)
+DiagramStore::Loaded DiagramStore::loadStoredView(DiagramView view, const QString& strFileName)
 {
     m_views.setWaitCursor(true);
     const std::optional<QByteArray> bytes = storedBytes(strFileName);
@@ -268,22 +259,7 @@ DiagramStore::Loaded DiagramStore::load(DiagramView view, const QString& strFile
 
 DiagramStore::Loaded DiagramStore::loadStoredView(DiagramView view)
 {
-    return load(view, fileName(view));
-}
-
-bool DiagramStore::LoadOnePictureFromDBOnly(DiagramView view, const QString& strFileName)
-{
-    QString problem;
-    try {
-        const Loaded loaded = load(view, strFileName);
-        if (loaded != Loaded::Unreadable)
-            return loaded == Loaded::Picture;
-        problem = unreadableText({view});
-    } catch (const platform::AppError& error) {
-        problem = error.summary(); // the engine's own line stays in the log
-    }
-    platform::MsgBox::show(problem, {}, platform::Icon::None, platform::Buttons::Ok);
-    return false;
+    return loadStoredView(view, fileName(view));
 }
 
 void DiagramStore::DeleteDiagramImage(const QString& strFileName)

@@ -51,13 +51,21 @@ public:
     // database error.
     Loaded loadStoredView(DiagramView view);
 
-    // Stores the view's whole image as a BMP. Shows its own messages; the outcome is
-    // the result and flags().blnLastSaveOK. A success clears the view's changed flag.
-    bool SaveDiagramImage(DiagramView view);
+    // Loads the stored image of the file name into the view, telling nobody. Throws
+    // AppError on a database error.
+    Loaded loadStoredView(DiagramView view, const QString& strFileName);
 
-    // Loads the stored image of the file name into the view; false when none is stored
-    // or it cannot be read (the reason is shown, the view keeps what it showed).
-    bool LoadOnePictureFromDBOnly(DiagramView view, const QString& strFileName);
+    // What storing a view came to.
+    enum class Stored
+    {
+        Stored,   // the view's image is the stored one; its changed flag is cleared
+        Refused,  // the guard kept what another station stored; nothing changed
+        NoPicture // the view's image cannot be written out as a picture; nothing stored
+    };
+    // Stores the view's whole image as a BMP, telling nobody: the window shows the outcome
+    // (DiagramSaving::SaveDiagramImage). flags().blnLastSaveOK says whether it was stored.
+    // Throws AppError on a database error (nothing stored).
+    Stored storeView(DiagramView view);
 
     // The stored image, decoded; nullopt when no row exists. Throws AppError when the
     // row holds something that is not a picture, or on a database error.
@@ -110,7 +118,6 @@ public:
     static void setGuard(Guard guard);
 
 private:
-    Loaded load(DiagramView view, const QString& strFileName);
     std::optional<QByteArray> storedBytes(const QString& strFileName);  // nullopt: no row
     bool storeBytes(const QString& strFileName, const QByteArray& bmp); // false: the guard refused
     ImageKey key(const QString& strFileName) const;

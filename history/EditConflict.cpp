@@ -1,8 +1,6 @@
 #include "history/EditConflict.h"
 
-#include "history/ChangesDialog.h"
 #include "platform/Clock.h"
-#include "platform/MsgBox.h"
 
 #include <QLocale>
 
@@ -10,13 +8,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace history {
 namespace {
-
-enum Choice
-{
-    ShowChanges,
-    SaveMine,
-    Cancel
-};
 
 QString when(const QDateTime& savedAt)
 {
@@ -39,21 +30,6 @@ QString EditConflict::text(const Revision& theirs)
 QString EditConflict::answerName(Answer answer)
 {
     return answer == Answer::SaveMine ? u"Save Mine"_s : u"Cancel"_s;
-}
-
-EditConflict::Answer EditConflict::ask(QWidget* parent, const Revision& theirs, const Fields& mine)
-{
-    for (;;) {
-        const int choice =
-            platform::MsgBox::choose(text(theirs), u"Record saved elsewhere"_s, platform::Icon::Warning,
-                                     {u"Show &Changes"_s, u"&Save Mine"_s, u"Cancel"_s}, Cancel);
-        if (choice == SaveMine)
-            return Answer::SaveMine;
-        if (choice != ShowChanges)
-            return Answer::Cancel;
-        ChangesDialog changes(theirs, mine, parent);
-        changes.exec();
-    }
 }
 
 } // namespace history

@@ -2,14 +2,10 @@
 
 #include "history/Revisions.h"
 
-#include <functional>
-
-class QWidget;
-
 namespace history {
 
 // The question a save asks when another station saved the record since this window
-// loaded it: Show Changes (then asked again), Save Mine, or Cancel.
+// loaded it: its text and its answers. The window asks it (history/widgets/ConflictQuestions.h).
 class EditConflict final
 {
 public:
@@ -22,7 +18,6 @@ public:
     static QString text(const Revision& theirs);
     // What the audit trail stores for the answer.
     static QString answerName(Answer answer);
-    static Answer ask(QWidget* parent, const Revision& theirs, const Fields& mine);
 };
 
 } // namespace history

@@ -26,11 +26,7 @@ const QString& revisionWithEvent()
 
 } // namespace
 
-RecordHistory::RecordHistory(QWidget* window)
-    : m_window(window), m_ask([this](const Revision& theirs, const Fields& mine) {
-          return EditConflict::ask(m_window, theirs, mine);
-      })
-{}
+RecordHistory::RecordHistory(Ask ask) : m_ask(std::move(ask)) {}
 
 void RecordHistory::loaded(db::Connection& connection, const QString& employeeCode, const QString& idNum,
                            const std::function<void()>& readRecord)
@@ -103,7 +99,8 @@ bool RecordHistory::saveIfChanged(db::Connection& connection, const Save& save, 
             continue;
         QList<Revision> named{*theirs};
         Revisions::nameEmployees(connection, named);
-        const EditConflict::Answer answer = m_ask(named.first(), save.mine);
+        const EditConflict::Answer answer =
+            m_ask ? m_ask(named.first(), save.mine) : EditConflict::Answer::Cancel;
         audit::record(connection, {audit::Event::ConflictAnswered, save.employeeCode, save.idNum,
                                    u"%1 (revision %2 by %3)"_s.arg(EditConflict::answerName(answer))
                                        .arg(theirs->number)

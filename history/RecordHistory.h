@@ -6,8 +6,6 @@
 
 #include <functional>
 
-class QWidget;
-
 namespace db {
 class Connection;
 }
@@ -21,10 +19,11 @@ namespace history {
 class RecordHistory final
 {
 public:
-    // The question; tests answer it without a window.
+    // The question, asked by the window that saves (history/widgets/ConflictQuestions.h); tests
+    // answer it without a window. With none, a save over another station's is cancelled.
     using Ask = std::function<EditConflict::Answer(const Revision& theirs, const Fields& mine)>;
 
-    explicit RecordHistory(QWidget* window);
+    explicit RecordHistory(Ask ask);
     void setAsk(Ask ask) { m_ask = std::move(ask); }
 
     // The window shows the admission's record as stored now: `readRecord` reads it, in one
@@ -89,7 +88,6 @@ private:
     static Attempt::Outcome appendWithEvent(db::Connection& connection, const Revision& revision,
                                             const components::audit::Entry& event);
 
-    QWidget* m_window;
     Ask m_ask;
     QString m_idNum;
     int m_loaded = -1;

@@ -5,7 +5,6 @@
 #include "history/AuditTrail.h"
 #include "history/EditConflict.h"
 #include "platform/AppError.h"
-#include "platform/MsgBox.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -73,9 +72,7 @@ bool ViewGuard::resolve(db::Connection& connection, const QString& idNum, const 
         // The question is asked with what is known.
     }
     const QDateTime when = QDateTime::fromString(theirs.storedAt, Qt::ISODateWithMs);
-    const int choice = platform::MsgBox::choose(text(name, when, workstation), u"View stored elsewhere"_s,
-                                                platform::Icon::Warning, {u"&Save Mine"_s, u"Cancel"_s}, 1);
-    const auto answer = choice == 0 ? EditConflict::Answer::SaveMine : EditConflict::Answer::Cancel;
+    const auto answer = m_ask ? m_ask(text(name, when, workstation)) : EditConflict::Answer::Cancel;
     audit::record(connection, {audit::Event::ConflictAnswered, employeeCode, idNum,
                                u"%1 (view %2 by %3)"_s.arg(EditConflict::answerName(answer), fileName,
                                                            theirs.employeeCode)});

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "history/EditConflict.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <functional>
 
 namespace db {
 class Connection;
@@ -17,6 +20,12 @@ namespace history {
 class ViewGuard final
 {
 public:
+    // The question about a view stored elsewhere (its text from text()), asked by the window
+    // (history/widgets/ConflictQuestions.h). With none, the store is cancelled.
+    using Ask = std::function<EditConflict::Answer(const QString& text)>;
+
+    explicit ViewGuard(Ask ask) : m_ask(std::move(ask)) {}
+
     void loaded(db::Connection& connection, const QString& idNum, const QString& fileName);
     // Inside the store's transaction: false when another station stored the view since.
     bool mayStore(db::Connection& connection, const QString& idNum, const QString& fileName);
@@ -40,6 +49,7 @@ private:
     };
     static Stamp stamp(db::Connection& connection, const QString& idNum, const QString& fileName);
 
+    Ask m_ask;
     QHash<QString, Stamp> m_loaded;  // by file name: the version the window shows
     QHash<QString, Stamp> m_pending; // by file name: the version found by a refused store
 };

@@ -2,8 +2,8 @@
 
 #include "components/Session.h"
 #include "platform/AppError.h"
-#include "platform/MsgBox.h"
 #include "platform/TextHelpers.h"
+#include "platform/widgets/MsgBox.h"
 #include "reports/ReportAccess.h"
 #include "reports/frmCheckList.h"
 

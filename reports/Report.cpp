@@ -4,9 +4,9 @@
 #include "db/RecordSet.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
-#include "platform/MsgBox.h"
-#include "platform/PrintDialogs.h"
 #include "platform/SystemDirs.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/widgets/PrintDialogs.h"
 #include "reports/ReportLayout.h"
 
 #include <QDir>

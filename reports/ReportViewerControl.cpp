@@ -1,8 +1,8 @@
 #include "reports/ReportViewerControl.h"
 
 #include "platform/AppError.h"
-#include "platform/MsgBox.h"
-#include "platform/PrintDialogs.h"
+#include "platform/widgets/MsgBox.h"
+#include "platform/widgets/PrintDialogs.h"
 #include "reports/Report.h"
 #include "reports/ReportLayout.h"
 

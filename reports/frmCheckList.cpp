@@ -3,9 +3,9 @@
 #include "components/Session.h"
 #include "db/Connection.h"
 #include "platform/AppError.h"
-#include "platform/FormTable.h"
-#include "platform/MsgBox.h"
 #include "platform/Twips.h"
+#include "platform/widgets/FormTable.h"
+#include "platform/widgets/MsgBox.h"
 #include "reports/AdmissionPrinting.h"
 #include "resources/ResourcesInit.h"
 

@@ -6,11 +6,11 @@
 #include "db/Connection.h"
 #include "history/AuditTrail.h"
 #include "platform/AppError.h"
-#include "platform/MsgBox.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemDirs.h"
+#include "platform/widgets/MsgBox.h"
 #include "workstation/DraftKeyring.h"
-#include "workstation/Workstation.h"
+#include "workstation/widgets/Workstation.h"
 
 #include <QApplication>
 

@@ -4,6 +4,7 @@
 // --sqlite DIR (or AR_BENCH_SQLITE), else a fresh demo hospital; PostgreSQL: a fresh
 // demo database when AR_TEST_PG names a server (scripts/pg-server.sh start).
 #include "diagram/DiagramStore.h"
+#include "diagram/widgets/DiagramSaving.h"
 #include "tests/diagram/DiagramTestSession.h"
 
 #include "db/Dialect.h"
@@ -65,11 +66,11 @@ struct Fixture
 {
     explicit Fixture(db::Engine engine)
         : session(hospital(engine)), idNum(session.admissionWithVitalSigns()),
-          views(idNum, session.hospNum(idNum)), store(views)
+          views(idNum, session.hospNum(idNum)), store(views), saving(views, store)
     {
         views.images[0] = drawing();
         views.draw(DiagramView::FrontBack, Qt::red);
-        store.SaveDiagramImage(DiagramView::FrontBack);
+        saving.SaveDiagramImage(DiagramView::FrontBack);
     }
     ~Fixture() { store.DeleteDiagramImage(DiagramStore::fileName(DiagramView::FrontBack)); }
     Fixture(const Fixture&) = delete;
@@ -78,6 +79,7 @@ struct Fixture
     QString idNum;
     FakeDiagramViews views;
     DiagramStore store;
+    DiagramSaving saving;
 };
 
 bool skipUnavailable(benchmark::State& state)
@@ -140,7 +142,7 @@ void BM_StoreView(benchmark::State& state)
         return;
     Fixture f(engineOf(state));
     for (auto _ : state)
-        f.store.SaveDiagramImage(DiagramView::FrontBack);
+        f.saving.SaveDiagramImage(DiagramView::FrontBack);
 }
 
 void BM_BareBlobReadDecode(benchmark::State& state)
@@ -162,7 +164,8 @@ void BM_LoadView(benchmark::State& state)
         return;
     Fixture f(engineOf(state));
     for (auto _ : state)
-        benchmark::DoNotOptimize(f.store.LoadOnePictureFromDBOnly(DiagramView::FrontBack, u"ER_frontback"_s));
+        benchmark::DoNotOptimize(
+            f.saving.LoadOnePictureFromDBOnly(DiagramView::FrontBack, u"ER_frontback"_s));
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "components/Audit.h"
 #include "history/AuditTrail.h"
 #include "history/RecordHistory.h"
-#include "history/frmRecordHistory.h"
+#include "history/widgets/frmRecordHistory.h"
 #include "platform/Clock.h"
 #include "tests/support/TestDatabase.h"
 

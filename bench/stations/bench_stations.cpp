@@ -8,7 +8,7 @@
 #include "db/Connection.h"
 #include "history/AuditTrail.h"
 #include "platform/AppError.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -3,8 +3,8 @@
 // AR_BENCH_ENGINE=postgres runs on the test server of AR_TEST_PG instead of SQLite.
 #include "db/Connection.h"
 #include "tests/support/TestDatabase.h"
-#include "vitals/FlowsheetWindow.h"
 #include "vitals/Taking.h"
+#include "vitals/widgets/FlowsheetWindow.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

@@ -8,8 +8,8 @@
 #include "hospital/DemoData.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
-#include "platform/MsgBox.h"
 #include "platform/PasswordHash.h"
+#include "platform/widgets/MsgBox.h"
 #include "tests/components/ModalDriver.h"
 #include "tests/support/TestDatabase.h"
 

@@ -6,7 +6,7 @@
 #include "hospital/Generator.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 #include "tests/components/ModalDriver.h"
 #include "tests/support/TestDatabase.h"
 

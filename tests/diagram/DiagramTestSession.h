@@ -3,7 +3,7 @@
 #include "components/Session.h"
 #include "diagram/DiagramViews.h"
 #include "platform/AppError.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 #include "tests/support/FakeCurrentUser.h"
 #include "tests/support/TestDatabase.h"
 

@@ -1,7 +1,7 @@
-#include "diagram/DiagramPrinter.h"
-#include "diagram/DiagramSaving.h"
 #include "diagram/DiagramStore.h"
-#include "platform/PagePrinter.h"
+#include "diagram/widgets/DiagramPrinter.h"
+#include "diagram/widgets/DiagramSaving.h"
+#include "platform/widgets/PagePrinter.h"
 #include "tests/diagram/DiagramTestSession.h"
 #include "tests/support/PrintedPage.h"
 

@@ -1,5 +1,5 @@
-#include "diagram/DiagramSaving.h"
 #include "diagram/DiagramStore.h"
+#include "diagram/widgets/DiagramSaving.h"
 #include "platform/Clock.h"
 #include "tests/diagram/DiagramTestSession.h"
 
@@ -265,7 +265,7 @@ void tst_DiagramStore::storedDataThatIsNoPicture()
     QCOMPARE(shown[0].buttons, platform::Buttons::Ok);
 
     // Loading one view alone says the same of that view.
-    QVERIFY(!w.store.LoadOnePictureFromDBOnly(damaged[0], DiagramStore::fileName(damaged[0])));
+    QVERIFY(!w.saving.LoadOnePictureFromDBOnly(damaged[0], DiagramStore::fileName(damaged[0])));
     const QList<platform::ShownMessage> one = MsgBox::takeShown();
     QCOMPARE(one.size(), 1);
     QCOMPARE(one[0].text, DiagramStore::unreadableText({damaged[0]}));
@@ -503,7 +503,7 @@ void tst_DiagramStore::drawingThatIsNoPictureIsNotStored()
     w.views.draw(DiagramView::FrontBack, Qt::red);
     w.views.images[0] = QImage(); // a view that cannot be written out
 
-    QVERIFY(!w.store.SaveDiagramImage(DiagramView::FrontBack));
+    QVERIFY(!w.saving.SaveDiagramImage(DiagramView::FrontBack));
 
     const QList<platform::ShownMessage> shown = MsgBox::takeShown();
     QCOMPARE(shown.size(), 1);
@@ -617,7 +617,7 @@ void tst_DiagramStore::storeChangesEveryRowOfTheView()
             {session.hospNum(idNum), idNum, name, QByteArray("old")});
     Window w(session, idNum);
     w.views.draw(DiagramView::FrontBack, Qt::red);
-    QVERIFY(w.store.SaveDiagramImage(DiagramView::FrontBack));
+    QVERIFY(w.saving.SaveDiagramImage(DiagramView::FrontBack));
 
     const db::RecordSet rows = session.imageRows(idNum, front);
     QCOMPARE(rows.recordCount(), 2);

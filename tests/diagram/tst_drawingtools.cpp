@@ -1,10 +1,10 @@
-#include "diagram/BodyArt.h"
-#include "diagram/DrawingTool.h"
-#include "diagram/DrawingView.h"
-#include "diagram/EraserTool.h"
-#include "diagram/LineTool.h"
-#include "diagram/PencilTool.h"
-#include "diagram/TextTool.h"
+#include "diagram/widgets/BodyArt.h"
+#include "diagram/widgets/DrawingTool.h"
+#include "diagram/widgets/DrawingView.h"
+#include "diagram/widgets/EraserTool.h"
+#include "diagram/widgets/LineTool.h"
+#include "diagram/widgets/PencilTool.h"
+#include "diagram/widgets/TextTool.h"
 #include "resources/ResourcesInit.h"
 
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "components/Session.h"
 #include "hospital/DemoData.h"
 #include "hospital/Schema.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 #include "tests/support/FakeCurrentUser.h"
 
 #include <QCheckBox>

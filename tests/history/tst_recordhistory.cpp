@@ -5,13 +5,14 @@
 #include "components/CurrentUser.h"
 #include "db/Connection.h"
 #include "history/AuditTrail.h"
-#include "history/ChangesDialog.h"
 #include "history/EditConflict.h"
 #include "history/RecordHistory.h"
+#include "history/widgets/ChangesDialog.h"
+#include "history/widgets/ConflictQuestions.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/FailureLog.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>
@@ -243,7 +244,7 @@ void TestRecordHistory::showChangesListsTheDifferingFields()
                         dialog->tblChanges->item(row, 2)->text();
         dialog->reject();
     });
-    QCOMPARE(EditConflict::ask(nullptr, theirs, mine), EditConflict::Answer::Cancel);
+    QCOMPARE(history::recordConflictQuestion(nullptr)(theirs, mine), EditConflict::Answer::Cancel);
     QCOMPARE(rows, (QStringList{u"Blood Pressure|120/80|130/90"_s, u"Skin|warm|warm, moist"_s,
                                 u"Remarks||new remark"_s}));
     const QList<platform::ShownMessage> shown = platform::MsgBox::takeShown();

@@ -4,6 +4,7 @@
 #include "admission/GuardedViews.h"
 #include "components/Audit.h"
 #include "diagram/DiagramStore.h"
+#include "diagram/widgets/DiagramSaving.h"
 #include "history/AuditTrail.h"
 #include "tests/diagram/DiagramTestSession.h"
 
@@ -40,8 +41,9 @@ void TestViewGuard::viewStoredElsewhereIsAsked()
     const admission::GuardedViews guarded; // as the admission window wires the diagram
     FakeDiagramViews views(idNum, session.hospNum(idNum));
     DiagramStore store(views);
+    DiagramSaving saving(views, store);
     components::audit::setWorkstationName(u"WARD3-PC"_s);
-    store.LoadOnePictureFromDBOnly(DiagramView::FrontBack, file); // whatever is stored now
+    saving.LoadOnePictureFromDBOnly(DiagramView::FrontBack, file); // whatever is stored now
 
     // Station B stores the view behind this window's back.
     QImage theirs = views.blanks[0];
@@ -54,7 +56,7 @@ void TestViewGuard::viewStoredElsewhereIsAsked()
 
     views.draw(DiagramView::FrontBack, Qt::red);
     MsgBox::queueChoice(1); // Cancel
-    QVERIFY(!store.SaveDiagramImage(DiagramView::FrontBack));
+    QVERIFY(!saving.SaveDiagramImage(DiagramView::FrontBack));
     QList<platform::ShownMessage> shown = MsgBox::takeShown();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown[0].text.startsWith(u"Jose Cruz stored this view at "_s), qPrintable(shown[0].text));
@@ -63,13 +65,13 @@ void TestViewGuard::viewStoredElsewhereIsAsked()
     QVERIFY(sameImage(*store.storedImage(file), theirs));
 
     MsgBox::queueChoice(0); // Save Mine
-    QVERIFY(store.SaveDiagramImage(DiagramView::FrontBack));
+    QVERIFY(saving.SaveDiagramImage(DiagramView::FrontBack));
     QCOMPARE(MsgBox::takeShown().size(), 1);
     QVERIFY(sameImage(*store.storedImage(file), views.images[0]));
 
     // Stored by this window since: the next store asks nothing.
     views.draw(DiagramView::FrontBack, Qt::blue);
-    QVERIFY(store.SaveDiagramImage(DiagramView::FrontBack));
+    QVERIFY(saving.SaveDiagramImage(DiagramView::FrontBack));
     QCOMPARE(MsgBox::takeShown().size(), 0);
     const db::RecordSet events = other.query(
         u"SELECT Event, Workstation, Detail FROM Station..tbAuditEvent WHERE IDNum = ? ORDER BY EventID"_s, {idNum});

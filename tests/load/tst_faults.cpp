@@ -6,7 +6,7 @@
 #include "db/Connection.h"
 #include "hospital/Generator.h"
 #include "platform/AppError.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QCryptographicHash>

@@ -1,7 +1,7 @@
 #include "components/Session.h"
 #include "db/RecordSet.h"
 #include "platform/AppError.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 #include "reports/AdmissionPrinting.h"
 #include "reports/ReportAccess.h"
 #include "reports/frmCheckList.h"

@@ -1,7 +1,7 @@
 #include "components/Session.h"
 #include "components/SessionSettings.h"
 #include "platform/AppError.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 #include "reports/ReportAccess.h"
 #include "reports/ReportViewerControl.h"
 #include "reports/frmReportViewer.h"

@@ -3,10 +3,10 @@
 #include "components/PatientChoiceDialog.h"
 #include "components/PatientSearch.h"
 #include "components/Session.h"
-#include "diagram/frmAnatomicalDiagram.h"
-#include "history/ChangesDialog.h"
-#include "history/frmRecordHistory.h"
-#include "platform/MsgBox.h"
+#include "diagram/widgets/frmAnatomicalDiagram.h"
+#include "history/widgets/ChangesDialog.h"
+#include "history/widgets/frmRecordHistory.h"
+#include "platform/widgets/MsgBox.h"
 #include "reports/ReportAccess.h"
 #include "reports/frmCheckList.h"
 #include "reports/frmReportViewer.h"
@@ -14,8 +14,8 @@
 #include "tests/support/FakeCurrentUser.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/vitals/VitalsFixture.h"
-#include "vitals/FlowsheetWindow.h"
-#include "vitals/TrendChart.h"
+#include "vitals/widgets/FlowsheetWindow.h"
+#include "vitals/widgets/TrendChart.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>

@@ -3,7 +3,7 @@
 
 #include "platform/AppError.h"
 #include "platform/FailureLog.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 
 #include <QApplication>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "components/Session.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 #include "tests/support/FakeCurrentUser.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/vitals/VitalsFixture.h"

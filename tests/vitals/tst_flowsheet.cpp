@@ -3,9 +3,9 @@
 // outside the ranges, confirmed values, Markers past 9; on SQLite and PostgreSQL.
 #include "tests/support/TestDatabase.h"
 #include "tests/vitals/VitalsFixture.h"
-#include "vitals/FlowsheetWindow.h"
 #include "vitals/Trend.h"
-#include "vitals/TrendChart.h"
+#include "vitals/widgets/FlowsheetWindow.h"
+#include "vitals/widgets/TrendChart.h"
 
 #include <QAreaSeries>
 #include <QDateTimeAxis>

@@ -7,7 +7,7 @@
 #include "reports/ReportAccess.h"
 #include "tests/reports/ReportTestSupport.h"
 #include "tests/vitals/VitalsFixture.h"
-#include "vitals/FlowsheetWindow.h"
+#include "vitals/widgets/FlowsheetWindow.h"
 
 #include <QFile>
 #include <QPushButton>

@@ -3,11 +3,11 @@
 // previous taking), the confirmations kept for the save, the move on, the two
 // blood-pressure modes; and the required-field test and the number reading they use.
 #include "platform/Clock.h"
-#include "platform/MsgBox.h"
 #include "platform/Twips.h"
+#include "platform/widgets/MsgBox.h"
 #include "vitals/LeadingNumber.h"
-#include "vitals/TypingLimit.h"
-#include "vitals/VitalSignRules.h"
+#include "vitals/widgets/TypingLimit.h"
+#include "vitals/widgets/VitalSignRules.h"
 
 #include <QApplication>
 #include <QCheckBox>

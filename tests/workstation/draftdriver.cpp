@@ -10,14 +10,14 @@
 #include "components/BuiltInComponents.h"
 #include "components/LoginDialog.h"
 #include "components/Session.h"
-#include "platform/MsgBox.h"
+#include "platform/widgets/MsgBox.h"
 #include "resources/ResourcesInit.h"
 #include "startup/modPublic.h"
 #include "tests/workstation/Typing.h"
 #include "workstation/DraftKeyring.h"
 #include "workstation/DraftStore.h"
-#include "workstation/RecordEntries.h"
-#include "workstation/Workstation.h"
+#include "workstation/widgets/RecordEntries.h"
+#include "workstation/widgets/Workstation.h"
 
 #include <QApplication>
 #include <QFile>
