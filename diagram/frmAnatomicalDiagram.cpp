@@ -145,8 +145,6 @@ QRect pixels(const QRect& t)
     return twips::rect(t.x(), t.y(), t.width(), t.height());
 }
 
-constexpr QChar Caret = u'|';
-
 } // namespace
 
 frmAnatomicalDiagram::frmAnatomicalDiagram(QWidget* parent)
@@ -160,9 +158,6 @@ frmAnatomicalDiagram::frmAnatomicalDiagram(QWidget* parent)
     windowFont.setPointSizeF(8.25);
     setFont(windowFont);
 
-    m_pencil = diagram::BodyArt::pencilCursor();
-    m_eraser = diagram::BodyArt::eraserCursor();
-    m_text = diagram::BodyArt::textCursor();
     m_blankFrontBack = diagram::BodyArt::frontBack();
     m_blankSide = diagram::BodyArt::side();
 
@@ -336,8 +331,6 @@ void frmAnatomicalDiagram::Form_Load()
         v->setPicture(blank);
         v->paintPicture(blank);
         v->setBandWidth(BandWidthAtOpening);
-        v->setForeColor(colorFromText(strColor));
-        v->setCursor(m_pencil);
         v->setFontSize(dblFontSize);
     }
     btnPencil1_Click();
@@ -393,59 +386,33 @@ QColor frmAnatomicalDiagram::colorFromText(const QString& rgbText)
     return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
 }
 
+QString frmAnatomicalDiagram::colorText(const QColor& color)
+{
+    return QString::number(uint(color.red()) | uint(color.green()) << 8 | uint(color.blue()) << 16);
+}
+
 // ---- Tools, colours and sizes ----
 
-void frmAnatomicalDiagram::btnPencil1_Click()
+void frmAnatomicalDiagram::chooseTool(diagram::Tool tool)
 {
-    for (diagram::DrawingView* v : views()) {
-        v->setForeColor(colorFromText(strColor));
-        v->setCursor(m_pencil);
-    }
-    strTool = u"Pencil"_s;
+    m_drawing.tool = tool;
+    for (diagram::DrawingView* v : views())
+        currentTool().prepare(*v);
 }
 
-void frmAnatomicalDiagram::btnEraser1_Click()
+// Like a plain assignment, it changes only which tool acts, not how the views are
+// prepared; a name of no tool leaves the tool as it is.
+void frmAnatomicalDiagram::setToolName(const QString& name)
 {
-    for (diagram::DrawingView* v : views()) {
-        v->setCursor(m_eraser);
-        v->setForeColor(v->palette().color(QPalette::HighlightedText));
-    }
-    strTool = u"Eraser"_s;
-}
-
-void frmAnatomicalDiagram::btnText1_Click()
-{
-    for (diagram::DrawingView* v : views()) {
-        v->setDrawWidth(1);
-        v->setCursor(m_text);
-        v->setForeColor(colorFromText(strColor));
-    }
-    strTool = u"Text"_s;
-}
-
-void frmAnatomicalDiagram::btnLine_Click()
-{
-    for (diagram::DrawingView* v : views()) {
-        v->setForeColor(colorFromText(strColor));
-        v->setCursor(Qt::ArrowCursor);
-    }
-    strTool = u"Line"_s;
+    if (const std::optional<diagram::Tool> tool = diagram::toolNamed(name))
+        m_drawing.tool = *tool;
 }
 
 // The colour changes; the tool stays, with its own pointer and colour rule.
-void frmAnatomicalDiagram::chooseColor(int rgb)
+void frmAnatomicalDiagram::chooseColor(const QColor& color)
 {
-    strColor = QString::number(rgb);
-    for (diagram::DrawingView* v : views()) {
-        v->unsetCursor();
-        v->setForeColor(colorFromText(strColor));
-    }
-    if (strTool == u"Pencil")
-        btnPencil1_Click();
-    else if (strTool == u"Eraser")
-        btnEraser1_Click();
-    else if (strTool == u"Text")
-        btnText1_Click();
+    m_drawing.color = color;
+    chooseTool(m_drawing.tool);
 }
 
 void frmAnatomicalDiagram::cmdDot_Click(int index)
@@ -506,108 +473,55 @@ void frmAnatomicalDiagram::cmdClear_Click()
 
 // ---- Drawing ----
 
-void frmAnatomicalDiagram::Picture_MouseDown(diagram::DrawingView& v, Qt::MouseButton, QPointF pos)
+void frmAnatomicalDiagram::Picture_MouseDown(diagram::DrawingView& v, Qt::MouseButton button, QPointF pos)
 {
-    if (strTool == u"Line")
-        v.startBand(pos);
+    currentTool().mousePressed(v, button, pos);
 }
 
 void frmAnatomicalDiagram::Picture_MouseMove(diagram::DrawingView& v, Qt::MouseButtons buttons, QPointF pos)
 {
-    const bool leftAlone = buttons == Qt::MouseButtons(Qt::LeftButton);
-    if (strTool == u"Line") {
-        if (leftAlone)
-            v.moveBandEnd(pos, colorFromText(strColor));
-    } else if (strTool == u"Pencil" || strTool == u"Eraser") {
-        if (leftAlone) {
-            v.setDrawWidth(intDrawWidth);
-            v.drawLine(QPointF(dblLastX, dblLastY), pos);
-        }
-        dblLastX = pos.x();
-        dblLastY = pos.y();
-    }
+    currentTool().mouseMoved(v, buttons, pos);
 }
 
+// Every release marks its view drawn, whatever the tool and the button.
 void frmAnatomicalDiagram::Picture_MouseUp(diagram::DrawingView& v, Qt::MouseButton button, QPointF pos)
 {
     markDrawn(v);
-    if (strTool == u"Line" && button == Qt::LeftButton) {
-        v.setDrawWidth(intDrawWidth);
-        v.drawLine(v.band().p1(), v.band().p2());
-        v.hideBand();
-    }
-    if (strTool == u"Text") {
-        if (!lblText) {
-            lblText = v.addLabel(pos);
-        } else {
-            // The entry belongs to the view it was started on (the view switch ends
-            // it), so the text is painted where its label stands.
-            auto& owner = *static_cast<diagram::DrawingView*>(lblText->parentWidget());
-            commitText(owner.foreColor(), owner.fontSize());
-        }
-    }
+    currentTool().mouseReleased(v, button, pos);
 }
 
 void frmAnatomicalDiagram::Picture_KeyPress(const QString& key)
 {
-    if (strTool != u"Text" || !lblText)
-        return;
-    lblText->setFont(diagram::DrawingView::textFont(dblFontSize));
-    QString caption = lblText->text();
-    if (caption.endsWith(Caret))
-        caption.chop(1);
-    if (key == u"\b") {
-        if (!caption.isEmpty())
-            caption.chop(1);
-    } else if (key != u"\r") {
-        QPalette palette = lblText->palette();
-        palette.setColor(QPalette::WindowText, colorFromText(strColor));
-        lblText->setPalette(palette);
-        caption += key;
-    }
-    diagram::DrawingView::setCaption(lblText, caption);
+    currentTool().keyPressed(key);
 }
 
 void frmAnatomicalDiagram::Timer1_Timer()
 {
-    if (strTool != u"Text" || !lblText)
-        return;
-    QString caption = lblText->text();
-    if (caption.endsWith(Caret))
-        caption.chop(1);
-    else
-        caption += Caret;
-    diagram::DrawingView::setCaption(lblText, caption);
+    currentTool().tick();
 }
 
-// Paints the active label's text into its view, one pixel right and down of the
-// label's corner, and ends the entry. The caret is never part of the text.
-void frmAnatomicalDiagram::commitText(const QColor& color, double points)
+diagram::DrawingTool& frmAnatomicalDiagram::currentTool()
 {
-    auto& owner = *static_cast<diagram::DrawingView*>(lblText->parentWidget());
-    QString caption = lblText->text();
-    if (caption.endsWith(Caret))
-        caption.chop(1);
-    if (!caption.isEmpty()) {
-        owner.setDrawWidth(1);
-        owner.printText(QPointF(lblText->pos()) + QPointF(1, 1), caption, color, points);
+    switch (m_drawing.tool) {
+    case diagram::Tool::Pencil:
+        return m_pencilTool;
+    case diagram::Tool::Eraser:
+        return m_eraserTool;
+    case diagram::Tool::Text:
+        return m_textTool;
+    case diagram::Tool::Line:
+        break;
     }
-    lblText->hide();
-    lblText = nullptr;
+    return m_lineTool;
 }
 
-// A text entry in progress when the nurse switches views is committed to the view it
-// was typed on, in the text tool's colour and size, so no text lands on the other
-// view and no label stays floating over a hidden view.
+// A text entry in progress when the nurse switches views, stores or prints is
+// committed to the view it was typed on, so no text lands on the other view and no
+// label stays floating over a hidden view.
 void frmAnatomicalDiagram::endTextEntryOnItsView()
 {
-    if (!lblText)
-        return;
-    auto& owner = *static_cast<diagram::DrawingView*>(lblText->parentWidget());
-    const bool paints = !lblText->text().isEmpty() && lblText->text() != QString(Caret);
-    commitText(colorFromText(strColor), dblFontSize);
-    if (paints)
-        markDrawn(owner);
+    if (const diagram::DrawingView* painted = m_textTool.endEntry())
+        markDrawn(*painted);
 }
 
 void frmAnatomicalDiagram::markDrawn(const diagram::DrawingView& v)

@@ -4,8 +4,13 @@
 #include "diagram/DiagramSaving.h"
 #include "diagram/DiagramStore.h"
 #include "diagram/DiagramViews.h"
+#include "diagram/DrawingTool.h"
+#include "diagram/EraserTool.h"
+#include "diagram/LineTool.h"
+#include "diagram/PencilTool.h"
+#include "diagram/SurfaceText.h"
+#include "diagram/TextTool.h"
 
-#include <QCursor>
 #include <QDialog>
 
 #include <array>
@@ -30,6 +35,9 @@ class frmAnatomicalDiagram final : public QDialog, public DiagramViews
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(frmAnatomicalDiagram)
 
+    // Declared first: the drawing state of the public surface below names its fields.
+    diagram::ToolState m_drawing;
+
 public:
     explicit frmAnatomicalDiagram(QWidget* parent = nullptr);
     ~frmAnatomicalDiagram() override;
@@ -37,15 +45,23 @@ public:
     QString strIDNum;
     QString HospNum;
 
-    // The drawing state; storage and printing share the flags through flags().
-    QString strTool = QStringLiteral("Pencil"); // "Pencil", "Eraser", "Text" or "Line"
-    QString strColor = QStringLiteral("0");     // decimal RGB with red in the lowest byte
-    qint16 intDrawWidth = 2;
-    double dblFontSize = 10.25;
-    double dblLastX = 0;
-    double dblLastY = 0;
-    QLabel* lblText = nullptr; // the label being typed into, if any
+    // The drawing state under the window's own names. The tool and the colour are held
+    // as a Tool and a QColor and read and written here as the texts they always were.
+    diagram::SurfaceText strTool{[this] { return diagram::toolName(m_drawing.tool); },
+                                 [this](const QString& name) { setToolName(name); }};
+    diagram::SurfaceText strColor{
+        [this] { return colorText(m_drawing.color); },
+        [this](const QString& rgbText) { m_drawing.color = colorFromText(rgbText); }};
+    qint16& intDrawWidth = m_drawing.drawWidth;
+    double& dblFontSize = m_drawing.fontSize;
+    double& dblLastX = m_drawing.lastX;
+    double& dblLastY = m_drawing.lastY;
+    QLabel*& lblText = m_drawing.text;
+    // Storage and printing share the flags through flags().
     DiagramFlags state;
+
+    // The drawing state as the tools hold it.
+    const diagram::ToolState& drawing() const { return m_drawing; }
 
     diagram::DrawingView& Picture1() const { return *m_picture1; }
     diagram::DrawingView& Picture2() const { return *m_picture2; }
@@ -53,8 +69,9 @@ public:
     // Checks that this window's stores and deletes go through (see DiagramStore::Guard).
     void setStoreGuard(DiagramStore::Guard guard) { m_store.setGuard(std::move(guard)); }
 
-    // The colour that strColor names.
+    // The colour that strColor names, and back: decimal RGB with red in the lowest byte.
     static QColor colorFromText(const QString& rgbText);
+    static QString colorText(const QColor& color);
 
     // DiagramViews
     QString admissionNumber() const override { return strIDNum; }
@@ -84,13 +101,15 @@ private:
     void Form_Load();
 
     // Tools, colours and sizes
-    void btnPencil1_Click();
-    void btnEraser1_Click();
-    void btnText1_Click();
-    void btnLine_Click();
-    void btnBlack1_Click() { chooseColor(0); }
-    void btnRed1_Click() { chooseColor(255); }
-    void chooseColor(int rgb);
+    void btnPencil1_Click() { chooseTool(diagram::Tool::Pencil); }
+    void btnEraser1_Click() { chooseTool(diagram::Tool::Eraser); }
+    void btnText1_Click() { chooseTool(diagram::Tool::Text); }
+    void btnLine_Click() { chooseTool(diagram::Tool::Line); }
+    void chooseTool(diagram::Tool tool);
+    void setToolName(const QString& name);
+    void btnBlack1_Click() { chooseColor(Qt::black); }
+    void btnRed1_Click() { chooseColor(Qt::red); }
+    void chooseColor(const QColor& color);
     void cmdDot_Click(int index);
     void FraOptDot_MouseDown(Qt::MouseButton button, int x, int y);
     void selectDot(int index);
@@ -106,8 +125,8 @@ private:
     void Picture_MouseUp(diagram::DrawingView& view, Qt::MouseButton button, QPointF pos);
     void Picture_KeyPress(const QString& key);
     void Timer1_Timer();
-    void commitText(const QColor& color, double points);
     void endTextEntryOnItsView();
+    diagram::DrawingTool& currentTool();
     void markDrawn(const diagram::DrawingView& view);
 
     DiagramView viewOf(const diagram::DrawingView& view) const;
@@ -125,9 +144,10 @@ private:
     std::array<QPushButton*, 8> cmdDot{};
     QTimer* Timer1 = nullptr;
 
-    QCursor m_pencil;
-    QCursor m_eraser;
-    QCursor m_text;
+    diagram::PencilTool m_pencilTool{m_drawing};
+    diagram::EraserTool m_eraserTool{m_drawing};
+    diagram::TextTool m_textTool{m_drawing};
+    diagram::LineTool m_lineTool{m_drawing};
     QImage m_blankFrontBack;
     QImage m_blankSide;
     bool m_loaded = false;

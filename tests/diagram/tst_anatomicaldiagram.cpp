@@ -24,6 +24,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 using diagram::DrawingView;
+using diagram::Tool;
+
+Q_DECLARE_METATYPE(Tool)
 
 namespace {
 
@@ -208,6 +211,10 @@ private slots:
     void exitAsksOnlyAboutUnsavedDrawing_data();
     void exitAsksOnlyAboutUnsavedDrawing();
     void textBeingTypedIsSavedWithTheDrawing();
+    void strToolNamesTheToolBothWays_data();
+    void strToolNamesTheToolBothWays();
+    void strColorNamesTheColourBothWays_data();
+    void strColorNamesTheColourBothWays();
 };
 
 void TestAnatomicalDiagram::initTestCase()
@@ -842,6 +849,69 @@ void TestAnatomicalDiagram::textBeingTypedIsSavedWithTheDrawing()
     click(*w, u"cmdExit"_s); // nothing is left unsaved, so no question
     QVERIFY(platform::MsgBox::takeShown().isEmpty());
     QCOMPARE(openWindow(idNum)->Picture1().image(), view.image());
+}
+
+void TestAnatomicalDiagram::strToolNamesTheToolBothWays_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Tool>("tool");
+    QTest::newRow("pencil") << u"btnPencil1"_s << u"Pencil"_s << Tool::Pencil;
+    QTest::newRow("eraser") << u"btnEraser1"_s << u"Eraser"_s << Tool::Eraser;
+    QTest::newRow("text") << u"btnText1"_s << u"Text"_s << Tool::Text;
+    QTest::newRow("line") << u"btnLine"_s << u"Line"_s << Tool::Line;
+}
+
+void TestAnatomicalDiagram::strToolNamesTheToolBothWays()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, name);
+    QFETCH(Tool, tool);
+    auto w = openWindow();
+    const Tool other = tool == Tool::Line ? Tool::Pencil : Tool::Line;
+
+    click(*w, button);
+    QCOMPARE(w->drawing().tool, tool);
+    QCOMPARE(w->strTool, name);
+
+    w->strTool = diagram::toolName(other);
+    QCOMPARE(w->drawing().tool, other);
+    w->strTool = name;
+    QCOMPARE(w->drawing().tool, tool);
+    QCOMPARE(QString(w->strTool), name);
+
+    // A name of no tool leaves the tool as it is.
+    w->strTool = name.toUpper();
+    QCOMPARE(w->drawing().tool, tool);
+}
+
+void TestAnatomicalDiagram::strColorNamesTheColourBothWays_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QColor>("color");
+    QTest::newRow("black") << u"0"_s << QColor(Qt::black);
+    QTest::newRow("red") << u"255"_s << QColor(Qt::red);
+    QTest::newRow("green") << u"65280"_s << QColor(Qt::green);
+    QTest::newRow("blue") << u"16711680"_s << QColor(Qt::blue);
+    QTest::newRow("mixed") << u"1193046"_s << QColor(0x56, 0x34, 0x12);
+}
+
+void TestAnatomicalDiagram::strColorNamesTheColourBothWays()
+{
+    QFETCH(QString, text);
+    QFETCH(QColor, color);
+    auto w = openWindow();
+
+    w->strColor = text;
+    QCOMPARE(w->drawing().color, color);
+    QCOMPARE(w->strColor, text);
+
+    // The colour buttons set the colour, which reads back as its text.
+    click(*w, u"btnRed1"_s);
+    QCOMPARE(w->strColor, u"255"_s);
+    click(*w, u"btnBlack1"_s);
+    QCOMPARE(w->strColor, u"0"_s);
+    QCOMPARE(w->drawing().color, QColor(Qt::black));
 }
 
 QTEST_MAIN(TestAnatomicalDiagram)
