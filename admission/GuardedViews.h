@@ -11,10 +11,13 @@ namespace admission {
 class GuardedViews final
 {
 public:
-    GuardedViews()
+    GuardedViews() = default;
+
+    // For one diagram window, which must go before this object does.
+    DiagramStore::Guard guard()
     {
         using Key = DiagramStore::ImageKey;
-        DiagramStore::setGuard({
+        return {
             .loaded = [this](db::Connection& c, const Key& k) { m_guard.loaded(c, k.idNum, k.fileName); },
             .mayStore = [this](db::Connection& c,
                                const Key& k) { return m_guard.mayStore(c, k.idNum, k.fileName); },
@@ -26,9 +29,8 @@ public:
                              const Key& k) { m_guard.stored(c, k.idNum, k.fileName, k.employeeCode); },
             .deleted = [this](db::Connection& c,
                               const Key& k) { m_guard.deleted(c, k.idNum, k.fileName, k.employeeCode); },
-        });
+        };
     }
-    ~GuardedViews() { DiagramStore::setGuard({}); }
     GuardedViews(const GuardedViews&) = delete;
     GuardedViews& operator=(const GuardedViews&) = delete;
 

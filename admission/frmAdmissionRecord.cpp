@@ -336,6 +336,13 @@ components::IPatientSearch& patientSearch()
     return *components::objPatientSearch;
 }
 
+// The window's building already reads the session (the drafts are its nurse's).
+QWidget* withSessionCurrent(components::Session& session, QWidget* parent)
+{
+    session.makeCurrent();
+    return parent;
+}
+
 components::ICurrentUser& currentUser()
 {
     if (!components::objCurrentUser)
@@ -365,6 +372,10 @@ frmAdmissionRecord::frmAdmissionRecord(QWidget* parent)
     attachWorkstation();
     Form_Initialize();
 }
+
+frmAdmissionRecord::frmAdmissionRecord(components::Session& session, QWidget* parent)
+    : frmAdmissionRecord(withSessionCurrent(session, parent))
+{}
 
 frmAdmissionRecord::~frmAdmissionRecord() = default;
 
@@ -976,8 +987,9 @@ void frmAdmissionRecord::cmdAnatomicalDiagram_Click()
         platform::MsgBox::show(u"Choose a patient first!"_s, {}, platform::Icon::None, platform::Buttons::Ok);
         return;
     }
-    const admission::GuardedViews guardedViews;
+    admission::GuardedViews guardedViews;
     frmAnatomicalDiagram diagram(this);
+    diagram.setStoreGuard(guardedViews.guard());
     diagram.strIDNum = txtID->text();
     diagram.HospNum = patientSearch().Admission().HospitalNumber();
     // Strokes not yet stored are part of the nurse's draft, and come back from it.

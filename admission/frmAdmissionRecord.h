@@ -10,6 +10,10 @@
 #include <memory>
 #include <vector>
 
+namespace components {
+class Session;
+}
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -43,7 +47,9 @@ class frmAdmissionRecord final : public QDialog
     Q_DISABLE_COPY_MOVE(frmAdmissionRecord)
 
 public:
-    explicit frmAdmissionRecord(QWidget* parent = nullptr);
+    explicit frmAdmissionRecord(QWidget* parent = nullptr); // over the current session
+    // Over this nurse's session, which becomes the current one that the shared names reach.
+    explicit frmAdmissionRecord(components::Session& session, QWidget* parent = nullptr);
     ~frmAdmissionRecord() override;
 
     // The reset to the empty window; check boxes keep their state.

@@ -2,6 +2,7 @@
 // does) against the bare QSqlQuery on the same statement and connection.
 #include "components/CurrentAdmission.h"
 #include "components/PatientSearch.h"
+#include "components/widgets/ComponentDialogs.h"
 #include "db/Catalogue.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
@@ -291,7 +292,8 @@ int main(int argc, char** argv)
         auto searchConnection = std::make_unique<db::Connection>(profile);
         searchConnection->open();
         hospitalData().searchConnection = searchConnection.get();
-        hospitalData().search = std::make_unique<components::PatientSearch>(std::move(searchConnection));
+        hospitalData().search = std::make_unique<components::PatientSearch>(std::move(searchConnection),
+                                                                            components::searchDialogs());
     } catch (const platform::AppError& e) {
         std::fprintf(stderr, "bench_lookup: %s\n", qPrintable(e.description()));
         return 1;

@@ -11,7 +11,8 @@ set(AR_LAYERS
     "record: platform"
     "db: platform record"
     "hospital: platform db"
-    "components: platform platform/widgets db"
+    "components: platform db"
+    "components/widgets: platform platform/widgets db components"
     "reports: platform platform/widgets db components resources"
     "diagram: platform db components"
     "diagram/widgets: platform platform/widgets db components resources diagram"
@@ -31,15 +32,12 @@ set(AR_CORE_LIBRARIES
     "ar_platform   platform"
     "ar_record     record"
     "ar_db         db"
+    "ar_components components"
     "ar_hospital   hospital"
     "ar_history    history"
     "ar_vitals     vitals"
     "ar_workstation workstation"
     "ar_diagram    diagram")
-
-# Libraries whose widgets are still to be split from their logic: the walk does not go
-# through them, so a core above one is checked for its own links only.
-set(AR_SPLIT_PENDING ar_components)
 
 # The first chain of INTERFACE_LINK_LIBRARIES from `library` to Qt Widgets, or empty.
 function(ar_widgets_chain library out)
@@ -52,7 +50,7 @@ function(ar_widgets_chain library out)
             set(found ${current})
             break()
         endif()
-        if(NOT TARGET ${current} OR current IN_LIST AR_SPLIT_PENDING)
+        if(NOT TARGET ${current})
             continue()
         endif()
         get_target_property(links ${current} INTERFACE_LINK_LIBRARIES)

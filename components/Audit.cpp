@@ -11,17 +11,11 @@ using namespace Qt::Literals::StringLiterals;
 namespace components::audit {
 namespace {
 
-struct State
+// A machine's name, not a session's: only tests running two stations on one host set it.
+QString& workstationOverride()
 {
-    Sink sink;
-    Notice notice;
-    QString workstation;
-};
-
-State& state()
-{
-    static State s;
-    return s;
+    static QString name;
+    return name;
 }
 
 } // namespace
@@ -59,17 +53,13 @@ QString eventName(Event event)
     return u"conflict answered"_s;
 }
 
-void setSink(Sink sink)
-{
-    state().sink = std::move(sink);
-}
-
 void record(db::Connection& connection, const Entry& entry) noexcept
 {
-    if (!state().sink)
+    const Session* session = Session::current();
+    if (!session || !session->auditSink())
         return;
     try {
-        state().sink(connection, entry);
+        session->auditSink()(connection, entry);
     } catch (const platform::AppError& error) {
         logFailure(entry.event, error);
     } catch (...) {
@@ -97,15 +87,13 @@ void record(const Entry& entry) noexcept
     }
 }
 
-void setLoginNotice(Notice notice)
-{
-    state().notice = std::move(notice);
-}
-
 QString loginNotice(db::Connection& connection) noexcept
 {
+    const Session* session = Session::current();
+    if (!session || !session->loginNotice())
+        return {};
     try {
-        return state().notice ? state().notice(connection) : QString();
+        return session->loginNotice()(connection);
     } catch (...) {
         return {};
     }
@@ -113,12 +101,12 @@ QString loginNotice(db::Connection& connection) noexcept
 
 QString workstationName()
 {
-    return state().workstation.isEmpty() ? QSysInfo::machineHostName() : state().workstation;
+    return workstationOverride().isEmpty() ? QSysInfo::machineHostName() : workstationOverride();
 }
 
 void setWorkstationName(const QString& name)
 {
-    state().workstation = name;
+    workstationOverride() = name;
 }
 
 } // namespace components::audit

@@ -13,9 +13,9 @@ class AppError;
 
 // The seam through which the windows and components below the record's history report
 // what a nurse did (log-in, record opened, document printed...). The history library
-// sets the sink at start-up; until then, and where the database has no audit table,
-// recording does nothing. Recording never fails the nurse's action: a sink that cannot
-// write leaves its reason in the failure log.
+// sets the current session's sink at start-up; until then, without a current session,
+// and where the database has no audit table, recording does nothing. Recording never fails the nurse's
+// action: a sink that cannot write leaves its reason in the failure log.
 namespace components::audit {
 
 enum class Event
@@ -47,7 +47,6 @@ struct Entry
 };
 
 using Sink = std::function<void(db::Connection& connection, const Entry& entry)>;
-void setSink(Sink sink);
 
 // Records the entry on the connection. Never throws.
 void record(db::Connection& connection, const Entry& entry) noexcept;
@@ -59,7 +58,6 @@ void record(const Entry& entry) noexcept;
 // The line the log-in window shows once the connection is open (such as a feature that is
 // off until the database is upgraded); empty when there is nothing to say.
 using Notice = std::function<QString(db::Connection& connection)>;
-void setLoginNotice(Notice notice);
 QString loginNotice(db::Connection& connection) noexcept;
 
 // This workstation's name as the audit trail and the revisions store it: the host name,

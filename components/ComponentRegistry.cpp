@@ -1,24 +1,26 @@
 #include "components/ComponentRegistry.h"
 
-#include <QHash>
-
 namespace components {
-namespace {
-QHash<QString, ComponentRegistry::Factory>& factories()
+
+void ComponentRegistry::add(const QString& progId, Factory factory)
 {
-    static QHash<QString, ComponentRegistry::Factory> map;
-    return map;
+    m_factories.insert(progId.toLower(), std::move(factory));
 }
-} // namespace
 
-void ComponentRegistry::add(const QString& progId, Factory factory) { factories().insert(progId.toLower(), std::move(factory)); }
-void ComponentRegistry::remove(const QString& progId) { factories().remove(progId.toLower()); }
-void ComponentRegistry::clear() { factories().clear(); }
-
-std::unique_ptr<Component> ComponentRegistry::createComponent(const QString& progId)
+void ComponentRegistry::remove(const QString& progId)
 {
-    const auto it = factories().constFind(progId.toLower());
-    if (it == factories().constEnd() || !*it)
+    m_factories.remove(progId.toLower());
+}
+
+void ComponentRegistry::clear()
+{
+    m_factories.clear();
+}
+
+std::unique_ptr<Component> ComponentRegistry::createComponent(const QString& progId) const
+{
+    const auto it = m_factories.constFind(progId.toLower());
+    if (it == m_factories.constEnd() || !*it)
         throw platform::AppError(u"ActiveX component can't create object: %1"_s.arg(progId), 429);
     std::unique_ptr<Component> object = (*it)();
     if (!object)

@@ -3,23 +3,23 @@
 #include "components/Audit.h"
 #include "components/Authenticator.h"
 #include "components/FirstStart.h"
-#include "components/LoginDialog.h"
 #include "components/ProfileFile.h"
 #include "db/Connection.h"
 #include "platform/AppError.h"
-#include "platform/widgets/MsgBox.h"
-
-#include <QApplication>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace components {
 
-CurrentUser::CurrentUser() : CurrentUser(ProfileFile::defaultPath()) {}
+CurrentUser::CurrentUser(Asking asking) : CurrentUser(ProfileFile::defaultPath(), std::move(asking)) {}
 
-CurrentUser::CurrentUser(QString profileFile) : m_profileFile(std::move(profileFile)) {}
+CurrentUser::CurrentUser(QString profileFile, Asking asking)
+    : m_profileFile(std::move(profileFile)), m_asking(std::move(asking))
+{}
 
-CurrentUser::CurrentUser(std::unique_ptr<db::Connection> open) : m_connection(std::move(open)) {}
+CurrentUser::CurrentUser(std::unique_ptr<db::Connection> open, Asking asking)
+    : m_asking(std::move(asking)), m_connection(std::move(open))
+{}
 
 CurrentUser::~CurrentUser()
 {
@@ -35,8 +35,8 @@ bool CurrentUser::openConnection()
         db::Profile profile = m_connection ? m_connection->profile() : ProfileFile::read(m_profileFile);
         m_firstStart = !m_connection && FirstStart::applies(m_profileFile, profile);
         if (m_firstStart) {
-            platform::MsgBox::show(FirstStart::message(m_profileFile, m_departmentCode), {},
-                                   platform::Icon::Information);
+            if (m_asking.explainFirstStart)
+                m_asking.explainFirstStart(FirstStart::message(m_profileFile, m_departmentCode));
             return false;
         }
         profile.loadPassword();
@@ -47,9 +47,10 @@ bool CurrentUser::openConnection()
     } catch (const platform::AppError& error) {
         // A profile that cannot be used says so itself; an engine's failure says it could not reach the
         // server.
-        platform::showError(error, error.kind() == platform::AppError::Kind::General
-                                       ? u"The database cannot be reached."_s
-                                       : QString());
+        if (m_asking.showFailure)
+            m_asking.showFailure(error, error.kind() == platform::AppError::Kind::General
+                                            ? u"The database cannot be reached."_s
+                                            : QString());
         return false;
     }
 }
@@ -60,11 +61,10 @@ void CurrentUser::ShowMain()
     Authenticator::prepare();
     if (!openConnection())
         return;
-    LoginDialog dialog(
-        [this](const QString& user, const QString& password) { return tryLogIn(user, password); },
-        describe(m_connection->profile()), QApplication::activeWindow());
-    dialog.setStatus(audit::loginNotice(*m_connection));
-    dialog.exec();
+    if (m_asking.logIn)
+        m_asking.logIn(
+            [this](const QString& user, const QString& password) { return tryLogIn(user, password); },
+            describe(m_connection->profile()), audit::loginNotice(*m_connection));
 }
 
 bool CurrentUser::tryLogIn(const QString& user, const QString& password)
@@ -80,7 +80,8 @@ bool CurrentUser::tryLogIn(const QString& user, const QString& password)
                                         known ? result.employeeCode : u"?"_s + result.nameKey,
                                         {},
                                         known ? u"typed: %1"_s.arg(user.trimmed()) : u"unknown user name"_s});
-        platform::MsgBox::show(authenticator.message(result), u"Message"_s, platform::Icon::Warning);
+        if (m_asking.refuseAttempt)
+            m_asking.refuseAttempt(authenticator.message(result));
         return false;
     }
     m_employeeCode = result.employeeCode;

@@ -3,7 +3,12 @@
 #include "components/ICurrentUser.h"
 #include "db/Profile.h"
 
+#include <functional>
 #include <memory>
+
+namespace platform {
+class AppError;
+}
 
 namespace components {
 
@@ -15,9 +20,26 @@ namespace components {
 class CurrentUser final : public ICurrentUser
 {
 public:
-    CurrentUser(); // the profile file in the user's config folder
-    explicit CurrentUser(QString profileFile);
-    explicit CurrentUser(std::unique_ptr<db::Connection> open); // log in over this one
+    // One log-in try, as the window's OK hands it over: true when it is accepted.
+    using Attempt = std::function<bool(const QString& user, const QString& password)>;
+
+    // What the component shows the person at the workstation: in the program the log-in
+    // window and message boxes (components/widgets/ComponentDialogs.h). An empty member
+    // shows nothing (no log-in window: nobody logs in).
+    struct Asking
+    {
+        // Runs the log-in window until `attempt` accepts or the user gives up; `where` names
+        // the database, `notice` is a line about it (empty: none).
+        std::function<void(const Attempt& attempt, const QString& where, const QString& notice)> logIn;
+        std::function<void(const QString& text)> explainFirstStart; // how to get a database
+        std::function<void(const QString& text)> refuseAttempt;     // why a try was refused
+        // The connection could not be opened: what happened, then the failure.
+        std::function<void(const platform::AppError& error, const QString& whatHappened)> showFailure;
+    };
+
+    explicit CurrentUser(Asking asking); // the profile file in the user's config folder
+    CurrentUser(QString profileFile, Asking asking);
+    CurrentUser(std::unique_ptr<db::Connection> open, Asking asking); // log in over this one
     ~CurrentUser() override;
     CurrentUser(const CurrentUser&) = delete;
     CurrentUser& operator=(const CurrentUser&) = delete;
@@ -45,6 +67,7 @@ private:
     bool openConnection();
 
     QString m_profileFile;
+    Asking m_asking;
     std::unique_ptr<db::Connection> m_connection;
     QString m_departmentCode;
     QString m_employeeCode;

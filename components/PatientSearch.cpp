@@ -2,7 +2,6 @@
 
 #include "db/Connection.h"
 #include "platform/AppError.h"
-#include "platform/widgets/MsgBox.h"
 
 #include <QDateTime>
 
@@ -42,10 +41,10 @@ bool isAdmissionNumber(const QString& text)
 
 } // namespace
 
-PatientSearch::PatientSearch() : m_chooser(&PatientChoiceDialog::choose) {}
+PatientSearch::PatientSearch(Asking asking) : m_asking(std::move(asking)) {}
 
-PatientSearch::PatientSearch(std::unique_ptr<db::Connection> open)
-    : m_connection(std::move(open)), m_admission(m_connection.get()), m_chooser(&PatientChoiceDialog::choose)
+PatientSearch::PatientSearch(std::unique_ptr<db::Connection> open, Asking asking)
+    : m_connection(std::move(open)), m_admission(m_connection.get()), m_asking(std::move(asking))
 {}
 
 PatientSearch::~PatientSearch() = default;
@@ -67,7 +66,7 @@ bool PatientSearch::InitConnection(const QString& connectionString, const QStrin
 
 void PatientSearch::setChooser(Chooser chooser)
 {
-    m_chooser = std::move(chooser);
+    m_asking.choose = std::move(chooser);
 }
 
 bool PatientSearch::isConnected() const
@@ -132,7 +131,7 @@ bool PatientSearch::chooseFrom(const db::RecordSet& rows, const QString& prompt)
     for (int row = 0; row < rows.recordCount(); ++row)
         choices.append({rows.text(row, u"IDNum"), displayName(rows, row), rows.text(row, u"RoomID"),
                         displayDate(rows.text(row, u"AdmDate"))});
-    const int chosen = m_chooser ? m_chooser(choices, prompt) : -1;
+    const int chosen = m_asking.choose ? m_asking.choose(choices, prompt) : -1;
     if (chosen < 0 || chosen >= choices.size())
         return false;
     return select(choices.at(chosen).idNum);
@@ -146,7 +145,8 @@ bool PatientSearch::select(const QString& idNum)
 
 bool PatientSearch::noMatch(const QString& text) const
 {
-    platform::MsgBox::show(noMatchMessage(text), u"Message"_s, platform::Icon::Information);
+    if (m_asking.tell)
+        m_asking.tell(noMatchMessage(text));
     return false;
 }
 

@@ -2,7 +2,8 @@
 
 #include "components/CurrentAdmission.h"
 #include "components/IPatientSearch.h"
-#include "components/PatientChoiceDialog.h"
+
+#include <QList>
 
 #include <functional>
 #include <memory>
@@ -13,6 +14,15 @@ class RecordSet;
 } // namespace db
 
 namespace components {
+
+// One row of the choice the nurse is given: an admission that matches what she typed.
+struct AdmissionChoice
+{
+    QString idNum;
+    QString name;
+    QString room;
+    QString admitted;
+};
 
 // The patient search component ("Pelorin.clsPatientSearch"). It keeps a connection of
 // its own, opened from the log-in's connection string, and one current admission.
@@ -25,8 +35,17 @@ public:
     // Returns the index of the chosen row, or -1 when the nurse gave up.
     using Chooser = std::function<int(const QList<AdmissionChoice>& choices, const QString& prompt)>;
 
-    PatientSearch();                                              // connects in InitConnection
-    explicit PatientSearch(std::unique_ptr<db::Connection> open); // already connected
+    // What the component asks and tells the nurse: in the program the choice window and a
+    // message box (components/widgets/ComponentDialogs.h). An empty member asks or tells
+    // nothing (no choice: the nurse gave up).
+    struct Asking
+    {
+        Chooser choose;
+        std::function<void(const QString& text)> tell;
+    };
+
+    explicit PatientSearch(Asking asking);                              // connects in InitConnection
+    PatientSearch(std::unique_ptr<db::Connection> open, Asking asking); // already connected
     ~PatientSearch() override;
     PatientSearch(const PatientSearch&) = delete;
     PatientSearch& operator=(const PatientSearch&) = delete;
@@ -37,7 +56,7 @@ public:
     bool ValidateAdmission(const QString& text) override;
     IAdmission& Admission() override { return m_admission; }
 
-    // The choice window by default; tests put their own chooser in its place.
+    // Tests put their own chooser in place of the one asked with.
     void setChooser(Chooser chooser);
     bool isConnected() const;
 
@@ -54,7 +73,7 @@ private:
 
     std::unique_ptr<db::Connection> m_connection;
     CurrentAdmission m_admission;
-    Chooser m_chooser;
+    Asking m_asking;
 };
 
 } // namespace components

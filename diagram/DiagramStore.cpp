@@ -44,12 +44,6 @@ QString transDateText()
     return platform::Clock::now().toString(Qt::ISODateWithMs);
 }
 
-DiagramStore::Guard& guard()
-{
-    static DiagramStore::Guard g;
-    return g;
-}
-
 // A PNG's every chunk must fit in the bytes there are. The PNG library allocates a chunk's
 // stated length before it reads it: a few hundred damaged bytes claiming a 671 MB text
 // chunk made the program take that much memory for a picture it then refused.
@@ -77,7 +71,7 @@ bool pngChunksFit(const QByteArray& bytes)
 
 void DiagramStore::setGuard(Guard g)
 {
-    guard() = std::move(g);
+    m_guard = std::move(g);
 }
 
 DiagramStore::ImageKey DiagramStore::key(const QString& strFileName) const
@@ -163,15 +157,15 @@ bool DiagramStore::storeBytes(const QString& strFileName, const QByteArray& bmp)
     for (;;) {
         {
             db::Transaction transaction(c);
-            if (!guard().mayStore || guard().mayStore(c, image)) {
+            if (!m_guard.mayStore || m_guard.mayStore(c, image)) {
                 storeBytes(c, image, bmp);
-                if (guard().stored)
-                    guard().stored(c, image);
+                if (m_guard.stored)
+                    m_guard.stored(c, image);
                 transaction.commit();
                 return true;
             }
         } // rolled back: the question is asked holding no lock
-        if (!guard().resolve || !guard().resolve(c, image))
+        if (!m_guard.resolve || !m_guard.resolve(c, image))
             return false;
     }
 }
@@ -246,8 +240,8 @@ DiagramStore::Loaded DiagramStore::loadStoredView(DiagramView view, const QStrin
 {
     m_views.setWaitCursor(true);
     const std::optional<QByteArray> bytes = storedBytes(strFileName);
-    if (guard().loaded)
-        guard().loaded(connection(), key(strFileName));
+    if (m_guard.loaded)
+        m_guard.loaded(connection(), key(strFileName));
     if (!bytes)
         return Loaded::NoneStored;
     const std::optional<QImage> image = decodeStored(*bytes);
@@ -265,8 +259,8 @@ DiagramStore::Loaded DiagramStore::loadStoredView(DiagramView view)
 void DiagramStore::DeleteDiagramImage(const QString& strFileName)
 {
     connection().executeNamed(u"DeletePatientImage", {m_views.admissionNumber(), strFileName});
-    if (guard().deleted)
-        guard().deleted(connection(), key(strFileName));
+    if (m_guard.deleted)
+        m_guard.deleted(connection(), key(strFileName));
 }
 
 bool DiagramStore::LoadPrintData(const QString& strFileName)

@@ -103,10 +103,10 @@ public:
     // stations each have their own). Throws AppError on a database error.
     static void storeBytes(db::Connection& connection, const ImageKey& image, const QByteArray& bmp);
 
-    // Set by whoever opens the diagram (the record's history): told which stored version of a
-    // view the window loaded, asked inside the store's transaction whether the store may
-    // replace what is stored now; when not, the transaction ends and `resolve` asks the nurse
-    // (true: try the store again), and told of every store and delete. Empty members are skipped.
+    // Set by whoever opens the diagram (the record's history), for this window's store: told which stored
+    // version of a view the window loaded, asked inside the store's transaction whether the store may replace
+    // what is stored now; when not, the transaction ends and `resolve` asks the nurse (true: try the store
+    // again), and told of every store and delete. Empty members are skipped.
     struct Guard
     {
         std::function<void(db::Connection&, const ImageKey&)> loaded;
@@ -115,7 +115,7 @@ public:
         std::function<void(db::Connection&, const ImageKey&)> stored;
         std::function<void(db::Connection&, const ImageKey&)> deleted;
     };
-    static void setGuard(Guard guard);
+    void setGuard(Guard guard);
 
 private:
     std::optional<QByteArray> storedBytes(const QString& strFileName);  // nullopt: no row
@@ -123,4 +123,5 @@ private:
     ImageKey key(const QString& strFileName) const;
 
     DiagramViews& m_views;
+    Guard m_guard;
 };

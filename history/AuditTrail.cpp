@@ -1,5 +1,6 @@
 #include "history/AuditTrail.h"
 
+#include "components/Session.h"
 #include "db/Connection.h"
 #include "history/Revisions.h"
 #include "platform/AppError.h"
@@ -86,13 +87,13 @@ QVariantList AuditTrail::values(const components::audit::Entry& entry)
 
 const QString AuditTrail::Table = u"Station..tbAuditEvent"_s;
 
-void AuditTrail::install()
+void AuditTrail::install(components::Session& session)
 {
-    components::audit::setSink([](db::Connection& connection, const components::audit::Entry& entry) {
+    session.setAuditSink([](db::Connection& connection, const components::audit::Entry& entry) {
         if (available(connection))
             write(connection, entry);
     });
-    components::audit::setLoginNotice(&AuditTrail::notice);
+    session.setLoginNotice(&AuditTrail::notice);
 }
 
 void AuditTrail::write(db::Connection& connection, const components::audit::Entry& entry)

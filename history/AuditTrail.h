@@ -4,6 +4,9 @@
 
 #include <QVariantList>
 
+namespace components {
+class Session;
+}
 namespace db {
 class Connection;
 }
@@ -17,8 +20,8 @@ class AuditTrail final
 public:
     static const QString Table;
 
-    // Sets the components' audit sink and the log-in window's notice to these.
-    static void install();
+    // Sets the session's audit sink and the log-in window's notice to these.
+    static void install(components::Session& session);
 
     // Writes the event; throws AppError when it cannot. Inside a transaction a failure
     // is kept to this statement, so the transaction it joins goes on.

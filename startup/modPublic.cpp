@@ -1,8 +1,8 @@
 #include "startup/modPublic.h"
 
 #include "admission/frmAdmissionRecord.h"
-#include "components/ComponentRegistry.h"
 #include "components/SessionSettings.h"
+#include "components/widgets/BuiltInComponents.h"
 #include "db/Connection.h"
 #include "history/AuditTrail.h"
 #include "platform/AppError.h"
@@ -19,16 +19,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace startup {
 namespace {
 
-// The components live exactly as long as the admission window; on every way out of
-// Main they are released before the application object goes, never by static teardown.
-struct ReleaseOnExit
-{
-    ReleaseOnExit() = default;
-    ReleaseOnExit(const ReleaseOnExit&) = delete;
-    ReleaseOnExit& operator=(const ReleaseOnExit&) = delete;
-    ~ReleaseOnExit() { ReleaseComponents(); }
-};
-
 void bringWindowToFront()
 {
     QWidget* window = QApplication::activeModalWidget();
@@ -41,44 +31,55 @@ void bringWindowToFront()
     }
 }
 
-void createComponents()
+void createComponents(components::Session& session, const components::ComponentRegistry& registry)
 {
-    objCurrentUser = components::ComponentRegistry::create<components::ICurrentUser>(
-        QString::fromUtf16(components::CurrentUserProgId));
-    objPatientSearch = components::ComponentRegistry::create<components::IPatientSearch>(
-        QString::fromUtf16(components::PatientSearchProgId));
+    session.setCurrentUser(
+        registry.create<components::ICurrentUser>(QString::fromUtf16(components::CurrentUserProgId)));
+    session.setPatientSearch(
+        registry.create<components::IPatientSearch>(QString::fromUtf16(components::PatientSearchProgId)));
 }
 
-// Steps 2 to 9 of the start: false when the program ends without its window.
-bool startSession(const std::function<void()>& showAdmissionWindow)
+// The log-in: false when no one logged in, the user told why.
+bool logIn(components::ICurrentUser& user)
 {
-    createComponents();
-    // Log-ins and everything after them go to the audit trail, where the database has one.
-    history::AuditTrail::install();
-    objCurrentUser->setPasswordDeptCode(components::SessionSettings::departmentCode());
-    objCurrentUser->onPasswordAccepted([](const QString& employeeCode, const QString& password) {
+    user.setPasswordDeptCode(components::SessionSettings::departmentCode());
+    user.onPasswordAccepted([](const QString& employeeCode, const QString& password) {
         workstation::DraftKeyring::unlock(employeeCode, password);
     });
-    objCurrentUser->ShowMain();
-    if (!objCurrentUser->Connected()) {
-        if (objCurrentUser->startUpExplained())
-            return false;
+    user.ShowMain();
+    if (user.Connected())
+        return true;
+    if (!user.startUpExplained())
         platform::MsgBox::show(QString::fromUtf16(ConnectionFailedMessage), {}, platform::Icon::None,
                                platform::Buttons::Ok);
+    return false;
+}
+
+// Steps 2 to 9 of the start, for one nurse's session: false when the program ends
+// without its window. The session, and with it both components, ends with the window.
+bool runSession(const AdmissionWindow& showAdmissionWindow, const components::ComponentRegistry& registry)
+{
+    components::Session session;
+    session.makeCurrent();
+    createComponents(session, registry);
+    // Log-ins and everything after them go to the audit trail, where the database has one.
+    history::AuditTrail::install(session);
+    components::ICurrentUser& user = *session.currentUser();
+    if (!logIn(user))
         return false;
-    }
-    db::Connection& shared = objCurrentUser->sqlconnection();
+    db::Connection& shared = user.sqlconnection();
     shared.setCommandTimeout(CommandTimeoutSeconds);
     shared.setCursorLocation(ClientSideCursors);
-    if (!objPatientSearch->InitConnection(objCurrentUser->connectionstr(), QString()))
+    if (!session.patientSearch()->InitConnection(user.connectionstr(), QString()))
         return false;
-    showAdmissionWindow();
+    showAdmissionWindow(session);
     return true;
 }
 
 } // namespace
 
-int Main(const std::function<void()>& showAdmissionWindow, const QString& instanceKey)
+int Main(const AdmissionWindow& showAdmissionWindow, const QString& instanceKey,
+         const components::ComponentRegistry& registry)
 {
     platform::SystemDirs::keepNewFilesPrivate();
     platform::SingleInstance instance(instanceKey);
@@ -90,12 +91,11 @@ int Main(const std::function<void()>& showAdmissionWindow, const QString& instan
     QObject::connect(&instance, &platform::SingleInstance::activationRequested, &instance,
                      &bringWindowToFront);
 
-    const ReleaseOnExit release;
     try {
-        bool started = startSession(showAdmissionWindow);
+        bool started = runSession(showAdmissionWindow, registry);
         // Switch User closed the window: the next nurse logs in.
         while (started && workstation::Workstation::takeSwitchUserRequest())
-            started = startSession(showAdmissionWindow);
+            started = runSession(showAdmissionWindow, registry);
         workstation::DraftKeyring::forget();
         return started ? 0 : 1;
     } catch (const platform::AppError& error) {
@@ -109,11 +109,11 @@ int Main(const std::function<void()>& showAdmissionWindow, const QString& instan
 int Main()
 {
     return Main(
-        [] {
-            frmAdmissionRecord window;
+        [](components::Session& session) {
+            frmAdmissionRecord window(session);
             window.exec();
         },
-        platform::SingleInstance::defaultKey());
+        platform::SingleInstance::defaultKey(), components::builtInComponents());
 }
 
 } // namespace startup

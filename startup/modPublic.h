@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/ComponentRegistry.h"
 #include "components/Session.h"
 #include "platform/SystemDirs.h"
 #include "platform/TextHelpers.h"
@@ -8,7 +9,8 @@
 #include <functional>
 
 // The program's start and the state every window shares: the two component
-// references (components/Session.h), ReleaseComponents and the two text helpers.
+// references (read from the current components::Session), ReleaseComponents and the
+// two text helpers.
 namespace startup {
 
 using components::objCurrentUser;
@@ -30,8 +32,11 @@ inline constexpr auto ConnectionFailedMessage = u"Connection Failed";
 // closed (0), or at once when start-up cannot go on (1).
 int Main();
 
-// The same start with the admission window supplied by the caller, and the name under
-// which a single running instance is enforced (tests pass their own).
-int Main(const std::function<void()>& showAdmissionWindow, const QString& instanceKey);
+// The same start with the admission window supplied by the caller (shown over the
+// session it is handed), the name under which a single running instance is enforced and
+// the components to create (tests pass their own).
+using AdmissionWindow = std::function<void(components::Session& session)>;
+int Main(const AdmissionWindow& showAdmissionWindow, const QString& instanceKey,
+         const components::ComponentRegistry& registry);
 
 } // namespace startup

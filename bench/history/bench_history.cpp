@@ -5,6 +5,7 @@
 // with 200 revisions. SQLite: a fresh demo hospital; PostgreSQL: a fresh demo database
 // when AR_TEST_PG names a server (scripts/pg-server.sh start).
 #include "components/Audit.h"
+#include "components/Session.h"
 #include "history/AuditTrail.h"
 #include "history/RecordHistory.h"
 #include "history/widgets/frmRecordHistory.h"
@@ -153,7 +154,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     benchmark::Initialize(&argc, argv);
     QApplication app(argc, argv);
-    history::AuditTrail::install();
+    components::Session session;
+    session.makeCurrent();
+    history::AuditTrail::install(session);
     components::audit::setWorkstationName(u"WARD3-PC"_s);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -106,14 +106,15 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    components::objCurrentUser = std::make_unique<testsupport::FakeCurrentUser>(
-        testsupport::freshDatabase(db::Engine::SQLite, testsupport::Content::Demo));
+    components::Session session(std::make_unique<testsupport::FakeCurrentUser>(testsupport::freshDatabase(
+                                    db::Engine::SQLite, testsupport::Content::Demo)),
+                                nullptr);
+    session.makeCurrent();
     if (const QString folder = qEnvironmentVariable("AR_REPORTS_SAVE_TO"); !folder.isEmpty())
         saveSamples(folder);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     reports::objReport.reset();
-    components::ReleaseComponents();
     return 0;
 }

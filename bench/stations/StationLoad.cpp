@@ -1,6 +1,7 @@
 #include "bench/stations/StationLoad.h"
 
 #include "components/PatientSearch.h"
+#include "components/widgets/ComponentDialogs.h"
 #include "db/Connection.h"
 #include "diagram/DiagramStore.h"
 #include "history/RecordHistory.h"
@@ -54,7 +55,7 @@ public:
         m_session.open();
         auto own = std::make_unique<db::Connection>(options.profile);
         own->open();
-        m_search = std::make_unique<components::PatientSearch>(std::move(own));
+        m_search = std::make_unique<components::PatientSearch>(std::move(own), components::searchDialogs());
         m_search->setChooser([this](const QList<components::AdmissionChoice>& choices, const QString&) {
             for (int i = 0; i < choices.size(); ++i)
                 if (choices.at(i).idNum == m_wanted)

@@ -5,6 +5,7 @@
 #include "bench/stations/LoadIntegrity.h"
 #include "bench/stations/LoadSummary.h"
 #include "bench/stations/StationLoad.h"
+#include "components/Session.h"
 #include "db/Connection.h"
 #include "history/AuditTrail.h"
 #include "platform/AppError.h"
@@ -190,9 +191,11 @@ int main(int argc, char** argv)
         parser.showHelp(2);
     }
     options.history = parser.isSet(historyOpt);
+    components::Session session; // the audit trail's, when the history is on
+    session.makeCurrent();
     if (options.history) {
         connectionArgs << u"--history"_s;
-        history::AuditTrail::install();
+        history::AuditTrail::install(session);
     }
     try {
         options.profile.loadPassword();

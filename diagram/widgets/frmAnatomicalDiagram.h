@@ -66,6 +66,9 @@ public:
     diagram::DrawingView& Picture1() const { return *m_picture1; }
     diagram::DrawingView& Picture2() const { return *m_picture2; }
 
+    // Checks that this window's stores and deletes go through (see DiagramStore::Guard).
+    void setStoreGuard(DiagramStore::Guard guard) { m_store.setGuard(std::move(guard)); }
+
     // The colour that strColor names, and back: decimal RGB with red in the lowest byte.
     static QColor colorFromText(const QString& rgbText);
     static QString colorText(const QColor& color);

@@ -1,4 +1,3 @@
-#include "components/BuiltInComponents.h"
 #include "resources/ResourcesInit.h"
 #include "startup/CommandLine.h"
 #include "startup/modPublic.h"
@@ -15,6 +14,5 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(u"admission-record"_s);
     QApplication::setApplicationVersion(QStringLiteral(AR_VERSION));
     resources::init();
-    components::registerBuiltInComponents();
     return startup::Main();
 }

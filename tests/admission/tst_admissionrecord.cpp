@@ -18,7 +18,7 @@
 #include "platform/widgets/MsgBox.h"
 #include "record/NurseRecord.h"
 #include "reports/ReportAccess.h"
-#include "tests/support/FakeCurrentUser.h"
+#include "tests/support/AdmissionWard.h"
 #include "tests/support/PdfWords.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/TestDatabase.h"
@@ -60,60 +60,22 @@ namespace {
 const QString WithProfile = u"2612005"_s;    // two takings of vital signs
 const QString WithoutProfile = u"2612002"_s; // no nurse profile, no vital signs
 
-// The window over a fresh database, with the real patient search on a connection of
-// its own and a second connection that reads only what has been committed.
-class Ward final
+// The window over a logged-in nurse's session, with the real patient search on a
+// connection of its own, the audit trail on and a reader that sees only what has been
+// committed.
+class Ward final : public testsupport::AdmissionWard
 {
 public:
-    // The program runs as the hospital's runtime role; the test reads and arranges as the
-    // tables' owner.
-    explicit Ward(db::Engine engine)
-        : Ward(testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime))
-    {}
-    explicit Ward(std::unique_ptr<db::Connection> fresh)
-        : Ward(std::move(fresh), testsupport::lastProfile(), testsupport::ownerConnection())
-    {}
-    // A ward over a database that is already there.
-    Ward(std::unique_ptr<db::Connection> connection, const db::Profile& profile,
-         std::unique_ptr<db::Connection> owner = {})
+    template <class... Args> explicit Ward(Args&&... args) : AdmissionWard(std::forward<Args>(args)...)
     {
-        auto searchConnection = std::make_unique<db::Connection>(profile);
-        searchConnection->open();
-        search = searchConnection.get();
-        reader = owner ? std::move(owner) : std::make_unique<db::Connection>(profile);
-        if (!reader->isOpen())
-            reader->open();
-        components::objCurrentUser = std::make_unique<testsupport::FakeCurrentUser>(std::move(connection));
-        components::objPatientSearch =
-            std::make_unique<components::PatientSearch>(std::move(searchConnection));
-        form = std::make_unique<frmAdmissionRecord>();
-        form->show();
-        QApplication::setActiveWindow(form.get());
-        if (!QTest::qWaitForWindowActive(form.get()))
-            qWarning("the window did not become active; focus checks may fail");
+        open();
     }
-    ~Ward()
-    {
-        form.reset();
-        components::ReleaseComponents();
-    }
-    Ward(const Ward&) = delete;
-    Ward& operator=(const Ward&) = delete;
-
-    db::Connection& shared() { return components::objCurrentUser->sqlconnection(); }
 
     // Ends a connection's server process from the reader's, and waits until it is gone.
     void terminate(db::Connection& victim)
     {
         const QVariant pid = victim.query(u"SELECT pg_backend_pid() AS pid"_s).value(0, u"pid");
         reader->query(u"SELECT pg_terminate_backend(CAST(? AS integer), 5000)"_s, {pid});
-    }
-
-    void lookUp(const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        form->txtID->setFocus();
-        QTest::keyClicks(form->txtID, text);
-        QTest::keyClick(form->txtID, Qt::Key_Return, modifiers);
     }
 
     db::RecordSet profile(const QString& idNum)
@@ -132,8 +94,6 @@ public:
             ->query(u"SELECT CourseWard FROM Patient_Data..tbPatientHistory WHERE IDNum = ?"_s, {idNum})
             .text(0, u"CourseWard");
     }
-
-    void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     // Everything the nurse can see or change, by control name.
     QMap<QString, QString> snapshot() const
@@ -171,10 +131,6 @@ public:
         form->txtO2Sat->setText(u"96"_s);
         form->chkWithPrint->setChecked(false);
     }
-
-    std::unique_ptr<frmAdmissionRecord> form;
-    std::unique_ptr<db::Connection> reader;
-    db::Connection* search = nullptr; // the patient search's own connection
 };
 
 // Closes each modal window that opens while it runs, noting it with `describe`.
@@ -443,6 +399,8 @@ private slots:
     void failedLookupLeavesTheWindow();
     void loadReadsEachTableOnce_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
     void loadReadsEachTableOnce();
+    void auditTrailHasTheLoadAndTheSave_data();
+    void auditTrailHasTheLoadAndTheSave();
     void admittingTextsShowTheNursesSave_data()
     {
         testsupport::addEngineColumn(), testsupport::addEngineRows();
@@ -1547,13 +1505,13 @@ void TestAdmissionRecord::loadReadsEachTableOnce()
     ward.search->setStatementHook({});
     ward.shared().setStatementHook({});
     QVERIFY(ward.form->txtID->isReadOnly());
-    // The record history adds its own: the latest revision's number and, where the audit
-    // trail is installed, the "record opened" row (and, once per connection, whether its
-    // tables are there).
+    // The record history adds its own: the latest revision's number and the audit trail's
+    // "record opened" row (committed without waiting for SQLite's disk; and, once per
+    // connection, whether its tables are there).
     const QStringList history = statements.filter(QRegularExpression(
-        u"tbNurseProfileRevision|tbAuditEvent|pragma_table_list|information_schema\\.tables"_s));
+        u"tbNurseProfileRevision|tbAuditEvent|pragma_table_list|information_schema\\.tables|synchronous"_s));
     QCOMPARE(history.filter(u"tbNurseProfileRevision"_s).size(), 1);
-    QVERIFY(history.filter(u"tbAuditEvent"_s).size() <= 1); // none here: no audit sink is installed
+    QCOMPARE(history.filter(u"INSERT INTO Station.tbAuditEvent"_s).size(), 1);
     for (const QString& own : history)
         statements.removeOne(own);
     QVERIFY2(statements.size() <= 5, qPrintable(statements.join(u'\n')));
@@ -1565,6 +1523,48 @@ void TestAdmissionRecord::loadReadsEachTableOnce()
     };
     QCOMPARE(reading(u"tbNurseProfile"_s), 1);
     QCOMPARE(reading(u"tbNurseVitalSigns"_s), 1);
+}
+
+// As the program runs, with the audit trail on: what the nurse did to the record is in its
+// trail, in order, under her code and this workstation.
+void TestAdmissionRecord::auditTrailHasTheLoadAndTheSave_data()
+{
+    QTest::addColumn<db::Engine>("engine");
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QStringList>("events");
+    addRows("look-up", false, QStringList{u"record opened"_s});
+    addRows("look-up and save", true, QStringList{u"record opened"_s, u"record saved"_s});
+}
+
+void TestAdmissionRecord::auditTrailHasTheLoadAndTheSave()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(bool, save);
+    QFETCH(QStringList, events);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine);
+    const QVariant before =
+        ward.reader->query(u"SELECT COALESCE(MAX(EventID), 0) AS last FROM Station..tbAuditEvent"_s)
+            .value(0, u"last");
+
+    ward.lookUp(WithProfile);
+    if (save) {
+        ward.fillRecord();
+        ward.click(ward.form->cmdOption[0]);
+        QVERIFY(!ward.form->isLoaded()); // saved
+    }
+
+    const db::RecordSet trail =
+        ward.reader->query(u"SELECT Event, EmployeeCode, Workstation FROM Station..tbAuditEvent "
+                           u"WHERE IDNum = ? AND EventID > ? ORDER BY EventID"_s,
+                           {WithProfile, before.toLongLong()});
+    QStringList recorded;
+    for (int row = 0; row < trail.recordCount(); ++row) {
+        recorded << trail.text(row, u"Event");
+        QCOMPARE(trail.text(row, u"EmployeeCode"), u"N1001"_s);
+        QCOMPARE(trail.text(row, u"Workstation"), components::audit::workstationName());
+    }
+    QCOMPARE(recorded, events);
 }
 
 namespace {

@@ -1,8 +1,9 @@
 #include "components/Authenticator.h"
 #include "components/CurrentUser.h"
-#include "components/LoginDialog.h"
 #include "components/ProfileFile.h"
 #include "components/SessionSettings.h"
+#include "components/widgets/ComponentDialogs.h"
+#include "components/widgets/LoginDialog.h"
 #include "db/Connection.h"
 #include "history/AuditTrail.h"
 #include "hospital/DemoData.h"
@@ -11,6 +12,7 @@
 #include "platform/PasswordHash.h"
 #include "platform/widgets/MsgBox.h"
 #include "tests/components/ModalDriver.h"
+#include "tests/support/NurseSession.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QLabel>
@@ -107,6 +109,7 @@ private slots:
     void unknownNameIsKeptOnlyAsItsKey();
 
     void connectedOnlyAfterTheRightPassword();
+    void asksOnlyThroughWhatItIsGiven();
     void givingUpLeavesItUnconnected_data();
     void givingUpLeavesItUnconnected();
     void passwordFileOpenToOthersIsRefused();
@@ -349,9 +352,11 @@ void TestCurrentUser::unknownNameIsKeptOnlyAsItsKey()
 {
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
-    history::AuditTrail::install();
+    components::Session session;
+    testsupport::auditOn(session);
     components::CurrentUser user(
-        testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime));
+        testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime),
+        components::logInDialogs());
     user.setPasswordDeptCode(station());
     const QString typed = u"ward-demo-1"_s;
     testsupport::whenModalOpens(this, [&](QWidget* dialog) {
@@ -384,7 +389,7 @@ void TestCurrentUser::unknownNameIsKeptOnlyAsItsKey()
 // log-in starts, before the window takes a name.
 void TestCurrentUser::decoyIsMadeBeforeTheLogInWindow()
 {
-    components::CurrentUser user(testsupport::freshDatabase(db::Engine::SQLite));
+    components::CurrentUser user(testsupport::freshDatabase(db::Engine::SQLite), components::logInDialogs());
     bool madeBefore = false;
     testsupport::whenModalOpens(this, [&](QWidget* dialog) {
         madeBefore = Authenticator::prepared();
@@ -397,7 +402,7 @@ void TestCurrentUser::decoyIsMadeBeforeTheLogInWindow()
 
 void TestCurrentUser::connectedOnlyAfterTheRightPassword()
 {
-    components::CurrentUser user(testsupport::freshDatabase(db::Engine::SQLite));
+    components::CurrentUser user(testsupport::freshDatabase(db::Engine::SQLite), components::logInDialogs());
     user.setPasswordDeptCode(station());
     const hospital::DemoLogin nurse = demoLogin(u"mreyes"_s);
     bool closedOnWrong = true;
@@ -422,6 +427,33 @@ void TestCurrentUser::connectedOnlyAfterTheRightPassword()
     QCOMPARE(shown.first().text, u"The user name or password is not correct."_s);
 }
 
+// The component opens no window itself: the log-in and its refusals reach whoever it was
+// given (the program's windows, or here a recording), so its logic links without the widgets.
+void TestCurrentUser::asksOnlyThroughWhatItIsGiven()
+{
+    const hospital::DemoLogin nurse = demoLogin(u"mreyes"_s);
+    QStringList seen;
+    components::CurrentUser::Asking asking;
+    asking.logIn = [&](const components::CurrentUser::Attempt& attempt, const QString& where,
+                       const QString&) {
+        seen << u"log-in window: "_s + where;
+        if (!attempt(nurse.userName, u"not-it"_s))
+            attempt(nurse.userName, nurse.password);
+    };
+    asking.refuseAttempt = [&seen](const QString& text) { seen << u"refused: "_s + text; };
+    components::CurrentUser user(testsupport::freshDatabase(db::Engine::SQLite), std::move(asking));
+    user.setPasswordDeptCode(station());
+
+    user.ShowMain();
+
+    QVERIFY(user.Connected());
+    QCOMPARE(user.EmployeeCode(), nurse.employeeCode);
+    QCOMPARE(seen, (QStringList{u"log-in window: "_s +
+                                    components::CurrentUser::describe(user.sqlconnection().profile()),
+                                u"refused: The user name or password is not correct."_s}));
+    QVERIFY(platform::MsgBox::takeShown().isEmpty());
+}
+
 void TestCurrentUser::givingUpLeavesItUnconnected_data()
 {
     QTest::addColumn<QString>("how");
@@ -434,7 +466,7 @@ void TestCurrentUser::givingUpLeavesItUnconnected_data()
 void TestCurrentUser::givingUpLeavesItUnconnected()
 {
     QFETCH(QString, how);
-    components::CurrentUser user(testsupport::freshDatabase(db::Engine::SQLite));
+    components::CurrentUser user(testsupport::freshDatabase(db::Engine::SQLite), components::logInDialogs());
     user.setPasswordDeptCode(station());
     const hospital::DemoLogin nurse = demoLogin(u"mreyes"_s);
     const hospital::DemoLogin pharmacist = demoLogin(u"lgarcia"_s);
@@ -471,7 +503,7 @@ void TestCurrentUser::passwordFileOpenToOthersIsRefused()
                   "\npassword-file=" + passwordFile.toUtf8() + "\n",
               ownerReadWrite);
 
-    components::CurrentUser user(profileFile);
+    components::CurrentUser user(profileFile, components::logInDialogs());
     bool windowOpened = false;
     testsupport::whenModalOpens(this, [&windowOpened](QWidget*) { windowOpened = true; });
     user.ShowMain();
@@ -502,7 +534,7 @@ void TestCurrentUser::passwordStaysOutOfTheTextForms()
                   "\npassword-file=" + passwordFile.toUtf8() + "\n",
               ownerReadWrite);
 
-    components::CurrentUser user(profileFile);
+    components::CurrentUser user(profileFile, components::logInDialogs());
     user.setPasswordDeptCode(station());
     const hospital::DemoLogin nurse = demoLogin(u"mreyes"_s);
     QString shownDatabase;

@@ -1,7 +1,8 @@
-#include "components/BuiltInComponents.h"
-#include "components/ComponentRegistry.h"
 #include "components/CurrentAdmission.h"
 #include "components/PatientSearch.h"
+#include "components/widgets/BuiltInComponents.h"
+#include "components/widgets/ComponentDialogs.h"
+#include "components/widgets/PatientChoiceDialog.h"
 #include "db/Connection.h"
 #include "hospital/Generator.h"
 #include "platform/AppError.h"
@@ -135,6 +136,7 @@ private slots:
     void choiceWindowEscapeGivesUp();
     void initConnectionFromTheConnectionString();
     void registryCreatesThePatientSearch();
+    void asksOnlyThroughWhatItIsGiven();
 
 private:
     static void engines()
@@ -214,7 +216,7 @@ void TestPatientSearch::admissionCarriesEveryField()
     auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
     const Fixture f;
     f.insert(*testsupport::ownerConnection());
-    PatientSearch search(std::move(c));
+    PatientSearch search(std::move(c), components::searchDialogs());
 
     QVERIFY(search.ValidateAdmission(u"  "_s + f.currentId + u" "_s));
     search.Admission().Refresh();
@@ -245,7 +247,7 @@ void TestPatientSearch::lastNameSelectsTheOneCurrentAdmission()
     auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
     const Fixture f;
     f.insert(*testsupport::ownerConnection());
-    PatientSearch search(std::move(c));
+    PatientSearch search(std::move(c), components::searchDialogs());
     Chooser chooser;
     search.setChooser(chooser.function());
 
@@ -267,7 +269,7 @@ void TestPatientSearch::severalMatchesOfferAChoice()
     auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
     const QStringList santos = admittedWithLastName(*c, u"Santos"_s);
     QVERIFY2(santos.size() >= 2, "the demo data should admit two patients named Santos");
-    PatientSearch search(std::move(c));
+    PatientSearch search(std::move(c), components::searchDialogs());
     Chooser chooser;
     search.setChooser(chooser.function());
 
@@ -299,7 +301,7 @@ void TestPatientSearch::emptyTextOffersEveryAdmittedPatient()
     f.insert(*testsupport::ownerConnection());
     const db::RecordSet admitted =
         c->query(u"SELECT IDNum FROM Patient_Data..tbpatient WHERE DischargeDate IS NULL"_s);
-    PatientSearch search(std::move(c));
+    PatientSearch search(std::move(c), components::searchDialogs());
     Chooser chooser;
     chooser.answer = 0;
     search.setChooser(chooser.function());
@@ -348,7 +350,7 @@ void TestPatientSearch::noMatchSaysSoAndKeepsTheCurrent()
         u"INSERT INTO Patient_Data..tbmaster (HospNum, LastName) VALUES ('H-778', 'Villareal-Ong-Discharged')"_s);
     owner->execute(u"INSERT INTO Patient_Data..tbpatient (IDNum, HospNum, AdmDate, DischargeDate) "
                    u"VALUES ('2680002', 'H-778', '2025-02-01', '2025-02-03')"_s);
-    PatientSearch search(std::move(c));
+    PatientSearch search(std::move(c), components::searchDialogs());
     Chooser chooser;
     search.setChooser(chooser.function());
     QVERIFY(search.ValidateAdmission(f.currentId));
@@ -385,7 +387,7 @@ void TestPatientSearch::failedReadKeepsTheWholeCurrent()
     const Fixture f;
     f.insert(*testsupport::ownerConnection());
     db::Connection* connection = c.get();
-    PatientSearch search(std::move(c));
+    PatientSearch search(std::move(c), components::searchDialogs());
     QVERIFY(search.ValidateAdmission(f.currentId));
     const components::IAdmission& a = search.Admission();
     const auto state = [&a] {
@@ -424,7 +426,7 @@ void TestPatientSearch::generatedAdmissionFoundByItsNumber()
     AR_REQUIRE_ENGINE(engine);
     auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
     hospital::Generator::generate(*testsupport::ownerConnection(), 20);
-    PatientSearch search(std::move(c));
+    PatientSearch search(std::move(c), components::searchDialogs());
     using hospital::Generator;
     for (const QString& id : {u"2612001"_s, Generator::admissionNumber(7)}) {
         QVERIFY2(search.ValidateAdmission(id), qPrintable(id));
@@ -491,14 +493,14 @@ void TestPatientSearch::initConnectionFromTheConnectionString()
     testsupport::freshDatabase(db::Engine::SQLite);
     const QString connectionString = testsupport::lastProfile().connectionString();
 
-    PatientSearch search;
+    PatientSearch search(components::searchDialogs());
     QVERIFY(!search.isConnected());
     QVERIFY(search.InitConnection(connectionString, QString()));
     QVERIFY(search.isConnected());
     QVERIFY(search.ValidateAdmission(u"2612001"_s));
     QCOMPARE(search.Admission().IDNumber(), u"2612001"_s);
 
-    PatientSearch nowhere;
+    PatientSearch nowhere(components::searchDialogs());
     QVERIFY(!nowhere.InitConnection(u"sqlite:/nonexistent/admission-record"_s, QString()));
     QVERIFY(!nowhere.isConnected());
     QVERIFY(!nowhere.InitConnection(u"carrier-pigeon:coop"_s, QString()));
@@ -506,10 +508,33 @@ void TestPatientSearch::initConnectionFromTheConnectionString()
 
 void TestPatientSearch::registryCreatesThePatientSearch()
 {
-    components::registerBuiltInComponents();
-    auto created = components::ComponentRegistry::create<components::IPatientSearch>(
+    auto created = components::builtInComponents().create<components::IPatientSearch>(
         QString::fromUtf16(components::PatientSearchProgId));
     QVERIFY(dynamic_cast<PatientSearch*>(created.get()));
+}
+
+// The component shows nothing itself: its choice and its message reach whoever it was given
+// (the program's windows, or here a recording), so its logic links without the widgets.
+void TestPatientSearch::asksOnlyThroughWhatItIsGiven()
+{
+    QStringList told;
+    QStringList prompts;
+    PatientSearch search(
+        testsupport::freshDatabase(db::Engine::SQLite),
+        {.choose =
+             [&prompts](const QList<components::AdmissionChoice>& choices, const QString& prompt) {
+                 prompts << prompt;
+                 return choices.isEmpty() ? -1 : 0;
+             },
+         .tell = [&told](const QString& text) { told << text; }});
+
+    QVERIFY(!search.ValidateAdmission(u"Nobody"_s));
+    QVERIFY(search.ValidateAdmission(QString()));
+
+    QCOMPARE(told, QStringList{u"No admitted patient matches \"Nobody\"."_s});
+    QCOMPARE(prompts, QStringList{u"Admitted patients:"_s});
+    QVERIFY(!search.Admission().IDNumber().isEmpty());
+    QVERIFY(platform::MsgBox::takeShown().isEmpty());
 }
 
 QTEST_MAIN(TestPatientSearch)

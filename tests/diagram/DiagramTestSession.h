@@ -5,6 +5,7 @@
 #include "platform/AppError.h"
 #include "platform/widgets/MsgBox.h"
 #include "tests/support/FakeCurrentUser.h"
+#include "tests/support/NurseSession.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QPainter>
@@ -82,20 +83,21 @@ public:
     // Over an open connection to a hospital of its own (benchmarks).
     explicit DiagramTestSession(std::unique_ptr<db::Connection> connection)
     {
-        components::objCurrentUser = std::make_unique<testsupport::FakeCurrentUser>(std::move(connection));
+        m_session = testsupport::currentSession(
+            std::make_unique<testsupport::FakeCurrentUser>(std::move(connection)));
         platform::MsgBox::reset();
         platform::MsgBox::setScripted(true);
     }
     ~DiagramTestSession()
     {
         connection().setStatementHook({});
-        components::objCurrentUser.reset();
         platform::MsgBox::reset();
     }
     DiagramTestSession(const DiagramTestSession&) = delete;
     DiagramTestSession& operator=(const DiagramTestSession&) = delete;
 
     db::Connection& connection() { return components::objCurrentUser->sqlconnection(); }
+    components::Session& session() { return *m_session; }
 
     QString hospNum(const QString& idNum)
     {
@@ -138,4 +140,7 @@ public:
                 throw platform::AppError(QStringLiteral("Injected: the server went away"), 10054);
         });
     }
+
+private:
+    std::unique_ptr<components::Session> m_session;
 };

@@ -6,6 +6,7 @@
 #include "platform/widgets/MsgBox.h"
 #include "resources/ResourcesInit.h"
 #include "tests/support/FakeCurrentUser.h"
+#include "tests/support/NurseSession.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QFontInfo>
@@ -326,9 +327,8 @@ void TestAnatomicalDiagram::toolsStayInViewWhileTheDrawingScrolls()
 
 void TestAnatomicalDiagram::unreadableViewsAreToldOnceOverTheWindow()
 {
-    components::objCurrentUser =
-        std::make_unique<testsupport::FakeCurrentUser>(testsupport::freshDatabase(db::Engine::SQLite));
-    const auto release = qScopeGuard([] { components::objCurrentUser.reset(); });
+    const auto session = testsupport::currentSession(
+        std::make_unique<testsupport::FakeCurrentUser>(testsupport::freshDatabase(db::Engine::SQLite)));
     const QString idNum = u"2612002"_s;
     for (const QString& view : {u"ER_frontback"_s, u"ER_side"_s})
         components::objCurrentUser->sqlconnection().execute(
@@ -761,9 +761,8 @@ void TestAnatomicalDiagram::clearRestoresTheVisibleViewOnly()
 
 void TestAnatomicalDiagram::savedDrawingIsShownAtTheNextOpening()
 {
-    components::objCurrentUser =
-        std::make_unique<testsupport::FakeCurrentUser>(testsupport::freshDatabase(db::Engine::SQLite));
-    const auto release = qScopeGuard([] { components::objCurrentUser.reset(); });
+    const auto session = testsupport::currentSession(
+        std::make_unique<testsupport::FakeCurrentUser>(testsupport::freshDatabase(db::Engine::SQLite)));
     const QString idNum = u"2612002"_s;
     QImage drawn;
     QImage blankSide;
@@ -832,9 +831,8 @@ void TestAnatomicalDiagram::exitAsksOnlyAboutUnsavedDrawing()
 
 void TestAnatomicalDiagram::textBeingTypedIsSavedWithTheDrawing()
 {
-    components::objCurrentUser =
-        std::make_unique<testsupport::FakeCurrentUser>(testsupport::freshDatabase(db::Engine::SQLite));
-    const auto release = qScopeGuard([] { components::objCurrentUser.reset(); });
+    const auto session = testsupport::currentSession(
+        std::make_unique<testsupport::FakeCurrentUser>(testsupport::freshDatabase(db::Engine::SQLite)));
     const QString idNum = u"2612006"_s;
     auto w = openWindow(idNum);
     DrawingView& view = w->Picture1();

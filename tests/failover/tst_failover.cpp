@@ -1,10 +1,12 @@
 #include "admission/frmAdmissionRecord.h"
 #include "components/PatientSearch.h"
 #include "components/Session.h"
+#include "components/widgets/ComponentDialogs.h"
 #include "hospital/DemoData.h"
 #include "hospital/Schema.h"
 #include "platform/widgets/MsgBox.h"
 #include "tests/support/FakeCurrentUser.h"
+#include "tests/support/NurseSession.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -73,6 +75,7 @@ private:
 
     QString m_dir;
     QString m_pair;
+    std::unique_ptr<components::Session> m_session;
     std::unique_ptr<frmAdmissionRecord> m_form;
 };
 
@@ -131,9 +134,10 @@ void TestFailover::openWindow()
     shared->open();
     auto search = std::make_unique<db::Connection>(pairProfile());
     search->open();
-    components::objCurrentUser = std::make_unique<testsupport::FakeCurrentUser>(std::move(shared));
-    components::objPatientSearch = std::make_unique<components::PatientSearch>(std::move(search));
-    m_form = std::make_unique<frmAdmissionRecord>();
+    m_session = testsupport::currentSession(
+        std::make_unique<testsupport::FakeCurrentUser>(std::move(shared)),
+        std::make_unique<components::PatientSearch>(std::move(search), components::searchDialogs()));
+    m_form = std::make_unique<frmAdmissionRecord>(*m_session);
     m_form->show();
 }
 

@@ -4,6 +4,7 @@
 // save at the same time), and prints "written N asked M" at the end.
 //   historysaver CONNECTION-STRING EMPLOYEE WORKSTATION ADMISSION SAVES GO
 #include "components/Audit.h"
+#include "components/Session.h"
 #include "db/Connection.h"
 #include "history/AuditTrail.h"
 #include "history/RecordHistory.h"
@@ -31,7 +32,9 @@ int main(int argc, char** argv)
     const QString employee = a[2];
     const QString idNum = a[4];
     components::audit::setWorkstationName(a[3]);
-    history::AuditTrail::install();
+    components::Session session;
+    session.makeCurrent();
+    history::AuditTrail::install(session);
     int asked = 0;
     history::RecordHistory history(nullptr);
     history.setAsk([&asked](const history::Revision&, const history::Fields&) {

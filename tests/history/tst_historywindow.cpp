@@ -14,7 +14,7 @@
 #include "platform/widgets/MsgBox.h"
 #include "reports/ReportAccess.h"
 #include "tests/reports/ReportTestSupport.h"
-#include "tests/support/FakeCurrentUser.h"
+#include "tests/support/AdmissionWard.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>
@@ -41,46 +41,18 @@ const QString Admission = u"2612005"_s; // a demo admission with a nurse profile
 
 // The admission window of station A over a fresh database, and a second station B
 // (its own connection and nurse) saving the same admission behind A's back.
-class Ward final
+class Ward final : public testsupport::AdmissionWard
 {
 public:
-    explicit Ward(db::Engine engine, bool withHistory = true)
+    explicit Ward(db::Engine engine, bool withHistory = true) : AdmissionWard(hospital(engine, withHistory))
     {
-        // The program runs as the hospital's runtime role; the tables' owner arranges.
-        auto shared =
-            testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
-        if (!withHistory) {
-            const auto owner = testsupport::ownerConnection();
-            owner->execute(u"DROP TABLE Station..tbAuditEvent"_s);
-            owner->execute(u"DROP TABLE Station..tbNurseProfileRevision"_s);
-        }
-        const db::Profile profile = testsupport::lastProfile();
-        auto search = std::make_unique<db::Connection>(profile);
-        search->open();
         other = std::make_unique<db::Connection>(profile);
         other->open();
-        components::objCurrentUser = std::make_unique<testsupport::FakeCurrentUser>(std::move(shared));
-        components::objPatientSearch = std::make_unique<components::PatientSearch>(std::move(search));
-        form = std::make_unique<frmAdmissionRecord>();
+        open();
         form->chkWithPrint->setChecked(false);
-        form->show();
-        QApplication::setActiveWindow(form.get());
-        (void)QTest::qWaitForWindowActive(form.get());
     }
-    ~Ward()
-    {
-        form.reset();
-        components::ReleaseComponents();
-    }
-    Ward(const Ward&) = delete;
-    Ward& operator=(const Ward&) = delete;
 
-    void lookUp()
-    {
-        form->txtID->setFocus();
-        QTest::keyClicks(form->txtID, Admission);
-        QTest::keyClick(form->txtID, Qt::Key_Return);
-    }
+    void lookUp() { AdmissionWard::lookUp(Admission); }
 
     // Station B's nurse saves the record with a brief history of her own.
     void otherStationSaves(const QString& briefHistory)
@@ -107,7 +79,21 @@ public:
     }
 
     std::unique_ptr<db::Connection> other;
-    std::unique_ptr<frmAdmissionRecord> form;
+
+private:
+    // A fresh demo hospital for the program's runtime role; the owner drops the history's
+    // tables where they are not to be.
+    static std::unique_ptr<db::Connection> hospital(db::Engine engine, bool withHistory)
+    {
+        auto fresh =
+            testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
+        if (!withHistory) {
+            const auto owner = testsupport::ownerConnection();
+            owner->execute(u"DROP TABLE Station..tbAuditEvent"_s);
+            owner->execute(u"DROP TABLE Station..tbNurseProfileRevision"_s);
+        }
+        return fresh;
+    }
 };
 
 // The fields the window marks in the revision shown, as "label=value shown".
@@ -139,7 +125,6 @@ private slots:
     {
         MsgBox::setScripted(true);
         qputenv("XDG_STATE_HOME", m_state.path().toUtf8());
-        history::AuditTrail::install();
         components::audit::setWorkstationName(u"WARD3-PC"_s);
     }
     void init() { MsgBox::reset(); }

@@ -3,6 +3,7 @@
 
 #include "components/Audit.h"
 #include "components/CurrentUser.h"
+#include "components/widgets/ComponentDialogs.h"
 #include "db/Connection.h"
 #include "history/AuditTrail.h"
 #include "history/EditConflict.h"
@@ -13,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/FailureLog.h"
 #include "platform/widgets/MsgBox.h"
+#include "tests/support/NurseSession.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>
@@ -112,7 +114,7 @@ private slots:
     void initTestCase()
     {
         qputenv("XDG_STATE_HOME", m_state.path().toUtf8()); // the failure log goes here
-        history::AuditTrail::install();
+        testsupport::auditOn(m_session);
         platform::MsgBox::setScripted(true);
         platform::Clock::setFixed(QDateTime(QDate(2026, 12, 1), QTime(14, 2), Qt::UTC));
     }
@@ -146,6 +148,7 @@ private slots:
 
 private:
     QTemporaryDir m_state;
+    components::Session m_session; // no one logged in; the audit trail on
 };
 
 void TestRecordHistory::secondSaveIsAsked()
@@ -400,7 +403,7 @@ void TestRecordHistory::logInsAreAudited()
     {
         auto own = std::make_unique<db::Connection>(testsupport::lastProfile());
         own->open();
-        components::CurrentUser user(std::move(own));
+        components::CurrentUser user(std::move(own), components::logInDialogs());
         user.setPasswordDeptCode(u"14"_s);
         QVERIFY(!user.tryLogIn(u"mreyes"_s, u"not-her-password"_s));
         QVERIFY(!user.tryLogIn(u"nobody"_s, u"secret-typed"_s));

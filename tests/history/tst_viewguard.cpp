@@ -7,6 +7,7 @@
 #include "diagram/widgets/DiagramSaving.h"
 #include "history/AuditTrail.h"
 #include "tests/diagram/DiagramTestSession.h"
+#include "tests/support/NurseSession.h"
 
 using namespace Qt::Literals::StringLiterals;
 using platform::MsgBox;
@@ -16,11 +17,7 @@ class TestViewGuard final : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        qputenv("XDG_STATE_HOME", m_state.path().toUtf8());
-        history::AuditTrail::install();
-    }
+    void initTestCase() { qputenv("XDG_STATE_HOME", m_state.path().toUtf8()); }
     void viewStoredElsewhereIsAsked_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
     void viewStoredElsewhereIsAsked();
 
@@ -33,14 +30,16 @@ void TestViewGuard::viewStoredElsewhereIsAsked()
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
     DiagramTestSession session(engine);
+    testsupport::auditOn(session.session());
     const QString idNum = session.admissionWithVitalSigns();
     const QString file = DiagramStore::fileName(DiagramView::FrontBack);
     db::Connection other(testsupport::lastProfile());
     other.open();
 
-    const admission::GuardedViews guarded; // as the admission window wires the diagram
+    admission::GuardedViews guarded; // as the admission window wires the diagram
     FakeDiagramViews views(idNum, session.hospNum(idNum));
     DiagramStore store(views);
+    store.setGuard(guarded.guard());
     DiagramSaving saving(views, store);
     components::audit::setWorkstationName(u"WARD3-PC"_s);
     saving.LoadOnePictureFromDBOnly(DiagramView::FrontBack, file); // whatever is stored now

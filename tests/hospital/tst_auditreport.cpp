@@ -5,6 +5,7 @@
 #include "history/AuditTrail.h"
 #include "hospital/AuditReport.h"
 #include "platform/Clock.h"
+#include "tests/support/NurseSession.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TestDatabase.h"
 
@@ -70,7 +71,7 @@ private slots:
     void initTestCase()
     {
         qputenv("XDG_STATE_HOME", m_state.path().toUtf8());
-        history::AuditTrail::install();
+        testsupport::auditOn(m_session);
     }
     void admissionAndEmployeeTrails_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
     void admissionAndEmployeeTrails();
@@ -92,6 +93,7 @@ private slots:
 
 private:
     QTemporaryDir m_state;
+    components::Session m_session; // no one logged in; the audit trail on
 };
 
 void TestAuditReport::admissionAndEmployeeTrails()

@@ -3,6 +3,7 @@
 #include "bench/stations/LoadIntegrity.h"
 #include "bench/stations/StationLoad.h"
 #include "components/CurrentUser.h"
+#include "components/widgets/ComponentDialogs.h"
 #include "db/Connection.h"
 #include "hospital/Generator.h"
 #include "platform/AppError.h"
@@ -243,7 +244,7 @@ void TestFaults::unusableFilesAtLogIn()
 
     db::Profile profile;
     profile.sqliteDir = data;
-    components::CurrentUser user(std::make_unique<db::Connection>(profile));
+    components::CurrentUser user(std::make_unique<db::Connection>(profile), components::logInDialogs());
     user.ShowMain();
 
     const QList<platform::ShownMessage> shown = platform::MsgBox::takeShown();

@@ -57,10 +57,12 @@ private:
     QTemporaryDir m_work;
     QString m_deb;
     QString m_root;
+    components::Session m_session; // the test's own; its cases give it the components they need
 };
 
 void TestPackage::initTestCase()
 {
+    m_session.makeCurrent();
     QVERIFY(m_work.isValid());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"AR_PACKAGE_PREBUILT"_s, u"1"_s);
@@ -164,7 +166,7 @@ void TestPackage::installedProgramFindsItsReportFiles()
 void TestPackage::reportRendersFromTheInstalledFiles()
 {
     const QString id = u"2612003"_s;
-    const QString lastName = reporttest::logInOverDemoHospital(id);
+    const QString lastName = reporttest::logInOverDemoHospital(m_session, id);
     QVERIFY(!lastName.isEmpty());
 
     const QString folder = platform::SystemDirs::dataDirectory(QDir(m_root).filePath(u"usr/bin"_s));

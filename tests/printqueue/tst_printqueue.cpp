@@ -105,10 +105,12 @@ private slots:
 
 private:
     QTemporaryDir m_kept;
+    components::Session m_session; // the test's own; its cases give it the components they need
 };
 
 void TestPrintQueue::initTestCase()
 {
+    m_session.makeCurrent();
     const QByteArray server = qgetenv("AR_CUPS_SERVER");
     if (server.isEmpty()) {
         if (qEnvironmentVariableIsSet("AR_REQUIRE_CUPS"))
@@ -146,10 +148,10 @@ void TestPrintQueue::reportsPrintThroughTheQueue()
     QFETCH(PrintOperation, print);
     QFETCH(QString, caption);
     const QString id = u"2612004"_s;
-    const QString lastName = reporttest::logInOverDemoHospital(id);
+    const QString lastName = reporttest::logInOverDemoHospital(m_session, id);
     auto search = std::make_unique<reporttest::FakePatientSearch>();
     search->admission.patient.Nationality.Description = u"GERMAN"_s;
-    components::objPatientSearch = std::move(search);
+    m_session.setPatientSearch(std::move(search));
     const QStringList before = pdfsInFolder();
 
     QStringList captions;

@@ -95,16 +95,16 @@ inline void answerModal(QStringList& seen, std::function<void(QWidget*)> check =
     });
 }
 
-// Logs a recording user in over a fresh SQLite demo hospital; returns the last name
-// of the patient of admission `id`, which a printed report of it shows.
-inline QString logInOverDemoHospital(const QString& id)
+// Logs a recording user into the session over a fresh SQLite demo hospital; returns the
+// last name of the patient of admission `id`, which a printed report of it shows.
+inline QString logInOverDemoHospital(components::Session& session, const QString& id)
 {
     auto user = std::make_unique<RecordingCurrentUser>(testsupport::freshDatabase(db::Engine::SQLite));
     const db::RecordSet patient = user->sqlconnection().query(
         QStringLiteral("SELECT m.LastName FROM Patient_Data..tbpatient p JOIN Patient_Data..tbmaster m "
                        "ON m.HospNum = p.HospNum WHERE p.IDNum = ?"),
         {id});
-    components::objCurrentUser = std::move(user);
+    session.setCurrentUser(std::move(user));
     return patient.text(0, u"LastName").trimmed();
 }
 

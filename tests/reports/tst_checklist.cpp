@@ -64,10 +64,14 @@ private slots:
     void checksTheDatabase();
     void printQuestionLeadsToTheRightWindow_data();
     void printQuestionLeadsToTheRightWindow();
+
+private:
+    components::Session m_session; // the test's own; its cases give it the components they need
 };
 
 void TestCheckList::init()
 {
+    m_session.makeCurrent();
     platform::MsgBox::setScripted(true);
     platform::MsgBox::reset();
 }
@@ -140,9 +144,8 @@ void TestCheckList::checksTheDatabase()
     auto user = std::make_unique<reporttest::RecordingCurrentUser>(
         testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime));
     db::Connection& c = user->sqlconnection();
-    components::objCurrentUser = std::move(user);
-    auto search = std::make_unique<reporttest::FakePatientSearch>();
-    components::objPatientSearch = std::move(search);
+    m_session.setCurrentUser(std::move(user));
+    m_session.setPatientSearch(std::make_unique<reporttest::FakePatientSearch>());
     const QString id = u"2612002"_s;
     if (complete)
         completeEntries(*testsupport::ownerConnection(), id);
@@ -187,9 +190,9 @@ void TestCheckList::printQuestionLeadsToTheRightWindow()
 {
     QFETCH(int, choice);
     QFETCH(QStringList, windows);
-    components::objCurrentUser =
-        std::make_unique<reporttest::RecordingCurrentUser>(testsupport::freshDatabase(db::Engine::SQLite));
-    components::objPatientSearch = std::make_unique<reporttest::FakePatientSearch>();
+    m_session.setCurrentUser(
+        std::make_unique<reporttest::RecordingCurrentUser>(testsupport::freshDatabase(db::Engine::SQLite)));
+    m_session.setPatientSearch(std::make_unique<reporttest::FakePatientSearch>());
     if (choice >= 0)
         platform::MsgBox::queueChoice(choice);
     QStringList seen;

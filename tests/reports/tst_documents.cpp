@@ -141,10 +141,12 @@ private:
     // tables' owner's, for the test's own data.
     db::Connection& start(db::Engine engine);
     std::unique_ptr<db::Connection> m_owner;
+    components::Session m_session; // the test's own; its cases give it the components they need
 };
 
 void TestDocuments::init()
 {
+    m_session.makeCurrent();
     platform::MsgBox::setScripted(true);
     platform::MsgBox::reset();
 }
@@ -158,9 +160,9 @@ void TestDocuments::cleanup()
 
 db::Connection& TestDocuments::start(db::Engine engine)
 {
-    components::objCurrentUser = std::make_unique<reporttest::RecordingCurrentUser>(
-        testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime));
-    components::objPatientSearch = std::make_unique<reporttest::FakePatientSearch>();
+    m_session.setCurrentUser(std::make_unique<reporttest::RecordingCurrentUser>(
+        testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime)));
+    m_session.setPatientSearch(std::make_unique<reporttest::FakePatientSearch>());
     m_owner = testsupport::ownerConnection();
     return *m_owner;
 }

@@ -57,10 +57,12 @@ private slots:
 
 private:
     reporttest::RecordingCurrentUser* m_user = nullptr;
+    components::Session m_session; // the test's own; its cases give it the components they need
 };
 
 void TestReportEngine::init()
 {
+    m_session.makeCurrent();
     // The log-on user setting is written in a test location, never in the user's own settings.
     QStandardPaths::setTestModeEnabled(true);
     platform::MsgBox::setScripted(true);
@@ -68,7 +70,7 @@ void TestReportEngine::init()
     auto user = std::make_unique<reporttest::RecordingCurrentUser>(
         testsupport::freshDatabase(db::Engine::SQLite, testsupport::Content::Demo));
     m_user = user.get();
-    components::objCurrentUser = std::move(user);
+    m_session.setCurrentUser(std::move(user));
 }
 
 void TestReportEngine::cleanup()

@@ -1,8 +1,8 @@
 #include "admission/frmAdmissionRecord.h"
-#include "components/LoginDialog.h"
-#include "components/PatientChoiceDialog.h"
 #include "components/PatientSearch.h"
 #include "components/Session.h"
+#include "components/widgets/LoginDialog.h"
+#include "components/widgets/PatientChoiceDialog.h"
 #include "diagram/widgets/frmAnatomicalDiagram.h"
 #include "history/widgets/ChangesDialog.h"
 #include "history/widgets/frmRecordHistory.h"
@@ -12,6 +12,7 @@
 #include "reports/frmReportViewer.h"
 #include "tests/reports/ReportTestSupport.h"
 #include "tests/support/FakeCurrentUser.h"
+#include "tests/support/NurseSession.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/vitals/VitalsFixture.h"
 #include "vitals/widgets/FlowsheetWindow.h"
@@ -178,12 +179,8 @@ void TestScreenScales::check(QWidget& window, const QString& name)
 
 void TestScreenScales::admissionWindow()
 {
-    components::objCurrentUser =
-        std::make_unique<testsupport::FakeCurrentUser>(testsupport::freshDatabase(db::Engine::SQLite));
-    auto searchConnection = std::make_unique<db::Connection>(testsupport::lastProfile());
-    searchConnection->open();
-    components::objPatientSearch = std::make_unique<components::PatientSearch>(std::move(searchConnection));
-    frmAdmissionRecord window;
+    testsupport::NurseSession nurse(db::Engine::SQLite);
+    frmAdmissionRecord window(nurse.session());
     check(window, u"admission"_s);
 }
 
@@ -208,12 +205,13 @@ void TestScreenScales::checkList()
 
 void TestScreenScales::reportViewer()
 {
-    components::objCurrentUser =
-        std::make_unique<reporttest::RecordingCurrentUser>(testsupport::freshDatabase(db::Engine::SQLite));
+    const auto session = testsupport::currentSession(
+        std::make_unique<reporttest::RecordingCurrentUser>(testsupport::freshDatabase(db::Engine::SQLite)));
     reports::PrepareReport(reports::programFolder() + u"/NewClaimForm3_Front.rpt"_s, {u"2612005"_s});
     reports::frmReportViewer window;
     window.setCaption(u"Admission Record"_s);
     check(window, u"viewer"_s);
+    reports::objReport.reset(); // before the session whose connection it was read on
 }
 
 void TestScreenScales::loginDialog()

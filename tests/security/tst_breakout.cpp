@@ -10,6 +10,7 @@
 #include "history/RecordHistory.h"
 #include "hospital/DemoData.h"
 #include "platform/AppError.h"
+#include "tests/support/NurseSession.h"
 #include "tests/support/TestDatabase.h"
 #include "vitals/Taking.h"
 
@@ -63,7 +64,7 @@ class TestBreakOut final : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { history::AuditTrail::install(); }
+    void initTestCase() { testsupport::auditOn(m_session); }
     void init() { AR_REQUIRE_ENGINE(db::Engine::PostgreSQL); }
     void runtimeRoleIsRefused_data();
     void runtimeRoleIsRefused();
@@ -72,6 +73,9 @@ private slots:
     void programWorksAsRuntimeRole();
     void logInAsRuntimeRole();
     void logInTakesNoTimeFromTheWorkstation();
+
+private:
+    components::Session m_session; // no one logged in; the audit trail on
 };
 
 void TestBreakOut::runtimeRoleIsRefused_data()

@@ -1,8 +1,8 @@
-#include "components/BuiltInComponents.h"
 #include "components/ComponentRegistry.h"
-#include "components/LoginDialog.h"
 #include "components/ProfileFile.h"
 #include "components/SessionSettings.h"
+#include "components/widgets/BuiltInComponents.h"
+#include "components/widgets/LoginDialog.h"
 #include "db/Connection.h"
 #include "hospital/DemoData.h"
 #include "hospital/Schema.h"
@@ -133,6 +133,7 @@ private:
 
     Journal m_journal;
     QString m_key;
+    components::ComponentRegistry m_registry; // what Main creates the components from
     int m_windowsShown = 0;
     QTemporaryDir m_settings;
 };
@@ -160,18 +161,17 @@ void TestMain::init()
 
 void TestMain::cleanup()
 {
-    components::ComponentRegistry::clear();
-    components::ReleaseComponents();
+    m_registry.clear();
 }
 
 void TestMain::registerComponents()
 {
-    components::ComponentRegistry::clear();
-    components::ComponentRegistry::add(QString::fromUtf16(components::CurrentUserProgId), [this] {
+    m_registry.clear();
+    m_registry.add(QString::fromUtf16(components::CurrentUserProgId), [this] {
         m_journal.note(u"create user"_s);
         return std::make_unique<JournalUser>(m_journal);
     });
-    components::ComponentRegistry::add(QString::fromUtf16(components::PatientSearchProgId), [this] {
+    m_registry.add(QString::fromUtf16(components::PatientSearchProgId), [this] {
         m_journal.note(u"create search"_s);
         return std::make_unique<JournalSearch>(m_journal);
     });
@@ -180,17 +180,20 @@ void TestMain::registerComponents()
 int TestMain::runMain()
 {
     return startup::Main(
-        [this] {
+        [this](components::Session& session) {
             ++m_windowsShown;
             m_journal.events << u"window"_s;
-            // What the window finds when it opens.
+            // What the window finds when it opens: the session it is handed, under the shared names.
+            QCOMPARE(components::Session::current(), &session);
             QVERIFY(startup::objCurrentUser);
+            QCOMPARE(startup::objCurrentUser.get(), session.currentUser());
+            QCOMPARE(startup::objPatientSearch.get(), session.patientSearch());
             QVERIFY(startup::objPatientSearch);
             QCOMPARE(startup::objCurrentUser->sqlconnection().commandTimeout(),
                      startup::CommandTimeoutSeconds);
             QCOMPARE(startup::objCurrentUser->sqlconnection().cursorLocation(), startup::ClientSideCursors);
         },
-        m_key);
+        m_key, m_registry);
 }
 
 void TestMain::startsInOrderAndShowsTheWindow()
@@ -253,8 +256,7 @@ void TestMain::firstStartWithoutDatabaseSaysTheChoices()
     });
     const QString profileFile = components::ProfileFile::defaultPath();
     QFile::remove(profileFile);
-    components::ComponentRegistry::clear();
-    components::registerBuiltInComponents();
+    m_registry = components::builtInComponents();
     // The station's department, as its policy file names it.
     const QString policy = QDir(m_settings.path()).filePath(u"station.ini"_s);
     QFile file(policy);
@@ -264,7 +266,9 @@ void TestMain::firstStartWithoutDatabaseSaysTheChoices()
     const auto removed = qScopeGuard([&policy] { QFile::remove(policy); });
     components::SessionSettings::setStationPolicyFile(policy, ::getuid());
 
-    QCOMPARE(startup::Main([] { QFAIL("no window without a database"); }, m_key), 1);
+    QCOMPARE(
+        startup::Main([](components::Session&) { QFAIL("no window without a database"); }, m_key, m_registry),
+        1);
     const QList<platform::ShownMessage> shown = platform::MsgBox::takeShown();
     QCOMPARE(shown.size(), 1); // not followed by "Connection Failed"
     const QString& text = shown.first().text;
@@ -286,7 +290,10 @@ void TestMain::firstStartWithoutDatabaseSaysTheChoices()
     }
     testsupport::whenModalOpens(this, &logInAsDemoNurse);
     QString employee;
-    QCOMPARE(startup::Main([&employee] { employee = startup::objCurrentUser->EmployeeCode(); }, m_key), 0);
+    QCOMPARE(startup::Main(
+                 [&employee](components::Session&) { employee = startup::objCurrentUser->EmployeeCode(); },
+                 m_key, m_registry),
+             0);
     QCOMPARE(employee, u"N1001"_s);
     QVERIFY(platform::MsgBox::takeShown().isEmpty());
 }
@@ -328,7 +335,7 @@ void TestMain::startUpFailureShowsNumberAndDescription()
     QFETCH(QString, expectedText);
     QFETCH(QString, lastEvent);
     if (!unregistered.isEmpty())
-        components::ComponentRegistry::remove(unregistered);
+        m_registry.remove(unregistered);
     m_journal.throwAt = throwAt;
 
     QCOMPARE(runMain(), 1);
@@ -351,19 +358,18 @@ void TestMain::realComponentsStartASession()
     QVERIFY(profile.open(QIODevice::WriteOnly));
     profile.write("connection=" + testsupport::lastProfile().connectionString().toUtf8() + "\n");
     profile.close();
-    components::ComponentRegistry::clear();
-    components::registerBuiltInComponents();
+    m_registry = components::builtInComponents();
 
     testsupport::whenModalOpens(this, &logInAsDemoNurse);
     QString employee;
     QString found;
     const int exitCode = startup::Main(
-        [&] {
+        [&](components::Session&) {
             employee = startup::objCurrentUser->EmployeeCode();
             if (startup::objPatientSearch->ValidateAdmission(u"2612001"_s))
                 found = startup::objPatientSearch->Admission().IDNumber();
         },
-        m_key);
+        m_key, m_registry);
     QCOMPARE(exitCode, 0);
     QCOMPARE(employee, u"N1001"_s);
     QCOMPARE(found, u"2612001"_s);

@@ -7,7 +7,7 @@
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/widgets/MsgBox.h"
-#include "tests/support/FakeCurrentUser.h"
+#include "tests/support/AdmissionWard.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/vitals/VitalsFixture.h"
 
@@ -29,42 +29,17 @@ const QDateTime Now(QDate(2026, 12, 13), QTime(12, 0));
 
 // The admission window over a fresh database whose admission has one taking, four
 // hours before Now, and a second connection that reads only what was committed.
-class Ward final
+class Ward final : public testsupport::AdmissionWard
 {
 public:
-    explicit Ward(db::Engine engine)
+    explicit Ward(db::Engine engine) : AdmissionWard(engine)
     {
-        // The program runs as the hospital's runtime role; the test arranges and reads as the
-        // tables' owner.
-        auto connection =
-            testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
-        reader = testsupport::ownerConnection();
         vitalsfixture::addTakings(*reader, Admission,
                                   {{u"1"_s, u"2026-12-13 08:00:00.000"_s, u"120/80"_s, u"37.0"_s, u"80"_s,
                                     u"18"_s, u"97"_s, u"N1002"_s}});
-        const db::Profile profile = testsupport::lastProfile();
-        auto searchConnection = std::make_unique<db::Connection>(profile);
-        searchConnection->open();
-        components::objCurrentUser = std::make_unique<testsupport::FakeCurrentUser>(std::move(connection));
-        components::objPatientSearch =
-            std::make_unique<components::PatientSearch>(std::move(searchConnection));
-        form = std::make_unique<frmAdmissionRecord>();
-        form->show();
-        QApplication::setActiveWindow(form.get());
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
-        form->txtID->setFocus();
-        QTest::keyClicks(form->txtID, Admission);
-        QTest::keyClick(form->txtID, Qt::Key_Return);
+        open();
+        lookUp(Admission);
     }
-    ~Ward()
-    {
-        form.reset();
-        components::ReleaseComponents();
-    }
-    Ward(const Ward&) = delete;
-    Ward& operator=(const Ward&) = delete;
-
-    db::Connection& shared() { return components::objCurrentUser->sqlconnection(); }
 
     // Types a value and presses Enter, as the nurse does; every question gets Yes.
     void enter(QLineEdit* box, const QString& text)
@@ -98,9 +73,6 @@ public:
         return reader->query(u"SELECT * FROM Station..tbNurseVitalSigns WHERE IDNum = ?"_s, {Admission})
             .recordCount();
     }
-
-    std::unique_ptr<frmAdmissionRecord> form;
-    std::unique_ptr<db::Connection> reader;
 };
 
 } // namespace

@@ -32,6 +32,7 @@ class tst_FlowsheetPrint final : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { m_session.makeCurrent(); }
     void cleanupTestCase()
     {
         reports::objReport.reset();
@@ -41,6 +42,7 @@ private slots:
     void everyPageHasTheHeadings();
 
 private:
+    components::Session m_session; // the test's own; its cases give it the components they need
     // Prints the window through its Print button; the PDF's text, pages split by form feeds.
     static QString printed(vitals::FlowsheetWindow& window, QStringList& captions, QStringList& parameters);
 };
@@ -61,7 +63,7 @@ QString tst_FlowsheetPrint::printed(vitals::FlowsheetWindow& window, QStringList
 
 void tst_FlowsheetPrint::printButtonPreviewsTheDocument()
 {
-    const QString lastName = reporttest::logInOverDemoHospital(Admission);
+    const QString lastName = reporttest::logInOverDemoHospital(m_session, Admission);
     db::Connection& connection = components::objCurrentUser->sqlconnection();
     vitalsfixture::addTakings(connection, Admission,
                               {{u"1"_s, u"2026-12-11 08:00:00.000"_s, u"120/80"_s, u"37.0"_s, u"80"_s,
@@ -108,7 +110,7 @@ void tst_FlowsheetPrint::printButtonPreviewsTheDocument()
 // A long stay runs over pages: each page's part of the table keeps its column headings.
 void tst_FlowsheetPrint::everyPageHasTheHeadings()
 {
-    const QString lastName = reporttest::logInOverDemoHospital(Admission);
+    const QString lastName = reporttest::logInOverDemoHospital(m_session, Admission);
     db::Connection& connection = components::objCurrentUser->sqlconnection();
     QList<vitalsfixture::Row> rows;
     for (int marker = 1; marker <= 90; ++marker)

@@ -7,9 +7,9 @@
 // The test that runs it sets HOME and the XDG folders, and kills it with SIGKILL.
 
 #include "admission/frmAdmissionRecord.h"
-#include "components/BuiltInComponents.h"
-#include "components/LoginDialog.h"
 #include "components/Session.h"
+#include "components/widgets/BuiltInComponents.h"
+#include "components/widgets/LoginDialog.h"
 #include "platform/widgets/MsgBox.h"
 #include "resources/ResourcesInit.h"
 #include "startup/modPublic.h"
@@ -121,7 +121,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"admission-record"_s);
     resources::init();
-    components::registerBuiltInComponents();
     platform::MsgBox::setScripted(true);
 
     const QStringList args = QApplication::arguments();
@@ -131,8 +130,8 @@ int main(int argc, char** argv)
         platform::MsgBox::queueAnswer(platform::Answer::Yes);
     logInWhenAsked();
     return startup::Main(
-        [&] {
-            frmAdmissionRecord window;
+        [&](components::Session& session) {
+            frmAdmissionRecord window(session);
             // Runs after the window has offered the drafts.
             QTimer::singleShot(0, &window, [&] {
                 if (mode == u"type"_s)
@@ -142,5 +141,5 @@ int main(int argc, char** argv)
             });
             window.exec();
         },
-        u"draftdriver-%1"_s.arg(QCoreApplication::applicationPid()));
+        u"draftdriver-%1"_s.arg(QCoreApplication::applicationPid()), components::builtInComponents());
 }

@@ -14,7 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/widgets/MsgBox.h"
 #include "tests/components/ModalDriver.h"
-#include "tests/support/FakeCurrentUser.h"
+#include "tests/support/AdmissionWard.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/workstation/Typing.h"
 #include "workstation/DraftKeyring.h"
@@ -54,57 +54,39 @@ const QString Password = u"ward-demo-1"_s; // N1001's demo password
 const QDateTime Start(QDate(2026, 12, 12), QTime(14, 5), Qt::LocalTime);
 
 // The window over a fresh demo hospital, logged in as N1001 with her draft key.
-class Ward final
+class Ward final : public testsupport::AdmissionWard
 {
 public:
-    explicit Ward(db::Engine engine, const QString& drafts) : m_drafts(drafts)
+    explicit Ward(db::Engine engine, const QString& drafts) : AdmissionWard(engine), m_drafts(drafts)
     {
-        // The program runs as the hospital's runtime role; the test reads as the tables' owner.
-        reader = testsupport::freshForProgram(engine);
         logIn(u"N1001"_s, u"Maria Reyes, RN"_s, Password);
     }
+    ~Ward() override
+    {
+        form.reset();
+        workstation::DraftKeyring::forget();
+    }
+    Ward(const Ward&) = delete;
+    Ward& operator=(const Ward&) = delete;
 
     // A nurse logs in at this workstation (after Switch User): her session, her draft key, a
     // new window.
     void logIn(const QString& code, const QString& name, const QString& password)
     {
         form.reset();
-        auto connection = std::make_unique<db::Connection>(testsupport::lastProfile());
-        connection->open();
-        auto searchConnection = std::make_unique<db::Connection>(testsupport::lastProfile());
-        searchConnection->open();
-        components::objCurrentUser =
-            std::make_unique<testsupport::FakeCurrentUser>(std::move(connection), code, name);
-        components::objPatientSearch =
-            std::make_unique<components::PatientSearch>(std::move(searchConnection));
+        NurseSession::logIn({code, name});
         workstation::DraftKeyring::unlock(code, password, m_drafts);
         open();
     }
-    ~Ward()
-    {
-        form.reset();
-        components::ReleaseComponents();
-        workstation::DraftKeyring::forget();
-    }
-    Ward(const Ward&) = delete;
-    Ward& operator=(const Ward&) = delete;
 
-    // A new window, as after a restart of the program (components kept).
+    // A new window, as after a restart of the program (the session kept).
     void open()
     {
-        form = std::make_unique<frmAdmissionRecord>();
+        AdmissionWard::open();
         form->chkWithPrint->setChecked(false);
-        form->show();
-        QApplication::setActiveWindow(form.get());
         QCoreApplication::processEvents(); // the drafts are offered once the window is up
     }
 
-    void lookUp(const QString& admission)
-    {
-        form->txtID->setFocus();
-        QTest::keyClicks(form->txtID, admission);
-        QTest::keyClick(form->txtID, Qt::Key_Return);
-    }
     workstation::Workstation& station() { return form->workstation(); }
     std::unique_ptr<workstation::DraftStore> store()
     {
@@ -128,9 +110,6 @@ public:
         return reader->query(u"SELECT Others FROM Station..tbNurseProfile WHERE IDNum = ?"_s, {Admission})
             .text(0, u"Others");
     }
-
-    std::unique_ptr<db::Connection> reader;
-    std::unique_ptr<frmAdmissionRecord> form;
 
 private:
     QString m_drafts;
@@ -665,8 +644,6 @@ void TestWorkstation::lockScreenAnswersAreAudited()
     QFETCH(QStringList, events);
     AR_REQUIRE_ENGINE(engine);
     Ward ward(engine, drafts());
-    history::AuditTrail::install();
-    const auto uninstall = qScopeGuard([] { components::audit::setSink({}); });
     workstation::IdleLock& lock = ward.station().idleLock();
     lock.lock();
     QVERIFY(lock.isLocked());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/PatientSearch.h"
+
 #include <QDialog>
 #include <QList>
 #include <QString>
@@ -11,15 +13,6 @@ class QStandardItemModel;
 class QTableView;
 
 namespace components {
-
-// One row of the choice window: an admission that matches what the nurse typed.
-struct AdmissionChoice
-{
-    QString idNum;
-    QString name;
-    QString room;
-    QString admitted;
-};
 
 // Lets the nurse pick one admission when the typed text does not name exactly one.
 // Typing narrows the list (any column, ignoring case); Up/Down move, Enter takes the

@@ -1,4 +1,4 @@
-#include "components/PatientChoiceDialog.h"
+#include "components/widgets/PatientChoiceDialog.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "components/LoginDialog.h"
+#include "components/widgets/LoginDialog.h"
 
 #include "platform/AppError.h"
 #include "platform/widgets/MsgBox.h"
