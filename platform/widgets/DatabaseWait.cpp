@@ -58,10 +58,13 @@ void DatabaseWait::tick(std::chrono::milliseconds elapsed)
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_busyCursor = true;
     }
-    if (!m_window && elapsed >= WindowAfter)
+    if (!m_window && elapsed >= WindowAfter) {
+        // Still busy, but the wait window's Cancel can be pressed.
+        QApplication::changeOverrideCursor(Qt::BusyCursor);
         showWindow();
+    }
     if (m_window)
-        m_elapsed->setText(elapsedText(elapsed));
+        m_elapsed->setText(u"Time waited: %1"_s.arg(elapsedText(elapsed)));
     // Paint, and let the wait window alone take input once it shows; the windows' timers wait.
     QEventLoop::ProcessEventsFlags flags = QEventLoop::X11ExcludeTimers;
     if (!m_window)
@@ -75,8 +78,8 @@ void DatabaseWait::showWindow()
     m_window = window;
     window->setWindowTitle(MsgBox::applicationTitle());
     window->setWindowModality(Qt::ApplicationModal);
-    window->setWindowFlag(Qt::WindowCloseButtonHint, false);
-    window->setCursor(Qt::ArrowCursor);
+    // A title and nothing else: not to be closed, shrunk or put away while the call runs.
+    window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     auto* text = new QLabel(u"Waiting for the database server (%1)…"_s.arg(m_host), window);
     m_elapsed = new QLabel(window);
     m_elapsed->setAlignment(Qt::AlignCenter);
@@ -84,7 +87,6 @@ void DatabaseWait::showWindow()
     buttons->addStretch();
     if (m_cancel) {
         m_cancelButton = new QPushButton(u"Cancel"_s, window);
-        m_cancelButton->setCursor(Qt::ArrowCursor);
         QObject::connect(m_cancelButton, &QPushButton::clicked, window, [this] { askCancel(); });
         buttons->addWidget(m_cancelButton);
         buttons->addStretch();

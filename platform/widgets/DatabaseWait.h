@@ -17,9 +17,10 @@ namespace platform {
 // - nothing of the program's windows runs meanwhile: no timer fires (the event loop is asked for
 //   none), and no input reaches them (kept for afterwards until the wait window shows, then
 //   blocked by it, as by any modal window); every window keeps painting;
-// - after CursorAfter the busy cursor; after WindowAfter a small modal window "Waiting for the
+// - after CursorAfter the wait cursor; after WindowAfter a small modal window "Waiting for the
 //   database server (HOST)…" with the time waited and Cancel (Escape too), which asks `cancel`
-//   once; without `cancel` (an engine that cannot stop a statement) it has no Cancel;
+//   once, and the busy cursor that still lets it be pressed; without `cancel` (an engine that
+//   cannot stop a statement) it has no Cancel;
 // - the cursor and the window go when this object goes.
 class DatabaseWait final
 {

@@ -17,9 +17,10 @@ using platform::DatabaseWait;
 
 namespace {
 
-bool busyCursor()
+// The cursor shown over every window, or -1 for the windows' own.
+int cursorShape()
 {
-    return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    return QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : -1;
 }
 
 QStringList labelTexts(QWidget* window)
@@ -51,28 +52,31 @@ private slots:
 void TestDatabaseWait::cursorThenWindow_data()
 {
     QTest::addColumn<int>("elapsed");
-    QTest::addColumn<bool>("cursor");
+    QTest::addColumn<int>("cursor");
     QTest::addColumn<bool>("window");
     QTest::addColumn<QString>("waited");
-    QTest::newRow("at once") << 0 << false << false << QString();
-    QTest::newRow("before the cursor") << 499 << false << false << QString();
-    QTest::newRow("cursor") << 500 << true << false << QString();
-    QTest::newRow("before the window") << 2999 << true << false << QString();
-    QTest::newRow("window") << 3000 << true << true << u"0:03"_s;
-    QTest::newRow("minutes") << 754'900 << true << true << u"12:34"_s;
+    const int own = -1;
+    QTest::newRow("at once") << 0 << own << false << QString();
+    QTest::newRow("before the cursor") << 499 << own << false << QString();
+    QTest::newRow("cursor") << 500 << int(Qt::WaitCursor) << false << QString();
+    QTest::newRow("before the window") << 2999 << int(Qt::WaitCursor) << false << QString();
+    QTest::newRow("window") << 3000 << int(Qt::BusyCursor) << true << u"Time waited: 0:03"_s;
+    QTest::newRow("minutes") << 754'900 << int(Qt::BusyCursor) << true << u"Time waited: 12:34"_s;
 }
 
 void TestDatabaseWait::cursorThenWindow()
 {
     QFETCH(int, elapsed);
-    QFETCH(bool, cursor);
+    QFETCH(int, cursor);
     QFETCH(bool, window);
     QFETCH(QString, waited);
     DatabaseWait wait(u"db.ward.example"_s, [] {});
 
-    wait.tick(std::chrono::milliseconds(elapsed));
+    // As the runner calls it: each tick a little later.
+    for (const int at : {0, elapsed / 2, elapsed})
+        wait.tick(std::chrono::milliseconds(at));
 
-    QCOMPARE(busyCursor(), cursor);
+    QCOMPARE(cursorShape(), cursor);
     QCOMPARE(wait.window() != nullptr, window);
     if (!window)
         return;
@@ -95,7 +99,7 @@ void TestDatabaseWait::cursorAndWindowGoWithTheWait()
         QVERIFY(window);
     }
     QVERIFY(!window);
-    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(cursorShape(), -1);
 }
 
 void TestDatabaseWait::cancelAskedOnce_data()
