@@ -57,6 +57,11 @@ ServerCancel::ServerCancel(QSqlDatabase& database, Engine engine)
     m_previousReceiver = PQsetNoticeReceiver(connection, &ServerCancel::noticed, this);
 }
 
+bool ServerCancel::available(QSqlDatabase& database, Engine engine)
+{
+    return driverHandle(database, engine) != nullptr;
+}
+
 ServerCancel::~ServerCancel()
 {
     // A connection reopened during the call is another one: the old handle is gone.

@@ -30,7 +30,8 @@ public:
     ServerCancel(const ServerCancel&) = delete;
     ServerCancel& operator=(const ServerCancel&) = delete;
 
-    bool supported() const { return m_engine != Engine::SqlServer && m_handle; }
+    // Whether the engine of this open connection can stop a statement.
+    static bool available(QSqlDatabase& database, Engine engine);
     void request();
     // SQLite's interrupt reaches only the statements running at that moment, so a cancelled call
     // is interrupted again until it ends; PostgreSQL's request is sent once (abandon() follows).

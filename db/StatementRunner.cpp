@@ -48,7 +48,7 @@ bool StatementRunner::anyWaiting()
 
 bool StatementRunner::canCancel() const
 {
-    return ServerCancel(m_connection.database(), m_connection.engine()).supported();
+    return ServerCancel::available(m_connection.database(), m_connection.engine());
 }
 
 void StatementRunner::cancel()

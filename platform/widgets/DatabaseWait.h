@@ -16,7 +16,9 @@ namespace platform {
 // Promises:
 // - nothing of the program's windows runs meanwhile: no timer fires (the event loop is asked for
 //   none), and no input reaches them (kept for afterwards until the wait window shows, then
-//   blocked by it, as by any modal window); every window keeps painting;
+//   blocked by it, as by any modal window); every window keeps painting. A call posted to the
+//   event queue (a queued signal, a zero-time single shot) is still delivered: a handler that can
+//   be reached that way and touches the database stays out while a call is waited for;
 // - after CursorAfter the wait cursor; after WindowAfter a small modal window "Waiting for the
 //   database server (HOST)…" with the time waited and Cancel (Escape too), which asks `cancel`
 //   once, and the busy cursor that still lets it be pressed; without `cancel` (an engine that

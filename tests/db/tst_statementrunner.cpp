@@ -102,6 +102,8 @@ private slots:
     void cancelFromAnotherThread();
     void waitingCallerGetsItsThreadBack_data() { engines(); }
     void waitingCallerGetsItsThreadBack();
+    void lostConnectionReopenedDuringTheCall_data();
+    void lostConnectionReopenedDuringTheCall();
     void hangingServerIsGivenUp_data();
     void hangingServerIsGivenUp();
     void commitNotConfirmedByStandbyIsSaved_data();
@@ -311,6 +313,40 @@ void TestStatementRunner::waitingCallerGetsItsThreadBack()
     QVERIFY(seenWaiting);
     QVERIFY(!db::StatementRunner::anyWaiting());
     QVERIFY(callThread != caller);
+}
+
+void TestStatementRunner::lostConnectionReopenedDuringTheCall_data()
+{
+    testsupport::addPostgresRow();
+}
+
+// A read whose connection was lost is run once more on a reopened one, as without the runner; the
+// connection reopened on the database thread serves the caller's thread afterwards.
+void TestStatementRunner::lostConnectionReopenedDuringTheCall()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    auto c = testsupport::freshDatabase(engine, testsupport::Content::Empty);
+    makeProbe(*c);
+    const int pid = backendPid(*c);
+    {
+        db::Connection admin(testsupport::lastProfile());
+        admin.open();
+        admin.query(u"SELECT pg_terminate_backend(?)"_s, {pid});
+    }
+    db::StatementRunner runner(*c);
+    int rows = -1;
+
+    const auto read = runner.run([&](db::Connection& connection) { rows = probeRows(connection); }, 10s);
+
+    QCOMPARE(read.outcome, Outcome::Done);
+    QVERIFY(!read.connectionLost);
+    QCOMPARE(rows, 0);
+    const int reopened = backendPid(*c);
+    QVERIFY(reopened != pid);
+    QVERIFY(runner.canCancel());
+    c->execute(u"INSERT INTO Station..tbRunnerProbe (n) VALUES (?)"_s, {1});
+    QCOMPARE(probeRows(*c), 1);
 }
 
 void TestStatementRunner::hangingServerIsGivenUp_data()
