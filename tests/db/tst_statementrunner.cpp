@@ -46,6 +46,26 @@ void makeProbe(db::Connection& c)
     c.execute(u"CREATE TABLE Station..tbRunnerProbe (n INTEGER)"_s);
 }
 
+std::unique_ptr<db::Connection> probedDatabase(db::Engine engine)
+{
+    auto c = testsupport::freshDatabase(engine, testsupport::Content::Empty);
+    makeProbe(*c);
+    return c;
+}
+
+void insertProbe(db::Connection& c)
+{
+    c.execute(u"INSERT INTO Station..tbRunnerProbe (n) VALUES (?)"_s, {1});
+}
+
+// A save: one row in a transaction of its own.
+void saveProbe(db::Connection& c)
+{
+    db::Transaction t(c);
+    insertProbe(c);
+    t.commit();
+}
+
 // Waits until the PostgreSQL backend `pid` runs a statement, asked from a connection of its own
 // (on a thread without an event loop).
 bool waitUntilActive(int pid)
@@ -191,17 +211,10 @@ void TestStatementRunner::callEndsWithItsOutcome()
 {
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
-    auto c = testsupport::freshDatabase(engine, testsupport::Content::Empty);
-    makeProbe(*c);
+    auto c = probedDatabase(engine);
     db::StatementRunner runner(*c);
 
-    const auto saved = runner.run(
-        [](db::Connection& connection) {
-            db::Transaction t(connection);
-            connection.execute(u"INSERT INTO Station..tbRunnerProbe (n) VALUES (?)"_s, {1});
-            t.commit();
-        },
-        10s);
+    const auto saved = runner.run(saveProbe, 10s);
 
     QCOMPARE(saved.outcome, Outcome::Done);
     QVERIFY(!saved.error);
@@ -214,15 +227,14 @@ void TestStatementRunner::failedCallIsRolledBack()
 {
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
-    auto c = testsupport::freshDatabase(engine, testsupport::Content::Empty);
-    makeProbe(*c);
+    auto c = probedDatabase(engine);
     db::StatementRunner runner(*c);
 
     // Begun without a guard: the runner itself leaves no transaction open.
     const auto refused = runner.run(
         [](db::Connection& connection) {
             connection.beginTrans();
-            connection.execute(u"INSERT INTO Station..tbRunnerProbe (n) VALUES (?)"_s, {1});
+            insertProbe(connection);
             connection.execute(u"INSERT INTO Station..tbNoSuchTable (n) VALUES (?)"_s, {1});
             connection.commitTrans();
         },
@@ -239,14 +251,13 @@ void TestStatementRunner::deadlineCancelsOnTheServer()
 {
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
-    auto c = testsupport::freshDatabase(engine, testsupport::Content::Empty);
-    makeProbe(*c);
+    auto c = probedDatabase(engine);
     db::StatementRunner runner(*c);
 
     const auto late = runner.run(
         [engine](db::Connection& connection) {
             db::Transaction t(connection);
-            connection.execute(u"INSERT INTO Station..tbRunnerProbe (n) VALUES (?)"_s, {1});
+            insertProbe(connection);
             connection.query(endlessStatement(engine));
             t.commit();
         },
@@ -326,8 +337,7 @@ void TestStatementRunner::lostConnectionReopenedDuringTheCall()
 {
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
-    auto c = testsupport::freshDatabase(engine, testsupport::Content::Empty);
-    makeProbe(*c);
+    auto c = probedDatabase(engine);
     const int pid = backendPid(*c);
     {
         db::Connection admin(testsupport::lastProfile());
@@ -345,7 +355,7 @@ void TestStatementRunner::lostConnectionReopenedDuringTheCall()
     const int reopened = backendPid(*c);
     QVERIFY(reopened != pid);
     QVERIFY(runner.canCancel());
-    c->execute(u"INSERT INTO Station..tbRunnerProbe (n) VALUES (?)"_s, {1});
+    insertProbe(*c);
     QCOMPARE(probeRows(*c), 1);
 }
 
@@ -362,8 +372,7 @@ void TestStatementRunner::hangingServerIsGivenUp()
     QFETCH(db::Engine, engine);
     QFETCH(bool, inTransaction);
     AR_REQUIRE_ENGINE(engine);
-    auto c = testsupport::freshDatabase(engine, testsupport::Content::Empty);
-    makeProbe(*c);
+    auto c = probedDatabase(engine);
     const int pid = backendPid(*c);
     db::StatementRunner runner(*c);
     runner.setGrace(300ms);
@@ -374,13 +383,10 @@ void TestStatementRunner::hangingServerIsGivenUp()
         QVERIFY(backend.stopped());
         hung = runner.run(
             [inTransaction](db::Connection& connection) {
-                if (!inTransaction) {
-                    connection.query(u"SELECT COUNT(*) AS n FROM Station..tbRunnerProbe"_s);
-                    return;
-                }
-                db::Transaction t(connection);
-                connection.execute(u"INSERT INTO Station..tbRunnerProbe (n) VALUES (?)"_s, {1});
-                t.commit();
+                if (inTransaction)
+                    saveProbe(connection);
+                else
+                    probeRows(connection);
             },
             300ms);
     }
@@ -408,7 +414,8 @@ void TestStatementRunner::commitNotConfirmedByStandbyIsSaved()
     QVERIFY(server.isRunning());
     db::Connection c(server.profile());
     c.open();
-    c.execute(u"CREATE TABLE probe (n INTEGER)"_s);
+    c.execute(u"CREATE SCHEMA Station"_s);
+    makeProbe(c);
     c.execute(u"ALTER SYSTEM SET synchronous_standby_names = 'absent_standby'"_s);
     c.query(u"SELECT pg_reload_conf()"_s);
     QVERIFY(QTest::qWaitFor([&] {
@@ -417,19 +424,13 @@ void TestStatementRunner::commitNotConfirmedByStandbyIsSaved()
     }));
     db::StatementRunner runner(c);
 
-    const auto saved = runner.run(
-        [](db::Connection& connection) {
-            db::Transaction t(connection);
-            connection.execute(u"INSERT INTO probe (n) VALUES (?)"_s, {1});
-            t.commit();
-        },
-        500ms);
+    const auto saved = runner.run(saveProbe, 500ms);
 
     QCOMPARE(saved.outcome, Outcome::SavedUnconfirmed);
     QVERIFY(!saved.connectionLost);
     db::Connection other(server.profile());
     other.open();
-    QCOMPARE(other.query(u"SELECT COUNT(*) AS n FROM probe"_s).value(0, u"n").toInt(), 1);
+    QCOMPARE(probeRows(other), 1);
 }
 
 QTEST_GUILESS_MAIN(TestStatementRunner)
