@@ -1,7 +1,6 @@
 #include "admission/AdmittingTexts.h"
 
 #include "admission/RecordText.h"
-#include "db/RecordSet.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -42,14 +41,10 @@ void AdmittingTexts::showHistory(const std::array<QString, Count>& history)
     }
 }
 
-std::vector<std::function<void()>> AdmittingTexts::fromProfile(const db::RecordSet& profile) const
+bool AdmittingTexts::keepsHistory(QStringView key) const
 {
-    std::vector<std::function<void()>> changes;
-    for (const Field& field : m_fields)
-        if (profile.hasColumn(field.column) && !profile.isNull(0, field.column))
-            changes.emplace_back(
-                [box = field.box, text = profile.text(0, field.column)] { box->setPlainText(text); });
-    return changes;
+    return std::any_of(m_fields.cbegin(), m_fields.cend(),
+                       [key](const Field& field) { return field.key == key; });
 }
 
 void AdmittingTexts::forget()

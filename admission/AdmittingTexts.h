@@ -5,15 +5,9 @@
 #include <QStringView>
 
 #include <array>
-#include <functional>
-#include <vector>
 
 class QLabel;
 class QPlainTextEdit;
-
-namespace db {
-class RecordSet;
-}
 
 namespace admission {
 
@@ -31,7 +25,7 @@ public:
     {
         QPlainTextEdit* box;
         QLabel* marker;
-        QStringView column; // of Station..tbNurseProfile
+        QStringView key; // of the record's field table
     };
     static constexpr std::size_t Count = 3;
 
@@ -39,9 +33,9 @@ public:
 
     // The history's texts, in the fields' order, into the boxes.
     void showHistory(const std::array<QString, Count>& history);
-    // The nurse's texts of her record's first row, as changes still to be made: a field
-    // whose column the row lacks, or holds as NULL, keeps the history's text.
-    std::vector<std::function<void()>> fromProfile(const db::RecordSet& profile) const;
+    // One of the three: where the nurse's stored record holds no text for it (its column
+    // missing, or NULL), the box keeps the history's text.
+    bool keepsHistory(QStringView key) const;
     // The window's reset: no history, no marker.
     void forget();
 

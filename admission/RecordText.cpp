@@ -1,6 +1,7 @@
 #include "admission/RecordText.h"
 
 #include "platform/TextHelpers.h"
+#include "record/RecordField.h"
 
 #include <QRegularExpression>
 
@@ -15,17 +16,12 @@ QString RecordText::trimBlanks(QStringView text)
 
 QString RecordText::withBackticks(QString text)
 {
-    // An empty box binds as the empty text, never as NULL.
-    if (text.isNull())
-        return u""_s;
-    return text.replace(u'\'', u'`');
+    return record::withBackticks(std::move(text));
 }
 
 QString RecordText::freeText(const QString& text)
 {
-    const bool onlyLineBreaks =
-        std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c == u'\r' || c == u'\n'; });
-    return onlyLineBreaks ? u""_s : withBackticks(text);
+    return record::stored(record::FreeText::Kept, text);
 }
 
 QString RecordText::bloodPressure(bool twoBoxes, QStringView systolic, QStringView diastolic)

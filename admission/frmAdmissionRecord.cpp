@@ -18,12 +18,14 @@
 #include "platform/MsgBox.h"
 #include "platform/ScrollingForm.h"
 #include "platform/Twips.h"
+#include "record/RecordField.h"
 #include "reports/AdmissionPrinting.h"
 #include "resources/ResourcesInit.h"
 #include "vitals/Confirmation.h"
 #include "vitals/FlowsheetWindow.h"
 #include "vitals/VitalSignRules.h"
 #include "workstation/DraftKeeper.h"
+#include "workstation/RecordEntries.h"
 #include "workstation/Workstation.h"
 
 #include <QApplication>
@@ -65,6 +67,9 @@ constexpr FontSpec Unit{u"Arial", 12, true};
 constexpr FontSpec Slash{u"Arial", 15.75, true};
 constexpr FontSpec FrameFont{u"MS Sans Serif", 8.25, false};
 constexpr FontSpec Marker{u"Arial", 7.5, true};
+
+// The blood pressure's field: its two boxes, joined and split by the record's text rules.
+constexpr QStringView BloodPressurePair = u"txtBloodPressure";
 
 constexpr QStringView Guideline =
     u"Guideline: Enter admission # or type in the lastname of the patient then press enter to continue...";
@@ -337,7 +342,6 @@ components::ICurrentUser& currentUser()
     return *components::objCurrentUser;
 }
 
-
 } // namespace
 
 frmAdmissionRecord::frmAdmissionRecord(QWidget* parent)
@@ -568,16 +572,11 @@ void frmAdmissionRecord::connectHandlers()
 
 void frmAdmissionRecord::attachWorkstation()
 {
-    QList<QWidget*> entries{txtBloodPressure[0],
-                            txtBloodPressure[1],
-                            txtTemperature,
-                            txtRespiratoryrate,
-                            txtPulserate,
-                            txtO2Sat,
-                            chkBP};
-    for (QPlainTextEdit* box : findChildren<QPlainTextEdit*>())
-        if (box != txtCourseHistory) // shown, not entered
-            entries.append(box);
+    // The record's fields are what a draft keeps, by the names of their boxes; the blood
+    // pressure's mode goes with its pair.
+    QList<QWidget*> entries{chkBP};
+    for (const record::Field& field : record::fields())
+        entries.append(fieldWidgets(field));
     m_workstation = new workstation::Workstation({
         .window = this,
         .entries = entries,
@@ -666,23 +665,18 @@ void frmAdmissionRecord::Form_Initialize()
     m_workstation->recordClosed();
     m_history->closed();
     m_admitting->forget();
-    for (QPlainTextEdit* box : {txtBriefHistory, txtSkin, txtHeadNeck, txtThorax, txtAbdomen, txtExtremeties,
-                                txtLympNodes, txtGenitalia, txtRectal, txtNeurological, txtCourseHistory,
-                                txtCourseNurse, txtADMDiagnosis, txtChiefComplaints, txtImpression})
-        box->clear();
+    for (const record::Field& field : record::fields())
+        for (QWidget* box : fieldWidgets(field))
+            workstation::RecordEntries::setValue(box, {});
+    txtCourseHistory->clear();
+    m_record = {};
     txtID->setReadOnly(false);
     txtID->clear();
     for (std::size_t i = 7; i <= 13; ++i)
         lblPatient[i]->clear();
     SSTab1->setCurrentIndex(0);
     cmdOption[0]->setEnabled(false);
-    for (QLineEdit* box :
-         {txtBloodPressure[0], txtBloodPressure[1], txtTemperature, txtPulserate, txtRespiratoryrate})
-        box->clear();
     SSTab1->setEnabled(false);
-    txtRemarks->clear();
-    txtGeneralSurvey->clear();
-    txtO2Sat->clear();
     if (txtID->isVisible())
         txtID->setFocus();
     cmdPrint->setEnabled(false);
@@ -735,11 +729,8 @@ void frmAdmissionRecord::LoadPatientRecord()
     Changes changes;
     // The profile and the takings as one save left them, not half of another station's, and
     // with the revision they belong to.
-    m_history->loaded(currentUser().sqlconnection(), currentUser().EmployeeCode(), idNum, [&] {
-        changes = loadNurseProfile(idNum);
-        for (auto& change : loadVitalSigns(idNum))
-            changes.push_back(std::move(change));
-    });
+    m_history->loaded(currentUser().sqlconnection(), currentUser().EmployeeCode(), idNum,
+                      [&] { changes = loadRecord(idNum); });
 
     const components::PatientData patient = search.Admission().Patient();
     const auto blankThen = [](const QString& value) { return u' ' + value; };
@@ -756,6 +747,10 @@ void frmAdmissionRecord::LoadPatientRecord()
     lblPatient[13]->setText(blankThen(search.Admission().HospitalNumber()));
     txtID->setText(search.Admission().IDNumber());
     txtID->setReadOnly(true);
+    m_record = {};
+    m_record.idNum = search.Admission().IDNumber();
+    m_record.hospNum = search.Admission().HospitalNumber();
+    m_record.revision = m_history->loadedRevision();
     for (const auto& change : changes)
         change();
     admission::QuickPhrases::tickPresent(quickPhraseBox(), quickPhraseText());
@@ -770,48 +765,69 @@ void frmAdmissionRecord::LoadPatientRecord()
     m_workstation->recordLoaded();
 }
 
-frmAdmissionRecord::Changes frmAdmissionRecord::loadNurseProfile(const QString& idNum)
+frmAdmissionRecord::Changes frmAdmissionRecord::loadRecord(const QString& idNum)
 {
-    const db::RecordSet profile = currentUser().sqlconnection().query(
-        u"Select * from Station..tbNurseProfile where IDNum = ?"_s, {idNum});
-    if (profile.isEmpty())
-        return {};
-    const std::pair<QPlainTextEdit*, QStringView> columns[] = {
-        {txtBriefHistory, u"briefhistory"},
-        {txtSkin, u"PEskin"},
-        {txtHeadNeck, u"PEheadneck"},
-        {txtThorax, u"PEthorax"},
-        {txtAbdomen, u"PEabdomen"},
-        {txtExtremeties, u"PEextremeties"},
-        {txtLympNodes, u"PElympnodes"},
-        {txtGenitalia, u"PEgenitalia"},
-        {txtRectal, u"PErectal"},
-        {txtNeurological, u"PEneurological"},
-        {txtRemarks, u"Others"},
-        {txtGeneralSurvey, u"GeneralSurvey"},
-        {txtCourseNurse, u"CourseWard"}, // the course in the ward is the same row's: no second read
-    };
-    Changes changes = m_admitting->fromProfile(profile);
-    for (const auto& [box, column] : columns)
-        changes.push_back([box = box, text = profile.text(0, column)] { box->setPlainText(text); });
-    return changes;
-}
-
-frmAdmissionRecord::Changes frmAdmissionRecord::loadVitalSigns(const QString& idNum)
-{
-    const db::RecordSet vitals = currentUser().sqlconnection().query(
+    db::Connection& connection = currentUser().sqlconnection();
+    const db::RecordSet profile =
+        connection.query(u"Select * from Station..tbNurseProfile where IDNum = ?"_s, {idNum});
+    const db::RecordSet takings = connection.query(
         u"Select * from Station..tbNurseVitalSigns where IDNum = ? Order By Cast(Marker as Int) Desc"_s,
         {idNum});
-    if (vitals.isEmpty())
-        return {[this] { m_vitalSigns->setPreviousTaking(std::nullopt); }};
-    return {[this, previous = ::vitals::Taking::fromRow(vitals, 0)] {
-                m_vitalSigns->setPreviousTaking(previous);
-            },
-            [this, bp = vitals.text(0, u"BP")] { showBloodPressure(bp); },
-            [this, text = vitals.text(0, u"Temperature")] { txtTemperature->setText(text); },
-            [this, text = vitals.text(0, u"RespRate")] { txtRespiratoryrate->setText(text); },
-            [this, text = vitals.text(0, u"PulseRate")] { txtPulserate->setText(text); },
-            [this, text = vitals.text(0, u"O2Sat")] { txtO2Sat->setText(text); }};
+    record::NurseRecord stored;
+    const bool profileRead = readEntries(stored, profile, record::Part::Profile);
+    const bool takingRead = readEntries(stored, takings, record::Part::Taking);
+    std::optional<vitals::Taking> previous;
+    if (takingRead)
+        previous = vitals::Taking::fromRow(takings, 0);
+    return {[this, stored, previous, profileRead, takingRead] {
+        m_vitalSigns->setPreviousTaking(previous);
+        for (const record::Field& field : record::fields()) {
+            const bool read = field.part == record::Part::Profile ? profileRead : takingRead;
+            if (read && stored.hasEntry(field.key))
+                showEntry(field, stored.entry(field.key));
+        }
+    }};
+}
+
+// The first row's texts of a part of the record. A missing column fails the lookup, but
+// where an admitting text's column is missing or NULL it has no entry: the history's
+// text stays. False: no row.
+bool frmAdmissionRecord::readEntries(record::NurseRecord& stored, const db::RecordSet& rows,
+                                     record::Part part) const
+{
+    if (rows.isEmpty())
+        return false;
+    for (const record::Field& field : record::fields()) {
+        if (field.part != part)
+            continue;
+        const bool optional = m_admitting->keepsHistory(field.key);
+        if (!optional || (rows.hasColumn(field.key) && !rows.isNull(0, field.key)))
+            stored.setEntry(field.key, rows.text(0, field.key));
+    }
+    return true;
+}
+
+QList<QWidget*> frmAdmissionRecord::fieldWidgets(const record::Field& field) const
+{
+    if (field.widget == BloodPressurePair)
+        return {txtBloodPressure[0], txtBloodPressure[1]};
+    return {findChild<QWidget*>(field.widget.toString())};
+}
+
+QString frmAdmissionRecord::entered(const record::Field& field) const
+{
+    if (field.widget == BloodPressurePair)
+        return RecordText::bloodPressure(chkBP->isChecked(), txtBloodPressure[0]->text(),
+                                         txtBloodPressure[1]->text());
+    return workstation::RecordEntries::valueOf(findChild<QWidget*>(field.widget.toString()));
+}
+
+void frmAdmissionRecord::showEntry(const record::Field& field, const QString& text)
+{
+    if (field.widget == BloodPressurePair)
+        showBloodPressure(text);
+    else
+        workstation::RecordEntries::setValue(findChild<QWidget*>(field.widget.toString()), text);
 }
 
 void frmAdmissionRecord::showBloodPressure(const QString& bp)
@@ -840,30 +856,12 @@ void frmAdmissionRecord::cmdOption_Click(int Index)
     }
 }
 
-QVariantList frmAdmissionRecord::vitalSignValues() const
+record::NurseRecord frmAdmissionRecord::enteredRecord() const
 {
-    return {txtID->text(),
-            RecordText::bloodPressure(chkBP->isChecked(), txtBloodPressure[0]->text(),
-                                      txtBloodPressure[1]->text()),
-            txtTemperature->text(),
-            txtPulserate->text(),
-            txtRespiratoryrate->text(),
-            currentUser().EmployeeCode(),
-            txtO2Sat->text()};
-}
-
-QVariantList frmAdmissionRecord::admissionRecordValues() const
-{
-    QVariantList values{RecordText::trimBlanks(lblPatient[13]->text()),
-                        RecordText::trimBlanks(txtID->text())};
-    for (const QPlainTextEdit* box : {txtBriefHistory, txtSkin, txtHeadNeck, txtThorax, txtAbdomen,
-                                      txtExtremeties, txtLympNodes, txtGenitalia, txtRectal, txtNeurological,
-                                      txtCourseNurse, txtChiefComplaints, txtADMDiagnosis, txtImpression})
-        values.append(RecordText::freeText(box->toPlainText()));
-    values.append(RecordText::trimBlanks(currentUser().EmployeeCode()));
-    for (const QPlainTextEdit* box : {txtRemarks, txtGeneralSurvey})
-        values.append(RecordText::withBackticks(RecordText::trimBlanks(box->toPlainText())));
-    return values;
+    record::NurseRecord entered = m_record;
+    for (const record::Field& field : record::fields())
+        entered.setEntry(field.key, this->entered(field));
+    return entered;
 }
 
 bool frmAdmissionRecord::requiredFieldMissing(QPlainTextEdit* box, const QString& message)
@@ -895,19 +893,19 @@ bool frmAdmissionRecord::saveRecord(Printing printing)
 
     db::Connection& connection = currentUser().sqlconnection();
     try {
-        // Both procedures, the confirmed values and the revision, or none: a failure rolls back and leaves every
-        // entry on screen, as does a Cancel to the question about another station's save.
-        const QVariantList taking = vitalSignValues();
-        const QVariantList record = admissionRecordValues();
+        // Both procedures, the confirmed values and the revision, or none: a failure rolls back and leaves
+        // every entry on screen, as does a Cancel to the question about another station's save.
+        const record::NurseRecord entries = enteredRecord();
+        const QVariantList taking = entries.takingParameters(currentUser().EmployeeCode());
+        const QVariantList record = entries.profileParameters(currentUser().EmployeeCode());
         if (!m_history->save(connection,
                              {currentUser().EmployeeCode(), RecordText::trimBlanks(txtID->text()),
-                              history::Revisions::RecordKind,
-                              history::RecordFields::fromSave(record, taking)},
+                              history::Revisions::RecordKind, history::RecordFields::fromRecord(entries)},
                              [&] {
                                  connection.executeNamed(u"UpdateVitalSigns", taking);
-                                 vitals::ConfirmationStore::record(connection, RecordText::trimBlanks(txtID->text()),
-                                                                   currentUser().EmployeeCode(),
-                                                                   m_vitalSigns->confirmations());
+                                 vitals::ConfirmationStore::record(
+                                     connection, RecordText::trimBlanks(txtID->text()),
+                                     currentUser().EmployeeCode(), m_vitalSigns->confirmations());
                                  connection.executeNamed(u"SaveAdmissionRecord", record);
                              }))
             return false;
@@ -996,7 +994,8 @@ void frmAdmissionRecord::cmdAnatomicalDiagram_Click()
 // "Last, First" as the loaded patient's labels show it.
 QString frmAdmissionRecord::patientName() const
 {
-    return RecordText::trimBlanks(lblPatient[7]->text()) + u", "_s + RecordText::trimBlanks(lblPatient[8]->text());
+    return RecordText::trimBlanks(lblPatient[7]->text()) + u", "_s +
+           RecordText::trimBlanks(lblPatient[8]->text());
 }
 
 void frmAdmissionRecord::cmdRecordHistory_Click()
@@ -1010,11 +1009,12 @@ void frmAdmissionRecord::cmdRecordHistory_Click()
 
 void frmAdmissionRecord::cmdFlowsheet_Click()
 {
-    vitals::FlowsheetWindow flowsheet(currentUser().sqlconnection(),
-                                      {.idNum = RecordText::trimBlanks(txtID->text()),
-                                       .name = patientName() + u' ' + RecordText::trimBlanks(lblPatient[9]->text()),
-                                       .room = RecordText::trimBlanks(lblPatient[12]->text())},
-                                      this);
+    vitals::FlowsheetWindow flowsheet(
+        currentUser().sqlconnection(),
+        {.idNum = RecordText::trimBlanks(txtID->text()),
+         .name = patientName() + u' ' + RecordText::trimBlanks(lblPatient[9]->text()),
+         .room = RecordText::trimBlanks(lblPatient[12]->text())},
+        this);
     flowsheet.exec();
 }
 

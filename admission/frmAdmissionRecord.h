@@ -1,9 +1,9 @@
 #pragma once
 
 #include "admission/QuickPhrases.h"
+#include "record/NurseRecord.h"
 
 #include <QDialog>
-#include <QVariantList>
 
 #include <array>
 #include <functional>
@@ -20,6 +20,9 @@ class QTabWidget;
 
 namespace admission {
 class AdmittingTexts;
+}
+namespace db {
+class RecordSet;
 }
 namespace vitals {
 class VitalSignRules;
@@ -59,9 +62,8 @@ public:
     // The loaded record's revisions and the check against saves from other stations.
     history::RecordHistory& recordHistory() const { return *m_history; }
 
-    // The values the save passes to the two procedures, in their order.
-    QVariantList vitalSignValues() const;
-    QVariantList admissionRecordValues() const;
+    // The record the window edits: the loaded admission with the entries as the boxes show them.
+    record::NurseRecord enteredRecord() const;
 
     // Patient frame
     QGroupBox* Frame1 = nullptr;
@@ -151,8 +153,12 @@ private:
     // succeeded: what each read found, as changes still to be made.
     using Changes = std::vector<std::function<void()>>;
     void LoadPatientRecord();
-    Changes loadNurseProfile(const QString& idNum);
-    Changes loadVitalSigns(const QString& idNum);
+    Changes loadRecord(const QString& idNum);
+    bool readEntries(record::NurseRecord& stored, const db::RecordSet& rows, record::Part part) const;
+    // A field's boxes: one, or the blood pressure's two.
+    QList<QWidget*> fieldWidgets(const record::Field& field) const;
+    QString entered(const record::Field& field) const;
+    void showEntry(const record::Field& field, const QString& text);
     void showBloodPressure(const QString& bp);
     enum class Printing
     {
@@ -179,5 +185,6 @@ private:
     std::unique_ptr<history::RecordHistory> m_history;
     vitals::VitalSignRules* m_vitalSigns = nullptr;
     admission::AdmittingTexts* m_admitting = nullptr;
-    QString m_savedAdmission; // whom the line of the last save is about
+    QString m_savedAdmission;     // whom the line of the last save is about
+    record::NurseRecord m_record; // the admission loaded, without entries: the boxes hold them
 };

@@ -120,8 +120,7 @@ Authenticator::Attempt Authenticator::attempt(const QString& typed)
 {
     if (m_connection.engine() != db::Engine::SQLite) {
         try {
-            const db::RecordSet rs =
-                m_connection.queryNamed(u"LogInAttempt", {typed, nowUtc().toString(Qt::ISODate)});
+            const db::RecordSet rs = m_connection.queryNamed(u"LogInAttempt", {typed});
             const bool locked = rs.value(0, u"Locked").toInt() != 0;
             return {rs.text(0, u"EmployeeCode"),
                     rs.text(0, u"LastName"),

@@ -16,7 +16,8 @@ namespace components {
 // the department against the employee's departments. Every attempt is counted in the
 // database before the password is checked, and a right password takes the count back,
 // so a lock holds on every workstation. On PostgreSQL the count, the lock and the
-// reading of the hash are one function that runs as the owner of the tables: the
+// reading of the hash are one function that runs as the owner of the tables, on the
+// server's clock (SQLite's, which has no server, is the program's): the
 // program's role reads no hash and no counter, and a locked account gets no hash.
 // The answers do not tell which user names exist: a name that is no employee's is
 // counted and locked the same way (in its own table, under a keyed hash of the name,

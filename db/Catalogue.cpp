@@ -1,6 +1,11 @@
 #include "db/Catalogue.h"
 
 #include "platform/AppError.h"
+#include "record/RecordField.h"
+
+#include <QStringList>
+
+#include <span>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -18,21 +23,27 @@ constexpr QStringView vitalSignsSqlite =
     u"WHERE v.IDNum = a.IDNum), 0) + 1 AS TEXT), a.BP, a.Temperature, a.PulseRate, a.RespRate, a.O2Sat, "
     u"a.EmployeeCode, strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime') FROM a WHERE true";
 
-// The nurse's admission record: nineteen texts, inserted or replaced per admission.
-constexpr QStringView admissionRecordSqlite =
-    u"INSERT INTO Station.tbNurseProfile (HospNum, IDNum, briefhistory, PEskin, PEheadneck, PEthorax, "
-    u"PEabdomen, PEextremeties, PElympnodes, PEgenitalia, PErectal, PEneurological, CourseWard, "
-    u"ChiefComplaint, AdmDiagnosis, Impression, EmployeeCode, Others, GeneralSurvey, TransDate) "
-    u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-    u"strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime')) "
-    u"ON CONFLICT (IDNum) DO UPDATE SET HospNum = excluded.HospNum, briefhistory = excluded.briefhistory, "
-    u"PEskin = excluded.PEskin, PEheadneck = excluded.PEheadneck, PEthorax = excluded.PEthorax, "
-    u"PEabdomen = excluded.PEabdomen, PEextremeties = excluded.PEextremeties, "
-    u"PElympnodes = excluded.PElympnodes, PEgenitalia = excluded.PEgenitalia, PErectal = excluded.PErectal, "
-    u"PEneurological = excluded.PEneurological, CourseWard = excluded.CourseWard, "
-    u"ChiefComplaint = excluded.ChiefComplaint, AdmDiagnosis = excluded.AdmDiagnosis, "
-    u"Impression = excluded.Impression, EmployeeCode = excluded.EmployeeCode, Others = excluded.Others, "
-    u"GeneralSurvey = excluded.GeneralSurvey, TransDate = excluded.TransDate";
+// The nurse's admission record: nineteen texts, inserted or replaced per admission. The
+// columns in the procedure's parameter order, as the record's field table places them.
+QString admissionRecordSqlite()
+{
+    using record::Parameters;
+    QStringList columns(Parameters::ProfileCount);
+    columns[Parameters::ProfileHospNum] = u"HospNum"_s;
+    columns[Parameters::ProfileIDNum] = u"IDNum"_s;
+    columns[Parameters::ProfileEmployee] = u"EmployeeCode"_s;
+    for (const record::Field& field : record::fields())
+        if (field.part == record::Part::Profile)
+            columns[field.parameter] = field.key.toString();
+    columns << u"TransDate"_s;
+    QStringList replaced;
+    for (const QString& column : columns)
+        if (column != u"IDNum")
+            replaced << u"%1 = excluded.%1"_s.arg(column);
+    return u"INSERT INTO Station.tbNurseProfile (%1) VALUES (%2strftime('%Y-%m-%d %H:%M:%f', 'now', "
+           u"'localtime')) ON CONFLICT (IDNum) DO UPDATE SET %3"_s.arg(
+               columns.join(u", "_s), u"?, "_s.repeated(Parameters::ProfileCount), replaced.join(u", "_s));
+}
 
 // The discharge checklist: one row of four counts for an admission.
 constexpr QStringView dischargeCountsSqlite =
@@ -99,52 +110,61 @@ constexpr QStringView deletePatientImage =
 
 // The hospital's tables are written by functions on PostgreSQL, where the program's role
 // may not write them itself; the two other engines run the statement as it is.
-constexpr Catalogue::Entry entries[] = {
-    {u"UpdateVitalSigns", vitalSignsSqlite, u"SELECT Station.sp_Nurse_UpdateVitalSigns(?, ?, ?, ?, ?, ?, ?)",
-     u"EXEC STATION..sp_Nurse_UpdateVitalSigns ?, ?, ?, ?, ?, ?, ?"},
-    {u"SaveAdmissionRecord", admissionRecordSqlite,
-     u"SELECT Station.sp_Nurse_Save_AdmissionRecord(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-     u"EXEC Station..sp_Nurse_Save_AdmissionRecord ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?"},
-    {u"GetForm3Discharge", dischargeCountsSqlite, u"SELECT * FROM Medicare.sp_Medic_GetForm3_Discharge(?)",
-     u"EXEC Medicare..sp_Medic_GetForm3_Discharge ?"},
-    {u"LoadPrintData", printDataStandard, printDataStandard, printDataSqlServer},
-    // The nurse's course in the ward over the history's text: the course, then the admission.
-    {u"UpdateCourseWard", u"UPDATE Patient_Data.tbpatienthistory SET CourseWard = ? WHERE IDNum = ?",
-     u"SELECT Patient_Data.sp_Nurse_Update_CourseWard(?, ?)",
-     u"EXEC Patient_Data..sp_Nurse_Update_CourseWard ?, ?"},
-    {u"UpdatePatientImage", updatePatientImage,
-     u"SELECT Patient_Data.sp_Nurse_Store_PatientImage(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-     u"EXEC Patient_Data..sp_Nurse_Store_PatientImage ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?"},
-    {u"InsertPatientImage", insertPatientImage,
-     u"SELECT Patient_Data.sp_Nurse_Add_PatientImage(?, ?, ?, ?, ?, ?, ?, ?, ?)",
-     u"EXEC Patient_Data..sp_Nurse_Add_PatientImage ?, ?, ?, ?, ?, ?, ?, ?, ?"},
-    {u"DeletePatientImage", deletePatientImage, u"SELECT Patient_Data.sp_Nurse_Delete_PatientImage(?, ?)",
-     u"EXEC Patient_Data..sp_Nurse_Delete_PatientImage ?, ?"},
-    {u"CountLoginFailure", countLoginFailureStandard, countLoginFailureStandard,
-     u"MERGE Build_File..tbLoginFailure WITH (HOLDLOCK) AS t USING (SELECT ? AS UserName) AS s "
-     u"ON t.UserName = s.UserName WHEN MATCHED THEN UPDATE SET FailedLogins = t.FailedLogins + 1 "
-     u"WHEN NOT MATCHED THEN INSERT (UserName, FailedLogins) VALUES (s.UserName, 1);"},
-    // One log-in attempt and its success (components/Authenticator): the server counts, locks
-    // and hands out a password's hash as the owner of the employee table. SQLite, which has
-    // no roles, runs the same steps in the program.
-    {u"LogInAttempt", u"", u"SELECT * FROM Build_File.fn_Login_Attempt(?, ?)",
-     u"EXEC Build_File..sp_Login_Attempt ?, ?"},
-    {u"LogInSucceeded", u"", u"SELECT Build_File.fn_Login_Succeeded(?)",
-     u"EXEC Build_File..sp_Login_Succeeded ?"},
-    // Serialises the saves of one record (the bound text names it) until the transaction ends.
-    // SQLite locks the whole station file: a write, even of no row, takes its write lock
-    // before the revision is read, which a read-first transaction could not upgrade to.
-    {u"LockRecordHistory",
-     u"UPDATE Station.tbNurseProfileRevision SET Revision = Revision WHERE 0 = 1 AND IDNum = ?",
-     u"SELECT pg_advisory_xact_lock(hashtext(?))",
-     u"EXEC sp_getapplock @Resource = ?, @LockMode = 'Exclusive', @LockOwner = 'Transaction'"},
-};
+std::span<const Catalogue::Entry> entries()
+{
+    static const QString saveAdmissionRecord = admissionRecordSqlite();
+    static const Catalogue::Entry all[] = {
+        {u"UpdateVitalSigns", vitalSignsSqlite,
+         u"SELECT Station.sp_Nurse_UpdateVitalSigns(?, ?, ?, ?, ?, ?, ?)",
+         u"EXEC STATION..sp_Nurse_UpdateVitalSigns ?, ?, ?, ?, ?, ?, ?"},
+        {u"SaveAdmissionRecord", saveAdmissionRecord,
+         u"SELECT Station.sp_Nurse_Save_AdmissionRecord(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+         u"?, ?)",
+         u"EXEC Station..sp_Nurse_Save_AdmissionRecord ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+         u"?"},
+        {u"GetForm3Discharge", dischargeCountsSqlite,
+         u"SELECT * FROM Medicare.sp_Medic_GetForm3_Discharge(?)",
+         u"EXEC Medicare..sp_Medic_GetForm3_Discharge ?"},
+        {u"LoadPrintData", printDataStandard, printDataStandard, printDataSqlServer},
+        // The nurse's course in the ward over the history's text: the course, then the admission.
+        {u"UpdateCourseWard", u"UPDATE Patient_Data.tbpatienthistory SET CourseWard = ? WHERE IDNum = ?",
+         u"SELECT Patient_Data.sp_Nurse_Update_CourseWard(?, ?)",
+         u"EXEC Patient_Data..sp_Nurse_Update_CourseWard ?, ?"},
+        {u"UpdatePatientImage", updatePatientImage,
+         u"SELECT Patient_Data.sp_Nurse_Store_PatientImage(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+         u"EXEC Patient_Data..sp_Nurse_Store_PatientImage ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?"},
+        {u"InsertPatientImage", insertPatientImage,
+         u"SELECT Patient_Data.sp_Nurse_Add_PatientImage(?, ?, ?, ?, ?, ?, ?, ?, ?)",
+         u"EXEC Patient_Data..sp_Nurse_Add_PatientImage ?, ?, ?, ?, ?, ?, ?, ?, ?"},
+        {u"DeletePatientImage", deletePatientImage, u"SELECT Patient_Data.sp_Nurse_Delete_PatientImage(?, ?)",
+         u"EXEC Patient_Data..sp_Nurse_Delete_PatientImage ?, ?"},
+        {u"CountLoginFailure", countLoginFailureStandard, countLoginFailureStandard,
+         u"MERGE Build_File..tbLoginFailure WITH (HOLDLOCK) AS t USING (SELECT ? AS UserName) AS s "
+         u"ON t.UserName = s.UserName WHEN MATCHED THEN UPDATE SET FailedLogins = t.FailedLogins + 1 "
+         u"WHEN NOT MATCHED THEN INSERT (UserName, FailedLogins) VALUES (s.UserName, 1);"},
+        // One log-in attempt and its success (components/Authenticator): the server counts, locks
+        // and hands out a password's hash as the owner of the employee table. SQLite, which has
+        // no roles, runs the same steps in the program.
+        {u"LogInAttempt", u"", u"SELECT * FROM Build_File.fn_Login_Attempt(?)",
+         u"EXEC Build_File..sp_Login_Attempt ?"},
+        {u"LogInSucceeded", u"", u"SELECT Build_File.fn_Login_Succeeded(?)",
+         u"EXEC Build_File..sp_Login_Succeeded ?"},
+        // Serialises the saves of one record (the bound text names it) until the transaction ends.
+        // SQLite locks the whole station file: a write, even of no row, takes its write lock
+        // before the revision is read, which a read-first transaction could not upgrade to.
+        {u"LockRecordHistory",
+         u"UPDATE Station.tbNurseProfileRevision SET Revision = Revision WHERE 0 = 1 AND IDNum = ?",
+         u"SELECT pg_advisory_xact_lock(hashtext(?))",
+         u"EXEC sp_getapplock @Resource = ?, @LockMode = 'Exclusive', @LockOwner = 'Transaction'"},
+    };
+    return all;
+}
 
 } // namespace
 
 const Catalogue::Entry* Catalogue::find(QStringView name)
 {
-    for (const Entry& e : entries)
+    for (const Entry& e : entries())
         if (e.name == name)
             return &e;
     return nullptr;

@@ -1,5 +1,7 @@
 #include "history/RecordFields.h"
 
+#include "record/NurseRecord.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -8,35 +10,12 @@ using namespace Qt::Literals::StringLiterals;
 namespace history {
 namespace {
 
-// The parameters of the admission record's procedure, in order; empty: not a field of
-// the revision (the admission number and the employee are the revision's own columns).
-constexpr QStringView admissionRecordOrder[] = {u"HospNum",
-                                                {},
-                                                u"briefhistory",
-                                                u"PEskin",
-                                                u"PEheadneck",
-                                                u"PEthorax",
-                                                u"PEabdomen",
-                                                u"PEextremeties",
-                                                u"PElympnodes",
-                                                u"PEgenitalia",
-                                                u"PErectal",
-                                                u"PEneurological",
-                                                u"CourseWard",
-                                                u"ChiefComplaint",
-                                                u"AdmDiagnosis",
-                                                u"Impression",
-                                                {},
-                                                u"Others",
-                                                u"GeneralSurvey"};
-constexpr QStringView vitalSignsOrder[] = {{},          u"BP", u"Temperature", u"PulseRate",
-                                           u"RespRate", {},    u"O2Sat"};
-
-void take(Fields& fields, const QVariantList& values, const QStringView* keys, qsizetype count)
+// The values of one procedure, read back by the places the field table gives them.
+void take(Fields& fields, const QVariantList& values, record::Part part)
 {
-    for (qsizetype i = 0; i < count && i < values.size(); ++i)
-        if (!keys[i].isEmpty())
-            fields.insert(keys[i].toString(), values[i].toString());
+    for (const record::Field& f : record::fields())
+        if (f.part == part && f.parameter < values.size())
+            fields.insert(f.key.toString(), values[f.parameter].toString());
 }
 
 void appendJsonString(QString& json, const QString& text)
@@ -63,31 +42,15 @@ void appendJsonString(QString& json, const QString& text)
 
 const QList<RecordFields::Field>& RecordFields::all()
 {
-    static const QList<Field> fields{
-        {u"HospNum", u"Hospital No."},
-        {u"AdmDiagnosis", u"Adm. Diagnosis"},
-        {u"ChiefComplaint", u"Chief Complaints"},
-        {u"Impression", u"Impression"},
-        {u"briefhistory", u"Brief History"},
-        {u"BP", u"Blood Pressure"},
-        {u"Temperature", u"Temperature"},
-        {u"RespRate", u"Respiratory Rate"},
-        {u"PulseRate", u"Pulse Rate"},
-        {u"O2Sat", u"O2 Sat"},
-        {u"PEskin", u"Skin"},
-        {u"PEheadneck", u"Head/ Neck"},
-        {u"PEthorax", u"Thorax"},
-        {u"PEabdomen", u"Abdomen"},
-        {u"PEextremeties", u"Extremities"},
-        {u"PElympnodes", u"Lymph Nodes"},
-        {u"PEneurological", u"Neuro Exam"},
-        {u"PEgenitalia", u"Genitalia"},
-        {u"PErectal", u"Rectal"},
-        {u"GeneralSurvey", u"General Survey"},
-        {u"Others", u"Remarks"},
-        {u"CourseWard", u"Course in the Ward (Nurse Profile)"},
-        {u"PatientHistoryCourse", u"Course in the Ward (Patient History)"},
-    };
+    // The record's fields, between the revision's own two: the hospital number the save
+    // gives, and the history's course that its update writes.
+    static const QList<Field> fields = [] {
+        QList<Field> all{{u"HospNum", u"Hospital No."}};
+        for (const record::Field& f : record::fields())
+            all.append(Field{f.key, f.label});
+        all.append(Field{u"PatientHistoryCourse", u"Course in the Ward (Patient History)"});
+        return all;
+    }();
     return fields;
 }
 
@@ -102,9 +65,16 @@ QString RecordFields::label(const QString& key)
 Fields RecordFields::fromSave(const QVariantList& admissionRecord, const QVariantList& vitalSigns)
 {
     Fields fields;
-    take(fields, admissionRecord, admissionRecordOrder, std::size(admissionRecordOrder));
-    take(fields, vitalSigns, vitalSignsOrder, std::size(vitalSignsOrder));
+    if (record::Parameters::ProfileHospNum < admissionRecord.size())
+        fields.insert(u"HospNum"_s, admissionRecord[record::Parameters::ProfileHospNum].toString());
+    take(fields, admissionRecord, record::Part::Profile);
+    take(fields, vitalSigns, record::Part::Taking);
     return fields;
+}
+
+Fields RecordFields::fromRecord(const record::NurseRecord& record)
+{
+    return record.storedFields();
 }
 
 Fields RecordFields::fromHistoryUpdate(const QString& courseWard)

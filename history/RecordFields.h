@@ -6,10 +6,14 @@
 #include <QStringView>
 #include <QVariantList>
 
+namespace record {
+class NurseRecord;
+}
+
 namespace history {
 
 // The fields of the nurse's record as a revision keeps them: by key (the hospital's column
-// name), in the order the window shows them.
+// name, as the record's field table gives it), in the order the window shows them.
 using Fields = QMap<QString, QString>;
 
 class RecordFields final
@@ -23,6 +27,8 @@ public:
     static const QList<Field>& all();
     static QString label(const QString& key);
 
+    // The record as a save stores it.
+    static Fields fromRecord(const record::NurseRecord& record);
     // The record as the two procedures of a save receive it, in their parameter order.
     static Fields fromSave(const QVariantList& admissionRecord, const QVariantList& vitalSigns);
     // The course in the ward as the history update writes it to the patient's history.

@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
 #include <QUrl>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -26,6 +29,10 @@ const QByteArray Magic = QByteArrayLiteral("ARDRAFT2");
 const QString Suffix = u".draft"_s;
 const QString DeclinedOn = u".declined-"_s; // and the date of the No
 constexpr int TagLength = 16;               // hex digits of the name that say whose a draft is
+const QString SaltSuffix = u".salt"_s;
+const QString KeysSuffix = u".keys"_s; // the tags of the keys that sealed her drafts here
+const QString NameKeyFile = u"names.key"_s;
+constexpr int NameKeyBytes = 32;
 
 // Employee codes and admission numbers come from the database: encoded, neither can
 // name another folder or file, nor hide one behind a leading dot.
@@ -109,6 +116,47 @@ void writeAtomically(const QString& path, const QByteArray& data)
     }
 }
 
+// The key of the names of a nurse's files that are read before her own key exists (her salt,
+// the tags of her keys): random, one per folder, so that a listing of the folder names no nurse.
+QByteArray folderNameKey(const QString& directory)
+{
+    const QString path = directory + u'/' + NameKeyFile;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray key = file.readAll();
+        if (key.size() == NameKeyBytes)
+            return key;
+    }
+    QByteArray key(NameKeyBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(key.data()), NameKeyBytes / 4);
+    writeAtomically(path, key);
+    return key;
+}
+
+QString nurseFile(const QString& directory, const QString& employeeCode, const QString& suffix)
+{
+    const QByteArray name = QMessageAuthenticationCode::hash(
+        joined({u"nurse"_s, employeeCode}), folderNameKey(directory), QCryptographicHash::Sha256);
+    return directory + u'/' + QString::fromLatin1(name.toHex().left(32)) + suffix;
+}
+
+// A salt of the first form, named by her code, goes under its new name, so that the drafts
+// sealed with it still open. One already there is hers of this form and stays.
+void renameFirstSalt(const QString& directory, const QString& employeeCode, const QString& to)
+{
+    const QString from = directory + u'/' + fileSafe(employeeCode) + SaltSuffix;
+    if (QFile::exists(from) && !QFile::exists(to) && !QFile::rename(from, to))
+        throw platform::AppError(u"The salt of the unsaved entries in %1 could not be renamed."_s.arg(
+            QDir::toNativeSeparators(directory)));
+}
+
+bool isTag(const QByteArray& line)
+{
+    return line.size() == TagLength && std::all_of(line.cbegin(), line.cend(), [](char c) {
+               return std::isxdigit(static_cast<unsigned char>(c));
+           });
+}
+
 } // namespace
 
 QString DraftStore::defaultDirectory()
@@ -122,7 +170,8 @@ QString DraftStore::defaultDirectory()
 QByteArray DraftStore::salt(const QString& directory, const QString& employeeCode)
 {
     makePrivateDir(directory);
-    const QString path = directory + u'/' + fileSafe(employeeCode) + u".salt"_s;
+    const QString path = nurseFile(directory, employeeCode, SaltSuffix);
+    renameFirstSalt(directory, employeeCode, path);
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray salt = file.readAll();
@@ -146,6 +195,16 @@ QString DraftStore::nurseTag() const
     return m_key->name(joined({u"nurse"_s, m_employeeCode})).left(TagLength);
 }
 
+// Her present tag and those of her earlier keys.
+QStringList DraftStore::tags() const
+{
+    QStringList all{nurseTag()};
+    for (const QByteArray& tag : keptTags())
+        if (!all.contains(QLatin1StringView(tag)))
+            all.append(QString::fromLatin1(tag));
+    return all;
+}
+
 QString DraftStore::stemFor(const QString& admission) const
 {
     return nurseTag() + u'-' + m_key->name(joined({u"draft"_s, m_employeeCode, admission}));
@@ -158,6 +217,35 @@ QByteArray DraftStore::associatedData(const QString& stem) const
     return Magic + joined({m_employeeCode, stem});
 }
 
+// The tags of the keys that sealed her drafts in this folder. Her key changes with her password
+// while her salt stays: drafts under an earlier tag are hers, and cannot be opened.
+QList<QByteArray> DraftStore::keptTags() const
+{
+    QFile file(nurseFile(m_directory, m_employeeCode, KeysSuffix));
+    QList<QByteArray> tags;
+    if (file.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (isTag(line))
+                tags.append(line);
+    return tags;
+}
+
+void DraftStore::keepTag() const
+{
+    QList<QByteArray> tags = keptTags();
+    const QByteArray tag = nurseTag().toLatin1();
+    if (tags.contains(tag))
+        return;
+    tags.append(tag);
+    writeAtomically(nurseFile(m_directory, m_employeeCode, KeysSuffix), tags.join('\n') + '\n');
+}
+
+void DraftStore::seal(const QString& path, const QByteArray& plain) const
+{
+    keepTag();
+    writeAtomically(path, Magic + m_key->seal(plain, associatedData(stemOf(path))));
+}
+
 QString DraftStore::pathFor(const QString& admission) const
 {
     return m_directory + u'/' + stemFor(admission) + Suffix;
@@ -166,8 +254,7 @@ QString DraftStore::pathFor(const QString& admission) const
 void DraftStore::write(const Draft& draft) const
 {
     makePrivateDir(m_directory);
-    const QString path = pathFor(draft.admission);
-    writeAtomically(path, Magic + m_key->seal(draft.toBytes(), associatedData(stemOf(path))));
+    seal(pathFor(draft.admission), draft.toBytes());
 }
 
 void DraftStore::remove(const QString& admission) const
@@ -209,15 +296,19 @@ void DraftStore::rewriteFirstForm() const
 
 // A draft of the first form that reads is sealed again; one that does not keeps its bytes under
 // the new name, so it is reported and set aside like any other. One whose new name is taken
-// goes aside.
+// goes aside. A failure names the folder: the old name says whose draft of which admission it is.
 void DraftStore::rewriteFirstForm(const QString& directory, const QString& name) const
 {
     const QString head = name.section(u'.', 0, 0);
     const QString admission = QUrl::fromPercentEncoding(head.section(u'@', 1).toLatin1());
     const QString from = directory + u'/' + name;
     const QString to = directory + u'/' + stemFor(admission) + name.mid(head.size());
+    const auto failure = [&directory](const QString& what) {
+        return u"Unsaved entries kept in %1 by an earlier version could not be %2."_s.arg(
+            QDir::toNativeSeparators(directory), what);
+    };
     if (QFile::exists(to)) {
-        moveAside(from, QFileInfo(to).fileName(), u"The unsaved entries %1 could not be set aside."_s);
+        moveAside(from, QFileInfo(to).fileName(), failure(u"set aside"_s));
         return;
     }
     QFile file(from);
@@ -226,11 +317,11 @@ void DraftStore::rewriteFirstForm(const QString& directory, const QString& name)
     Draft draft;
     if (data.startsWith(FirstMagic) && m_key->openFirstForm(data.mid(FirstMagic.size()), plain) &&
         Draft::fromBytes(plain, draft) && draft.admission == admission) {
-        writeAtomically(to, Magic + m_key->seal(plain, associatedData(stemOf(to))));
+        seal(to, plain);
         if (!QFile::remove(from))
-            throw platform::AppError(u"The kept unsaved entries %1 could not be removed."_s.arg(from));
+            throw platform::AppError(failure(u"removed"_s));
     } else if (!QFile::rename(from, to)) {
-        throw platform::AppError(u"The kept unsaved entries %1 could not be renamed."_s.arg(from));
+        throw platform::AppError(failure(u"renamed"_s));
     }
 }
 
@@ -239,10 +330,14 @@ QList<DraftStore::Found> DraftStore::list() const
     rewriteFirstForm();
     const QDir dir(m_directory);
     QList<Found> found;
-    for (const QString& name : dir.entryList({nurseTag() + u"-*"_s + Suffix}, QDir::Files)) {
-        Found one{dir.filePath(name), false, {}};
-        one.readable = read(one.path, one.draft);
-        found.append(one);
+    // Those sealed under her earlier password are listed too: they cannot be opened, and she is
+    // told so rather than not told of them.
+    for (const QString& tag : tags()) {
+        for (const QString& name : dir.entryList({tag + u"-*"_s + Suffix}, QDir::Files)) {
+            Found one{dir.filePath(name), false, {}};
+            one.readable = read(one.path, one.draft);
+            found.append(one);
+        }
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const Found& a, const Found& b) { return a.draft.savedAt < b.draft.savedAt; });
@@ -257,29 +352,31 @@ QString DraftStore::moveAside(const QString& path, const QString& name, const QS
     for (int n = 1; QFile::exists(target); ++n)
         target = aside + u'/' + name + u'.' + QString::number(n);
     if (!QFile::rename(path, target))
-        throw platform::AppError(failure.arg(path));
+        throw platform::AppError(failure);
     return target;
 }
 
 QString DraftStore::setAside(const QString& path) const
 {
     return moveAside(path, QFileInfo(path).fileName(),
-                     u"The unreadable unsaved entries %1 could not be set aside."_s);
+                     u"The unreadable unsaved entries %1 could not be set aside."_s.arg(path));
 }
 
 QString DraftStore::decline(const QString& admission, QDate day) const
 {
     const QString path = pathFor(admission);
     return moveAside(path, QFileInfo(path).fileName() + DeclinedOn + day.toString(Qt::ISODate),
-                     u"The unsaved entries %1 could not be set aside."_s);
+                     u"The unsaved entries %1 could not be set aside."_s.arg(path));
 }
 
 void DraftStore::forgetDeclinedBefore(QDate day) const
 {
     rewriteFirstForm();
     const QDir aside(m_directory + u"/aside"_s);
-    const QString declined = nurseTag() + u"-*"_s + Suffix + DeclinedOn + u'*';
-    for (const QString& name : aside.entryList({declined}, QDir::Files)) {
+    QStringList declined;
+    for (const QString& tag : tags())
+        declined.append(tag + u"-*"_s + Suffix + DeclinedOn + u'*');
+    for (const QString& name : aside.entryList(declined, QDir::Files)) {
         const QDate on = QDate::fromString(name.section(DeclinedOn, 1).left(10), Qt::ISODate);
         // One left behind is removed at a later log-in.
         if (on.isValid() && on < day)

@@ -22,7 +22,8 @@ class DraftStore final
 public:
     // $XDG_STATE_HOME/admission-record/drafts (~/.local/state/… by default).
     static QString defaultDirectory();
-    // The nurse's salt for the key, made on her first log-in here.
+    // The nurse's salt for the key, made on her first log-in here. Its file is named by a hash
+    // keyed with the folder's own random key, not by her code.
     static QByteArray salt(const QString& directory, const QString& employeeCode);
 
     DraftStore(QString directory, QString employeeCode, std::shared_ptr<const DraftKey> key);
@@ -39,7 +40,8 @@ public:
         Draft draft;
     };
     // This nurse's drafts, oldest first. Drafts of the first form (named by code and
-    // admission) are rewritten in the present form first.
+    // admission) are rewritten in the present form first. Those she sealed here under an
+    // earlier password are listed as unreadable.
     QList<Found> list() const;
     // Moves a draft file into the "aside" folder beside the drafts; returns where it went.
     QString setAside(const QString& path) const;
@@ -54,6 +56,10 @@ public:
 
 private:
     QString nurseTag() const;
+    QStringList tags() const;
+    QList<QByteArray> keptTags() const;
+    void keepTag() const;
+    void seal(const QString& path, const QByteArray& plain) const;
     QString stemFor(const QString& admission) const;
     QByteArray associatedData(const QString& stem) const;
     void rewriteFirstForm() const;

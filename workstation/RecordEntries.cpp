@@ -7,9 +7,7 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace workstation {
-namespace {
-
-QString valueOf(const QWidget* entry)
+QString RecordEntries::valueOf(const QWidget* entry)
 {
     if (const auto* line = qobject_cast<const QLineEdit*>(entry))
         return line->text();
@@ -20,7 +18,7 @@ QString valueOf(const QWidget* entry)
     return {};
 }
 
-void setValue(QWidget* entry, const QString& value)
+void RecordEntries::setValue(QWidget* entry, const QString& value)
 {
     if (auto* line = qobject_cast<QLineEdit*>(entry))
         line->setText(value);
@@ -29,8 +27,6 @@ void setValue(QWidget* entry, const QString& value)
     else if (auto* tick = qobject_cast<QCheckBox*>(entry))
         tick->setChecked(value == u"1"_s);
 }
-
-} // namespace
 
 RecordEntries::RecordEntries(const QList<QWidget*>& entries, QObject* parent) : QObject(parent)
 {

@@ -24,6 +24,10 @@ public:
     // QLineEdit, QPlainTextEdit and QCheckBox are read; others are ignored.
     explicit RecordEntries(const QList<QWidget*>& entries, QObject* parent = nullptr);
 
+    // A control's value as an entry: its text, "1"/"0" for a tick box; empty for any other.
+    static QString valueOf(const QWidget* entry);
+    static void setValue(QWidget* entry, const QString& value);
+
     Values values() const;
     // Puts values into the controls they name; names without a control are skipped.
     void apply(const Values& values);

@@ -40,6 +40,6 @@ BEGIN
                    'Patient_Data.sp_Nurse_Add_PatientImage(text, text, text, text, text, text, integer, '
                    'text, bytea), '
                    'Patient_Data.sp_Nurse_Delete_PatientImage(text, text), '
-                   'Build_File.fn_Login_Attempt(text, text), Build_File.fn_Login_Succeeded(text) TO %I', runtime);
+                   'Build_File.fn_Login_Attempt(text), Build_File.fn_Login_Succeeded(text) TO %I', runtime);
 END
 $$;

@@ -6,6 +6,9 @@
 #include "components/Session.h"
 #include "db/Connection.h"
 #include "diagram/frmAnatomicalDiagram.h"
+#include "history/ChangesDialog.h"
+#include "history/RecordFields.h"
+#include "history/Revisions.h"
 #include "hospital/DemoData.h"
 #include "hospital/Schema.h"
 #include "platform/AppError.h"
@@ -13,14 +16,20 @@
 #include "platform/FailureLog.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
+#include "record/NurseRecord.h"
 #include "reports/ReportAccess.h"
 #include "tests/support/FakeCurrentUser.h"
+#include "tests/support/PdfWords.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/TestDatabase.h"
 #include "vitals/Taking.h"
 #include "vitals/TypingLimit.h"
+#include "workstation/Draft.h"
+#include "workstation/RecordEntries.h"
+#include "workstation/Workstation.h"
 
 #include <QApplication>
+#include <QCborMap>
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -32,12 +41,14 @@
 #include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
 
 #include <functional>
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 using platform::Answer;
@@ -148,13 +159,9 @@ public:
     // The nurse's entries of a full record, each box with a text of its own.
     void fillRecord()
     {
-        const QList<QPlainTextEdit*> boxes{
-            form->txtADMDiagnosis, form->txtChiefComplaints, form->txtImpression, form->txtBriefHistory,
-            form->txtSkin,         form->txtHeadNeck,        form->txtThorax,     form->txtAbdomen,
-            form->txtExtremeties,  form->txtLympNodes,       form->txtGenitalia,  form->txtRectal,
-            form->txtNeurological, form->txtCourseNurse,     form->txtRemarks,    form->txtGeneralSurvey};
-        for (QPlainTextEdit* box : boxes)
-            box->setPlainText(u"%1 as entered\nsecond line"_s.arg(box->objectName()));
+        for (const record::Field& field : record::fields())
+            if (auto* box = form->findChild<QPlainTextEdit*>(field.widget.toString()))
+                box->setPlainText(u"%1 as entered\nsecond line"_s.arg(box->objectName()));
         form->chkBP->setChecked(true);
         form->txtBloodPressure[0]->setText(u"125"_s);
         form->txtBloodPressure[1]->setText(u"85"_s);
@@ -199,6 +206,183 @@ void addRows(const char* name, const auto&... values)
         ((QTest::newRow((QByteArray(name) + suffix).constData()) << engine) << ... << values);
 }
 
+// A distinct entry for every field of the record: a free text names its field, with an
+// apostrophe that the save turns into a backtick; the vital signs are plausible values,
+// none equal to another or to anything else their printed section shows.
+QString typedEntry(const record::Field& field)
+{
+    static const QMap<QString, QString> taking{{u"BP"_s, u"126/84"_s},
+                                               {u"Temperature"_s, u"37.4"_s},
+                                               {u"PulseRate"_s, u"88"_s},
+                                               {u"RespRate"_s, u"17"_s},
+                                               {u"O2Sat"_s, u"95"_s}};
+    if (field.part == record::Part::Taking)
+        return taking.value(field.key.toString());
+    return u"%1's entry"_s.arg(field.key);
+}
+
+QString storedEntry(const record::Field& field)
+{
+    return record::stored(field.rule, typedEntry(field));
+}
+
+// Types every field's entry into its boxes, the blood pressure into the pair.
+void typeEveryField(frmAdmissionRecord& f)
+{
+    for (const record::Field& field : record::fields()) {
+        const QString text = typedEntry(field);
+        QVERIFY2(!text.isEmpty(), qPrintable(field.key.toString()));
+        if (field.widget == u"txtBloodPressure") {
+            const QStringList pair = text.split(u'/');
+            f.chkBP->setChecked(true);
+            f.txtBloodPressure[0]->setText(pair.at(0));
+            f.txtBloodPressure[1]->setText(pair.at(1));
+        } else if (auto* line = f.findChild<QLineEdit*>(field.widget.toString())) {
+            line->setText(text);
+        } else {
+            auto* box = f.findChild<QPlainTextEdit*>(field.widget.toString());
+            QVERIFY2(box, qPrintable(field.widget.toString()));
+            box->setPlainText(text);
+        }
+    }
+}
+
+// Letters and digits alone, in lower case: "Abdo- men" is "abdomen".
+QString lettersOf(const QString& text)
+{
+    QString letters;
+    for (const QChar c : text)
+        if (c.isLetterOrNumber())
+            letters += c.toLower();
+    return letters;
+}
+
+// The caption a nurse reads for a box: the label beside it on its left, else the one above
+// it, else the title of the frame it lies in (on the tab that shows it). The markers beside
+// the admitting texts are notes, not captions.
+QString windowCaption(frmAdmissionRecord& f, QWidget* box)
+{
+    for (int tab = 0; tab < f.SSTab1->count() && !box->isVisible(); ++tab)
+        f.SSTab1->setCurrentIndex(tab);
+    const QRect at = box->geometry();
+    const QLabel* beside = nullptr;
+    const QLabel* above = nullptr;
+    for (const QLabel* label : box->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        const QRect g = label->geometry();
+        if (label->objectName().startsWith(u"lblDiffers"))
+            continue;
+        if (g.center().x() < at.left() && g.top() < at.bottom() && g.bottom() > at.top() &&
+            (!beside || qAbs(at.left() - g.right()) < qAbs(at.left() - beside->geometry().right())))
+            beside = label;
+        if (g.center().y() < at.top() && g.left() < at.right() && g.right() > at.left() &&
+            (!above || g.bottom() > above->geometry().bottom()))
+            above = label;
+    }
+    if (beside || above)
+        return (beside ? beside : above)->text();
+    const QPoint centre = box->mapTo(&f, at.center() - at.topLeft());
+    for (const QGroupBox* frame : f.findChildren<QGroupBox*>())
+        if (QRect(frame->mapTo(&f, QPoint()), frame->size()).contains(centre))
+            return frame->title();
+    return {};
+}
+
+// A printed phrase: its words' boxes joined; pages follow one another downwards.
+struct Printed
+{
+    QString text;
+    QRectF box;
+};
+
+QList<testsupport::PdfWord> printedWords(const QString& pdf)
+{
+    QList<testsupport::PdfWord> words;
+    const testsupport::PdfWords read = testsupport::readPdfWords(pdf);
+    for (qsizetype page = 0; page < read.pages.size(); ++page)
+        for (testsupport::PdfWord word : read.pages[page]) {
+            word.box.translate(0, 10000.0 * page);
+            words.append(word);
+        }
+    return words;
+}
+
+// Every place where the words of `phrase` follow one another.
+QList<Printed> findPrinted(const QList<testsupport::PdfWord>& words, QStringView phrase)
+{
+    const QStringList parts = phrase.toString().split(u' ', Qt::SkipEmptyParts);
+    QList<Printed> found;
+    for (qsizetype i = 0; i + parts.size() <= words.size(); ++i) {
+        QRectF box;
+        bool all = true;
+        for (qsizetype p = 0; p < parts.size() && all; ++p) {
+            all = words[i + p].text == parts[p];
+            box |= words[i + p].box;
+        }
+        if (all)
+            found.append({phrase.toString(), box});
+    }
+    return found;
+}
+
+// The caption that places a printed value: the nearest on its line to its left, else the
+// nearest above it in its column.
+QString placingCaption(const QList<Printed>& captions, const QRectF& value)
+{
+    const Printed* best = nullptr;
+    double bestDistance = 0;
+    for (const Printed& caption : captions) {
+        const bool sameLine = qAbs(caption.box.top() - value.top()) < 2 && caption.box.right() < value.left();
+        const bool above = caption.box.bottom() <= value.top() && caption.box.left() < value.right() &&
+                           value.left() < caption.box.right();
+        if (!sameLine && !above)
+            continue;
+        const double distance =
+            sameLine ? value.left() - caption.box.right() : 1000 + value.top() - caption.box.bottom();
+        if (!best || distance < bestDistance) {
+            best = &caption;
+            bestDistance = distance;
+        }
+    }
+    return best ? best->text : QString();
+}
+
+// Where each field's value was printed: its section and the caption that places it.
+void checkPrintedPlaces(const QString& pdf)
+{
+    const QList<testsupport::PdfWord> words = printedWords(pdf);
+    QMap<QString, double> sectionTop;
+    for (const record::Field& field : record::fields()) {
+        const QList<Printed> heading = findPrinted(words, field.print.section);
+        QVERIFY2(heading.size() == 1, qPrintable(field.print.section.toString()));
+        sectionTop.insert(field.print.section.toString(), heading.first().box.top());
+    }
+    for (const record::Field& field : record::fields()) {
+        const double top = sectionTop.value(field.print.section.toString());
+        double bottom = std::numeric_limits<double>::max();
+        for (const double other : sectionTop)
+            if (other > top)
+                bottom = std::min(bottom, other);
+        const auto within = [&](const QList<Printed>& found) {
+            QList<Printed> inside;
+            for (const Printed& p : found)
+                if (p.box.top() > top && p.box.top() < bottom)
+                    inside.append(p);
+            return inside;
+        };
+        const QString token = storedEntry(field).split(u' ').first();
+        const QList<Printed> value = within(findPrinted(words, token));
+        QVERIFY2(value.size() == 1,
+                 qPrintable(u"%1 printed %2 times in its section"_s.arg(token).arg(value.size())));
+        if (field.print.caption.isEmpty())
+            continue;
+        QList<Printed> captions;
+        for (const record::Field& other : record::fields())
+            if (other.print.section == field.print.section)
+                captions += within(findPrinted(words, other.print.caption));
+        QCOMPARE(placingCaption(captions, value.first().box), field.print.caption.toString());
+    }
+}
+
 } // namespace
 
 class TestAdmissionRecord final : public QObject
@@ -226,6 +410,9 @@ private slots:
     void latestVitalSignsFillTheBoxes();
     void saveRoundTrip_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
     void saveRoundTrip();
+    void everyFieldTravelsTheWholeWay_data() { testsupport::addEngineColumn(), testsupport::addEngineRows(); }
+    void everyFieldTravelsTheWholeWay();
+    void earlierRevisionsAndDraftsStillRead();
     void requiredFieldsInOrder();
     void bloodPressureValue_data();
     void bloodPressureValue();
@@ -373,23 +560,11 @@ void TestAdmissionRecord::lookupFillsTheWindow()
 
     const db::RecordSet profile = ward.profile(WithProfile);
     QCOMPARE(profile.recordCount(), 1);
-    const std::pair<QPlainTextEdit*, QStringView> columns[] = {
-        {f.txtBriefHistory, u"briefhistory"},
-        {f.txtSkin, u"PEskin"},
-        {f.txtHeadNeck, u"PEheadneck"},
-        {f.txtThorax, u"PEthorax"},
-        {f.txtAbdomen, u"PEabdomen"},
-        {f.txtExtremeties, u"PEextremeties"},
-        {f.txtLympNodes, u"PElympnodes"},
-        {f.txtGenitalia, u"PEgenitalia"},
-        {f.txtRectal, u"PErectal"},
-        {f.txtNeurological, u"PEneurological"},
-        {f.txtRemarks, u"Others"},
-        {f.txtGeneralSurvey, u"GeneralSurvey"},
-        {f.txtCourseNurse, u"CourseWard"},
-    };
-    for (const auto& [box, column] : columns)
-        QCOMPARE(box->toPlainText(), profile.text(0, column));
+    // The nurse's texts where her record holds them; the admitting texts are the history's otherwise.
+    const record::NurseRecord shown = f.enteredRecord();
+    for (const record::Field& field : record::fields())
+        if (field.part == record::Part::Profile && !profile.isNull(0, field.key))
+            QCOMPARE(shown.entry(field.key), profile.text(0, field.key));
     QVERIFY(!f.txtSkin->toPlainText().isEmpty());
 
     // The locked box takes no typing, but Enter in it looks the same admission up again,
@@ -624,6 +799,129 @@ void TestAdmissionRecord::saveRoundTrip()
         reloaded[name] = entered.value(name);
     }
     QCOMPARE(reloaded, entered);
+}
+
+// Every field of the record, each with an entry of its own, through every place that
+// carries it: saved, loaded again, kept as a revision, set beside other entries by Show
+// Changes, kept in a draft and printed. Two fields swapped in any of them fail here.
+void TestAdmissionRecord::everyFieldTravelsTheWholeWay()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine);
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(WithProfile);
+    // Each field's box is the one its label names on the window.
+    for (const record::Field& field : record::fields()) {
+        const QString caption = windowCaption(f, f.findChild<QWidget*>(field.widget == u"txtBloodPressure"
+                                                                           ? u"txtBloodPressure(0)"_s
+                                                                           : field.widget.toString()));
+        QVERIFY2(!caption.isEmpty() && lettersOf(field.label.toString()).contains(lettersOf(caption)),
+                 qPrintable(u"%1 beside %2"_s.arg(field.label, caption)));
+    }
+    f.SSTab1->setCurrentIndex(0);
+    typeEveryField(f);
+    f.chkWithPrint->setChecked(false);
+    ward.click(f.cmdOption[0]);
+    QCOMPARE(MsgBox::takeShown().size(), 0);
+
+    // Saved: each value in its column.
+    const db::RecordSet rows[] = {ward.profile(WithProfile), ward.vitalSigns(WithProfile)};
+    for (const record::Field& field : record::fields())
+        QCOMPARE(rows[field.part == record::Part::Profile ? 0 : 1].text(0, field.key), storedEntry(field));
+
+    // Loaded: each value in its box.
+    ward.lookUp(WithProfile);
+    const record::NurseRecord loaded = f.enteredRecord();
+    for (const record::Field& field : record::fields())
+        QCOMPARE(loaded.entry(field.key), storedEntry(field));
+
+    // The revision, and Show Changes against entries that differ in every field.
+    const std::optional<history::Revision> revision = history::Revisions::latest(*ward.reader, WithProfile);
+    QVERIFY(revision);
+    history::Fields mine;
+    for (const record::Field& field : record::fields()) {
+        QCOMPARE(revision->fields.value(field.key.toString()), storedEntry(field));
+        mine.insert(field.key.toString(), u"mine: "_s + storedEntry(field));
+    }
+    const history::ChangesDialog changes(*revision, mine);
+    QCOMPARE(changes.tblChanges->rowCount(), qsizetype(record::fields().size()));
+    for (int row = 0; row < changes.tblChanges->rowCount(); ++row) {
+        const QString label = changes.tblChanges->item(row, 0)->text();
+        const auto field = std::find_if(record::fields().begin(), record::fields().end(),
+                                        [&](const record::Field& f) { return f.label == label; });
+        QVERIFY2(field != record::fields().end(), qPrintable(label));
+        QCOMPARE(changes.tblChanges->item(row, 1)->text(), storedEntry(*field));
+        QCOMPARE(changes.tblChanges->item(row, 2)->text(), u"mine: "_s + storedEntry(*field));
+    }
+
+    // A draft of the loaded entries, written and read back into the emptied window.
+    workstation::Draft draft{WithProfile,
+                             f.patientName(),
+                             QDateTime::currentDateTimeUtc(),
+                             f.workstation().entries().values(),
+                             {}};
+    workstation::Draft read;
+    QVERIFY(workstation::Draft::fromBytes(draft.toBytes(), read));
+    f.Form_Initialize();
+    f.workstation().entries().apply(read.entries);
+    const record::NurseRecord restored = f.enteredRecord();
+    for (const record::Field& field : record::fields())
+        QCOMPARE(restored.entry(field.key), storedEntry(field));
+
+    // Printed: each value under its section, on the row or below the caption of its field.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"record.pdf"_s);
+    reports::PrepareReport(reports::programFolder() + u"/NewClaimForm3_Front.rpt"_s, {WithProfile});
+    reports::objReport->exportPdf(pdf);
+    reports::objReport.reset();
+    checkPrintedPlaces(pdf);
+}
+
+// Revisions and drafts written before the record had a type of its own still read: the
+// revision's keys and the draft's control names are the field table's.
+void TestAdmissionRecord::earlierRevisionsAndDraftsStillRead()
+{
+    Ward ward(db::Engine::SQLite);
+    frmAdmissionRecord& f = *ward.form;
+    const QString json =
+        uR"({"AdmDiagnosis":"dx","BP":"120/80","ChiefComplaint":"cc","GeneralSurvey":"gs","HospNum":"00100268",)"
+        uR"("Impression":"imp","O2Sat":"97","Others":"rm","PEabdomen":"abd","PEextremeties":"ext",)"
+        uR"("PEgenitalia":"gen","PEheadneck":"hn","PElympnodes":"ln","PEneurological":"neu","PErectal":"rec",)"
+        uR"("PEskin":"sk","PEthorax":"thx","PulseRate":"72","RespRate":"18","Temperature":"36.8",)"
+        uR"("briefhistory":"bh","CourseWard":"cw"})"_s;
+    history::Revision earlier;
+    earlier.fields = history::RecordFields::fromJson(json);
+    const history::ChangesDialog changes(earlier, {{u"PEthorax"_s, u"mine"_s}, {u"PEabdomen"_s, u"mine"_s}});
+    QCOMPARE(changes.tblChanges->rowCount(), 2);
+    QCOMPARE(changes.tblChanges->item(0, 0)->text(), record::field(u"PEthorax")->label.toString());
+    QCOMPARE(changes.tblChanges->item(0, 1)->text(), u"thx"_s);
+    QCOMPARE(changes.tblChanges->item(1, 0)->text(), record::field(u"PEabdomen")->label.toString());
+    QCOMPARE(changes.tblChanges->item(1, 1)->text(), u"abd"_s);
+
+    // A draft as the window wrote it, by the names of its boxes.
+    QCborMap entries;
+    entries.insert(u"txtThorax"_s, u"thorax typed"_s);
+    entries.insert(u"txtAbdomen"_s, u"abdomen typed"_s);
+    entries.insert(u"txtBloodPressure(0)"_s, u"130"_s);
+    entries.insert(u"txtBloodPressure(1)"_s, u"90"_s);
+    entries.insert(u"chkBP"_s, u"1"_s);
+    entries.insert(u"txtO2Sat"_s, u"99"_s);
+    QCborMap cbor;
+    cbor.insert(u"version"_s, 2);
+    cbor.insert(u"admission"_s, WithProfile);
+    cbor.insert(u"patient"_s, u"Santos, Ana"_s);
+    cbor.insert(u"savedAt"_s, u"2026-12-01T08:00:00.000Z"_s);
+    cbor.insert(u"entries"_s, entries);
+    workstation::Draft draft;
+    QVERIFY(workstation::Draft::fromBytes(cbor.toCborValue().toCbor(), draft));
+    ward.lookUp(WithProfile);
+    f.workstation().entries().apply(draft.entries);
+    const record::NurseRecord restored = f.enteredRecord();
+    QCOMPARE(restored.entry(u"PEthorax"), u"thorax typed"_s);
+    QCOMPARE(restored.entry(u"PEabdomen"), u"abdomen typed"_s);
+    QCOMPARE(restored.entry(u"BP"), u"130/90"_s);
+    QCOMPARE(restored.entry(u"O2Sat"), u"99"_s);
 }
 
 void TestAdmissionRecord::requiredFieldsInOrder()

@@ -39,6 +39,9 @@ hospital::DemoLogin demoLogin(const QString& userName)
     return {};
 }
 
+// When the tests begin, on the workstation and on the server.
+const QDateTime Start(QDate(2026, 12, 12), QTime(7, 0), Qt::UTC);
+
 QString station()
 {
     return hospital::DemoData::nursingDepartment();
@@ -54,6 +57,15 @@ void writeFile(const QString& path, const QByteArray& text, QFileDevice::Permiss
 }
 
 constexpr QFileDevice::Permissions ownerReadWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Wrong passwords, refused until the last that locks the account: its answer.
+Authenticator::Result wrongUntilLocked(Authenticator& authenticator, const QString& user)
+{
+    for (int attempt = 1; attempt < Authenticator::MaxFailedLogins; ++attempt)
+        if (authenticator.logIn(user, u"guess"_s).outcome != Outcome::Refused)
+            return {};
+    return authenticator.logIn(user, u"guess"_s);
+}
 
 // Types into the log-in window and presses OK; says whether the window closed.
 bool submit(QWidget* dialog, const QString& user, const QString& password)
@@ -86,6 +98,8 @@ private slots:
     void fiveWrongPasswordsLockTheAccount();
     void rightPasswordStartsTheCountAgain_data() { engines(); }
     void rightPasswordStartsTheCountAgain();
+    void lockOutGoesByTheServersClock_data();
+    void lockOutGoesByTheServersClock();
     void answersDoNotTellWhichNamesExist_data() { engines(); }
     void answersDoNotTellWhichNamesExist();
 
@@ -115,7 +129,7 @@ void TestCurrentUser::init()
 {
     platform::MsgBox::setScripted(true);
     platform::MsgBox::reset();
-    platform::Clock::setFixed(QDateTime(QDate(2026, 12, 12), QTime(7, 0), Qt::UTC));
+    platform::Clock::setFixed(Start);
 }
 
 void TestCurrentUser::cleanup()
@@ -193,12 +207,11 @@ void TestCurrentUser::fiveWrongPasswordsLockTheAccount()
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
     auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
+    testsupport::setClock(Start);
     const hospital::DemoLogin nurse = demoLogin(u"jcruz"_s);
     Authenticator authenticator(*c, station());
 
-    for (int attempt = 1; attempt < Authenticator::MaxFailedLogins; ++attempt)
-        QCOMPARE(authenticator.logIn(nurse.userName, u"guess"_s).outcome, Outcome::Refused);
-    const Authenticator::Result fifth = authenticator.logIn(nurse.userName, u"guess"_s);
+    const Authenticator::Result fifth = wrongUntilLocked(authenticator, nurse.userName);
     QCOMPARE(fifth.outcome, Outcome::Locked);
     QCOMPARE(fifth.lockedUntil, platform::Clock::now().toUTC().addSecs(Authenticator::LockMinutes * 60));
     QVERIFY(authenticator.message(fifth).contains(u"locked"_s));
@@ -213,9 +226,9 @@ void TestCurrentUser::fiveWrongPasswordsLockTheAccount()
     const hospital::DemoLogin colleague = demoLogin(u"aramos"_s);
     QCOMPARE(authenticator.logIn(colleague.userName, colleague.password).outcome, Outcome::Accepted);
 
-    platform::Clock::setFixed(platform::Clock::now().addSecs(Authenticator::LockMinutes * 60 - 1));
+    testsupport::setClock(Start.addSecs(Authenticator::LockMinutes * 60 - 1));
     QCOMPARE(authenticator.logIn(nurse.userName, nurse.password).outcome, Outcome::Locked);
-    platform::Clock::setFixed(platform::Clock::now().addSecs(2));
+    testsupport::setClock(Start.addSecs(Authenticator::LockMinutes * 60 + 1));
     QCOMPARE(authenticator.logIn(nurse.userName, nurse.password).outcome, Outcome::Accepted);
     // The program's role reads no counter: the owner looks.
     const db::RecordSet row = testsupport::ownerConnection()->query(
@@ -246,6 +259,38 @@ void TestCurrentUser::rightPasswordStartsTheCountAgain()
     QCOMPARE(authenticator.logIn(nurse.userName, nurse.password).outcome, Outcome::Accepted);
 }
 
+void TestCurrentUser::lockOutGoesByTheServersClock_data()
+{
+    testsupport::addEngineColumn();
+    QTest::addColumn<qint64>("skew"); // of the workstation's clock, in seconds
+    QTest::newRow("postgres/workstation a day ahead") << db::Engine::PostgreSQL << qint64(24 * 3600);
+    QTest::newRow("postgres/workstation a day behind") << db::Engine::PostgreSQL << qint64(-24 * 3600);
+}
+
+// A workstation with a wrong clock, or one its user set, neither shortens nor lifts a lock:
+// the server counts the lock's minutes by its own clock.
+void TestCurrentUser::lockOutGoesByTheServersClock()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(qint64, skew);
+    AR_REQUIRE_ENGINE(engine);
+    auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
+    testsupport::setClock(Start);
+    platform::Clock::setFixed(Start.addSecs(skew));
+    const hospital::DemoLogin nurse = demoLogin(u"jcruz"_s);
+    Authenticator authenticator(*c, station());
+
+    const Authenticator::Result fifth = wrongUntilLocked(authenticator, nurse.userName);
+    QCOMPARE(fifth.outcome, Outcome::Locked);
+    QCOMPARE(fifth.lockedUntil, Start.addSecs(Authenticator::LockMinutes * 60));
+
+    // The workstation's clock set past the lock's end: still locked, on the server's clock.
+    platform::Clock::setFixed(Start.addDays(2));
+    QCOMPARE(authenticator.logIn(nurse.userName, nurse.password).outcome, Outcome::Locked);
+    testsupport::setClock(Start.addSecs(Authenticator::LockMinutes * 60 + 1));
+    QCOMPARE(authenticator.logIn(nurse.userName, nurse.password).outcome, Outcome::Accepted);
+}
+
 // A known name and a name that is no employee's get the same answers, in the same
 // order, each after one password verification; both lock, on every workstation.
 void TestCurrentUser::answersDoNotTellWhichNamesExist()
@@ -253,6 +298,7 @@ void TestCurrentUser::answersDoNotTellWhichNamesExist()
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
     auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
+    testsupport::setClock(Start);
     const hospital::DemoLogin nurse = demoLogin(u"jcruz"_s);
     int verified = 0;
     Authenticator authenticator(*c, station(), [&verified](const QString& hash, const QString& password) {
@@ -291,7 +337,7 @@ void TestCurrentUser::answersDoNotTellWhichNamesExist()
     Authenticator elsewhere(otherWorkstation, station());
     QCOMPARE(elsewhere.logIn(u"nobody"_s, u"guess"_s).outcome, Outcome::Locked);
 
-    platform::Clock::setFixed(platform::Clock::now().addSecs(Authenticator::LockMinutes * 60 + 1));
+    testsupport::setClock(Start.addSecs(Authenticator::LockMinutes * 60 + 1));
     QCOMPARE(authenticator.logIn(u"nobody"_s, u"guess"_s).outcome, Outcome::Refused);
     QCOMPARE(authenticator.logIn(nurse.userName, nurse.password).outcome, Outcome::Accepted);
 }

@@ -2,6 +2,7 @@
 #include "db/ReadTogether.h"
 #include "hospital/Schema.h"
 #include "platform/AppError.h"
+#include "record/NurseRecord.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/TestDatabase.h"
 
@@ -164,20 +165,17 @@ void TestConnection::latestVitalSignsOrderNumerically()
 
 namespace {
 
-// The nurse-profile columns the admission window reads back, in the procedure's order
-// from the third argument on (HospNum and IDNum come first, EmployeeCode 17th).
-const QStringList profileColumns = {
-    u"briefhistory"_s,  u"PEskin"_s,         u"PEheadneck"_s,   u"PEthorax"_s,   u"PEabdomen"_s,
-    u"PEextremeties"_s, u"PElympnodes"_s,    u"PEgenitalia"_s,  u"PErectal"_s,   u"PEneurological"_s,
-    u"CourseWard"_s,    u"ChiefComplaint"_s, u"AdmDiagnosis"_s, u"Impression"_s, u"EmployeeCode"_s,
-    u"Others"_s,        u"GeneralSurvey"_s};
-
+// The admission record's procedure values: a text of its own in each field of the nurse's
+// profile, the employee code after the tag.
 QVariantList admissionRecord(const QString& id, const QString& tag)
 {
-    QVariantList values{u"00100268"_s, id};
-    for (const QString& column : profileColumns)
-        values << (column == u"EmployeeCode" ? u"N100"_s + tag : u"%1 %2: it`s\nline two"_s.arg(column, tag));
-    return values;
+    record::NurseRecord sent;
+    sent.idNum = id;
+    sent.hospNum = u"00100268"_s;
+    for (const record::Field& field : record::fields())
+        if (field.part == record::Part::Profile)
+            sent.setEntry(field.key, u"%1 %2: it`s\nline two"_s.arg(field.key, tag));
+    return sent.profileParameters(u"N100"_s + tag);
 }
 
 db::RecordSet profile(db::Connection& c, const QString& id)
@@ -230,9 +228,11 @@ void TestConnection::admissionRecordSavedThenUpdated()
         c->executeNamed(u"SaveAdmissionRecord", sent);
         const db::RecordSet rs = profile(*c, id);
         QCOMPARE(rs.recordCount(), 1);
-        QCOMPARE(rs.text(0, u"HospNum"), sent.at(0).toString());
-        for (int i = 0; i < profileColumns.size(); ++i)
-            QCOMPARE(rs.text(0, profileColumns.at(i)), sent.at(i + 2).toString());
+        QCOMPARE(rs.text(0, u"HospNum"), sent.at(record::Parameters::ProfileHospNum).toString());
+        QCOMPARE(rs.text(0, u"EmployeeCode"), sent.at(record::Parameters::ProfileEmployee).toString());
+        for (const record::Field& field : record::fields())
+            if (field.part == record::Part::Profile)
+                QCOMPARE(rs.text(0, field.key), sent.at(field.parameter).toString());
         QVERIFY(!rs.text(0, u"TransDate").isEmpty());
     }
     QCOMPARE(c->query(u"Select * from Station..tbNurseProfile"_s).recordCount(), before + 1);

@@ -57,10 +57,13 @@ private slots:
         testsupport::addEngineRows();
     }
     void upgradeAddsOnlyTheProgramsTables();
+    void upgradeDropsTheLogInAtTheWorkstationsTime_data() { testsupport::addPostgresRow(); }
+    void upgradeDropsTheLogInAtTheWorkstationsTime();
     void everyEngineHasTheSameOwnScripts();
     void runtimeRoleMayCallWhatTheProgramCalls_data();
     void runtimeRoleMayCallWhatTheProgramCalls();
     void sqlServerRuntimeRoleWritesNoTable();
+    void sqlServerLogInTakesTheServersTime();
 };
 
 // A hospital database from before the program's own tables: upgrade adds them, leaves the
@@ -92,6 +95,30 @@ void TestSchema::upgradeAddsOnlyTheProgramsTables()
     QCOMPARE(count(*c, u"Patient_Data..tbpatient"_s), patients);
     QCOMPARE(count(*c, u"Station..tbNurseVitalSigns"_s), takings);
     QVERIFY(!c->hasTable(u"Station..tbNoSuchTable"_s));
+}
+
+// The log-in function of a database from before took the workstation's time, which decided
+// the lock-out; after the upgrade only the form on the server's clock is left to call.
+void TestSchema::upgradeDropsTheLogInAtTheWorkstationsTime()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    auto c = testsupport::freshDatabase(engine);
+    c->executeScript(u"DROP FUNCTION IF EXISTS Build_File.fn_Login_Attempt(text), "
+                     u"Build_File.fn_Login_Attempt(text, text);\n"
+                     u"CREATE FUNCTION Build_File.fn_Login_Attempt(p_user text, p_now text) "
+                     u"RETURNS TABLE (EmployeeCode text, LastName text, FirstName text, MiddleName text, "
+                     u"\"Position\" text, PasswordHash text, LockedUntil text, Locked integer, NameKey text) "
+                     u"LANGUAGE plpgsql AS $$ BEGIN RETURN; END $$;"_s);
+
+    hospital::Schema::upgrade(*c);
+
+    const db::RecordSet forms =
+        c->query(u"SELECT pg_get_function_identity_arguments(p.oid) AS arguments FROM pg_proc p "
+                 u"JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = ? AND p.proname = ?"_s,
+                 {u"build_file"_s, u"fn_login_attempt"_s});
+    QCOMPARE(forms.recordCount(), 1);
+    QCOMPARE(forms.text(0, u"arguments"), u"p_user text"_s);
 }
 
 // A feature's tables exist on every engine or on none.
@@ -147,6 +174,18 @@ void TestSchema::sqlServerRuntimeRoleWritesNoTable()
                  qPrintable(database));
     QVERIFY(!script.contains(QRegularExpression(u"GRANT [^\\n]*(UPDATE|DELETE)"_s)));
     QVERIFY(script.contains(u"DENY SELECT ON dbo.tbEmployee (PasswordHash, FailedLogins, LockedUntil)"_s));
+}
+
+// As on PostgreSQL, the lock-out's clock is the server's: the procedure takes the typed name
+// alone, and the program hands it nothing else.
+void TestSchema::sqlServerLogInTakesTheServersTime()
+{
+    const QString script = readResource(u"own/login.sqlserver.sql"_s);
+    const QString parameters =
+        script.section(u"CREATE OR ALTER PROCEDURE dbo.sp_Login_Attempt"_s, 1, 1).section(u"\nAS\n"_s, 0, 0);
+    QCOMPARE(parameters.simplified(), u"@UserName nvarchar(60)"_s);
+    QVERIFY(script.contains(u"DECLARE @at datetime2 = SYSUTCDATETIME()"_s));
+    QCOMPARE(db::Catalogue::text(u"LogInAttempt"_s, db::Engine::SqlServer).count(u'?'), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

@@ -71,6 +71,7 @@ private slots:
     void grantsNothingToItself();
     void programWorksAsRuntimeRole();
     void logInAsRuntimeRole();
+    void logInTakesNoTimeFromTheWorkstation();
 };
 
 void TestBreakOut::runtimeRoleIsRefused_data()
@@ -120,6 +121,14 @@ void TestBreakOut::runtimeRoleIsRefused_data()
          QString()},
         {"read the unknown names' count", u"SELECT * FROM Build_File.tbLoginFailure"_s, QString()},
         {"read the name key", u"SELECT KeyText FROM Build_File.tbLoginKey"_s, QString()},
+        // The lock-out goes by the server's clock, which the role can neither set nor hand in.
+        {"replace the log-in clock",
+         u"CREATE OR REPLACE FUNCTION Build_File.fn_Login_Now() RETURNS timestamptz LANGUAGE sql "
+         u"AS $$SELECT now() + interval '1 day'$$"_s,
+         QString()},
+        {"drop the log-in clock", u"DROP FUNCTION Build_File.fn_Login_Now()"_s, QString()},
+        {"fix the test's log-in clock",
+         u"INSERT INTO Build_File.tbTestLoginClock (FixedAt) VALUES (now() + interval '1 day')"_s, QString()},
         {"lift a lock", u"UPDATE Build_File.tbEmployee SET LockedUntil = NULL, FailedLogins = 0"_s,
          employees},
         {"add an employee",
@@ -269,8 +278,7 @@ void TestBreakOut::logInAsRuntimeRole()
     QCOMPARE(authenticator.logIn(nurse.userName, u"guess"_s).outcome, Authenticator::Outcome::Locked);
     // A locked account's hash is not handed out.
     const db::RecordSet locked =
-        c->query(u"SELECT PasswordHash, Locked FROM Build_File.fn_Login_Attempt(?, ?)"_s,
-                 {nurse.userName, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
+        c->query(u"SELECT PasswordHash, Locked FROM Build_File.fn_Login_Attempt(?)"_s, {nurse.userName});
     QCOMPARE(locked.value(0, u"Locked").toInt(), 1);
     QVERIFY(locked.isNull(0, u"PasswordHash"));
 
@@ -290,6 +298,16 @@ void TestBreakOut::logInAsRuntimeRole()
                 ->query(u"SELECT UserName FROM Build_File..tbLoginFailure WHERE UPPER(UserName) LIKE ?"_s,
                         {u"%WARD-DEMO%"_s})
                 .isEmpty());
+}
+
+// The lock-out's clock is the server's: a caller cannot hand in a time that lifts a lock.
+void TestBreakOut::logInTakesNoTimeFromTheWorkstation()
+{
+    auto c = testsupport::freshDatabase(db::Engine::PostgreSQL, testsupport::Content::Demo,
+                                        testsupport::Role::Runtime);
+    QVERIFY_THROWS_EXCEPTION(platform::AppError,
+                             c->query(u"SELECT Locked FROM Build_File.fn_Login_Attempt(?, ?)"_s,
+                                      {u"jcruz"_s, u"2099-01-01T00:00:00Z"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestBreakOut)

@@ -2,6 +2,7 @@
 
 #include "hospital/DemoData.h"
 #include "hospital/Schema.h"
+#include "platform/Clock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -109,6 +110,17 @@ void createDatabase(const QString& name, const QString& options)
     admin.execute(u"CREATE DATABASE %1 OWNER %2 %3"_s.arg(name, ownerRole(), options));
 }
 
+// The log-in's clock in a test database: the owner's function reads the time a test fixed,
+// or the server's when none is. Installed after the runtime role's grants, so that role can
+// neither read nor write it; hospital's own scripts know nothing of it.
+const QString TestLoginClock = uR"(
+CREATE TABLE Build_File.tbTestLoginClock (FixedAt timestamptz NOT NULL);
+CREATE OR REPLACE FUNCTION Build_File.fn_Login_Now()
+RETURNS timestamptz LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
+    SELECT coalesce((SELECT FixedAt FROM Build_File.tbTestLoginClock LIMIT 1), now());
+$$;
+)"_s;
+
 QString postgresTemplate(Content content)
 {
     static QHash<int, QString> made;
@@ -126,6 +138,7 @@ QString postgresTemplate(Content content)
     c.open();
     fill(c, content);
     hospital::Schema::grantRuntime(c, runtimeRole());
+    c.executeScript(TestLoginClock);
     made.insert(key, name);
     return name;
 }
@@ -188,6 +201,17 @@ std::unique_ptr<db::Connection> freshForProgram(db::Engine engine, Content conte
 {
     (void)freshDatabase(engine, content, Role::Runtime);
     return ownerConnection();
+}
+
+void setClock(const QDateTime& at)
+{
+    platform::Clock::setFixed(at);
+    if (lastOwner().engine != db::Engine::PostgreSQL)
+        return;
+    auto owner = ownerConnection();
+    owner->execute(u"DELETE FROM Build_File..tbTestLoginClock"_s);
+    if (at.isValid())
+        owner->execute(u"INSERT INTO Build_File..tbTestLoginClock (FixedAt) VALUES (?)"_s, {at.toUTC()});
 }
 
 std::unique_ptr<db::Connection> ownerConnection()

@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 
+#include <QDateTime>
 #include <QTest>
 #include <array>
 #include <memory>
@@ -56,6 +57,11 @@ db::Profile lastProfile();
 // A fresh database for the program to run on as the runtime role (lastProfile() names that
 // role); the connection returned is the tables' owner's, for the test's own data and checks.
 std::unique_ptr<db::Connection> freshForProgram(db::Engine engine, Content content = Content::Demo);
+
+// Fixes the program's clock at `at` (an invalid one: the system's again) and, on PostgreSQL,
+// the log-in's clock of the last fresh database, which goes by the server's time and not the
+// workstation's. Only the tables' owner can set the server's: the runtime role cannot.
+void setClock(const QDateTime& at);
 
 // A connection to the last fresh database as the owner of its tables: for the fixtures and
 // checks that the program's role may not write or read.

@@ -9,6 +9,7 @@
 #include <QCborValue>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -100,12 +101,17 @@ private slots:
     void damagedFileIsSetAsideUnchanged();
     void namesFromTheDatabaseStayInTheFolder();
     void saltIsKeptPerNurse();
+    void saltFileNamesNoNurse();
+    void saltOfTheFirstFormIsRenamed();
+    void draftsOfAnEarlierPasswordAreListed();
     void draftOfTheFirstFormatStillReads();
     void namesSayNeitherNurseNorAdmission();
     void movedDraftIsRefused_data();
     void movedDraftIsRefused();
     void draftOfTheFirstFormIsRewritten_data();
     void draftOfTheFirstFormIsRewritten();
+    void failedRewriteNamesNeitherNurseNorAdmission_data();
+    void failedRewriteNamesNeitherNurseNorAdmission();
     void wipedKeyKeepsNothingUntilDerivedAgain();
 
 private:
@@ -238,7 +244,73 @@ void TestDraftStore::saltIsKeptPerNurse()
     QCOMPARE(first.size(), DraftKey::SaltBytes);
     QCOMPARE(DraftStore::salt(drafts(), u"N1003"_s), first);
     QVERIFY(DraftStore::salt(drafts(), u"N1004"_s) != first);
-    QCOMPARE(modeOf(drafts() + u"/N1003.salt"_s), mode_t(0600));
+    const QStringList salts = QDir(drafts()).entryList({u"*.salt"_s}, QDir::Files);
+    QVERIFY(salts.size() >= 2);
+    for (const QString& name : salts)
+        QCOMPARE(modeOf(drafts() + u'/' + name), mode_t(0600));
+}
+
+// The folder's listing does not show who uses the workstation.
+void TestDraftStore::saltFileNamesNoNurse()
+{
+    DraftStore::salt(drafts(), u"N1007"_s);
+    const QStringList names = QDir(drafts()).entryList(QDir::Files);
+    QVERIFY(!names.isEmpty());
+    for (const QString& name : names)
+        QVERIFY2(!name.contains(u"N100"_s), qPrintable(name));
+}
+
+// A salt kept under her code by an earlier version is hers still: her drafts sealed with it open.
+void TestDraftStore::saltOfTheFirstFormIsRenamed()
+{
+    const QString firstName = drafts() + u"/N1008.salt"_s;
+    const QByteArray first = DraftKey::randomSalt();
+    {
+        QFile file(firstName);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(first);
+    }
+    DraftStore(drafts(), u"N1008"_s, std::make_shared<const DraftKey>(u"ward-demo-8"_s, first))
+        .write(sampleDraft());
+
+    QCOMPARE(DraftStore::salt(drafts(), u"N1008"_s), first);
+    QVERIFY(!QFile::exists(firstName));
+    const QByteArray salt = DraftStore::salt(drafts(), u"N1008"_s);
+    QCOMPARE(salt, first);
+    const DraftStore store(drafts(), u"N1008"_s, std::make_shared<const DraftKey>(u"ward-demo-8"_s, salt));
+    const auto found = store.list();
+    QCOMPARE(found.size(), 1);
+    QVERIFY(found[0].readable);
+    QCOMPARE(found[0].draft, sampleDraft());
+    store.remove(u"2612005"_s);
+}
+
+// Her password changed since she kept them: they cannot be opened with her new key, and are
+// listed as such rather than left unseen; one she declined is forgotten like any other.
+void TestDraftStore::draftsOfAnEarlierPasswordAreListed()
+{
+    QDir(drafts() + u"/aside"_s).removeRecursively(); // what earlier cases set aside
+    const QByteArray salt = DraftStore::salt(drafts(), u"N1009"_s);
+    const DraftStore before(drafts(), u"N1009"_s, std::make_shared<const DraftKey>(u"old-password"_s, salt));
+    before.write(sampleDraft(u"2612005"_s));
+    before.write(sampleDraft(u"2612009"_s));
+    before.decline(u"2612009"_s, QDate(2026, 12, 12));
+    const DraftStore colleague(drafts(), u"N1001"_s, m_maria);
+    colleague.write(sampleDraft(u"2612005"_s));
+
+    const DraftStore after(drafts(), u"N1009"_s, std::make_shared<const DraftKey>(u"new-password"_s, salt));
+    const auto found = after.list();
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found[0].path, before.pathFor(u"2612005"_s));
+    QVERIFY(!found[0].readable);
+    after.setAside(found[0].path);
+    QVERIFY(after.list().isEmpty());
+
+    after.forgetDeclinedBefore(QDate(2026, 12, 13));
+    const QStringList aside = QDir(drafts() + u"/aside"_s).entryList(QDir::Files);
+    QCOMPARE(aside, QStringList{QFileInfo(found[0].path).fileName()});
+    colleague.remove(u"2612005"_s);
+    QDir(drafts() + u"/aside"_s).removeRecursively();
 }
 
 // Kept by the program before drafts knew their revision: it reads, with the revision unknown.
@@ -361,6 +433,41 @@ void TestDraftStore::draftOfTheFirstFormIsRewritten()
     }
     QCOMPARE(store.list().size(), found.size()); // once: nothing of the old form is left
     QVERIFY(QFile::remove(rewritten));
+}
+
+void TestDraftStore::failedRewriteNamesNeitherNurseNorAdmission_data()
+{
+    QTest::addColumn<QString>("folder");
+    // A name this long has no room for the new name's longer stem, so the rewrite fails.
+    const QString tail = QString(200, u'x');
+    QTest::addColumn<QString>("name");
+    QTest::newRow("kept") << QString() << u"N1001@2612005.draft."_s + tail;
+    QTest::newRow("set aside") << u"aside"_s << u"N1001@2612005.draft.declined-2026-12-12."_s + tail;
+}
+
+// The old name says whose draft of which admission it is: a failure to rewrite it names the folder.
+void TestDraftStore::failedRewriteNamesNeitherNurseNorAdmission()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    const QString path = QDir(QDir(drafts()).filePath(folder)).filePath(name);
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("ARDRAFT1 damaged");
+    }
+    const DraftStore store(drafts(), u"N1001"_s, m_maria);
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(u"File name too long"_s));
+    QString failure;
+    try {
+        store.list();
+    } catch (const platform::AppError& error) {
+        failure = error.description() + error.details();
+    }
+    QVERIFY(QFile::remove(path));
+    QVERIFY2(failure.contains(QDir::toNativeSeparators(drafts())), qPrintable(failure));
+    QVERIFY2(!failure.contains(u"N1001"_s) && !failure.contains(u"2612005"_s), qPrintable(failure));
 }
 
 void TestDraftStore::wipedKeyKeepsNothingUntilDerivedAgain()

@@ -240,6 +240,7 @@ private slots:
     void draftFollowsTheEntries();
     void draftIsOfferedAndRestored();
     void orphanedAndUnreadableDraftsAreSetAside();
+    void draftOfAnEarlierPasswordIsReported();
     void diagramStrokesAreKeptAndComeBack();
     void idleLockFiresAfterTheSetTime_data();
     void idleLockFiresAfterTheSetTime();
@@ -449,6 +450,23 @@ void TestWorkstation::orphanedAndUnreadableDraftsAreSetAside()
     QVERIFY2(shown[1].contains(u"cannot be read with your password"_s), qPrintable(shown[1]));
     QVERIFY(store->list().isEmpty());
     QCOMPARE(QDir(drafts() + u"/aside"_s).entryList(QDir::Files).size(), 2);
+    QVERIFY(!ward.form->isLoaded());
+}
+
+// Her password was changed since she kept the draft: her new one cannot open it, and she is
+// told so at the log-in instead of never seeing it again.
+void TestWorkstation::draftOfAnEarlierPasswordIsReported()
+{
+    Ward ward(db::Engine::SQLite, drafts());
+    ward.lookUp(Admission);
+    testsupport::typeText(ward.form->txtRemarks, u"kept before the change"_s);
+    ward.station().drafts().keepNow();
+
+    ward.logIn(u"N1001"_s, u"Maria Reyes, RN"_s, u"a-new-password"_s);
+    const QStringList shown = shownTexts();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown[0].contains(u"cannot be read with your password"_s), qPrintable(shown[0]));
+    QCOMPARE(QDir(drafts() + u"/aside"_s).entryList(QDir::Files).size(), 1);
     QVERIFY(!ward.form->isLoaded());
 }
 

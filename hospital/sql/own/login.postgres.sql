@@ -26,20 +26,33 @@ RETURNS text LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, 
       FROM Build_File.tbLoginKey k LIMIT 1;
 $$;
 
+-- The clock of the lock-out is the server's: a workstation's clock, wrong or set back by
+-- its user, must not shorten or lift a lock. A function of its own, which only the owner of
+-- the tables may replace, so that a test database can fix the time without any caller
+-- having a say in it.
+CREATE OR REPLACE FUNCTION Build_File.fn_Login_Now()
+RETURNS timestamptz LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
+    SELECT now();
+$$;
+REVOKE ALL ON FUNCTION Build_File.fn_Login_Now() FROM PUBLIC;
+
+-- Before, the workstation handed in its own time: that form is gone.
+DROP FUNCTION IF EXISTS Build_File.fn_Login_Attempt(text, text);
+
 -- One log-in attempt under a typed name (user name in any case, or employee code), at the
--- workstation's time p_now (ISO 8601, UTC). The call itself counts as a wrong password
--- until fn_Login_Succeeded says otherwise, so the count holds whatever the caller does next.
+-- server's time. The call itself counts as a wrong password until fn_Login_Succeeded says
+-- otherwise, so the count holds whatever the caller does next.
 -- A locked account gets no hash. LockedUntil is the lock in force (Locked = 1) or the one
 -- this attempt starts if its password is wrong (Locked = 0). A name that is no employee's
 -- is counted in tbLoginFailure under its keyed hash, which comes back as NameKey.
-CREATE OR REPLACE FUNCTION Build_File.fn_Login_Attempt(p_user text, p_now text)
+CREATE OR REPLACE FUNCTION Build_File.fn_Login_Attempt(p_user text)
 RETURNS TABLE (EmployeeCode text, LastName text, FirstName text, MiddleName text, "Position" text,
                PasswordHash text, LockedUntil text, Locked integer, NameKey text)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
     max_failed constant integer := 5;
     lock_time constant interval := interval '15 minutes';
-    now_at constant timestamptz := p_now::timestamptz;
+    now_at constant timestamptz := Build_File.fn_Login_Now();
     lock_end constant text := to_char((now_at + lock_time) AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS"Z"');
     matches integer;
     e Build_File.tbEmployee%ROWTYPE;

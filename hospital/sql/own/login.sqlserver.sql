@@ -30,18 +30,17 @@ BEGIN
               FROM dbo.tbLoginKey k)
 END
 GO
--- One log-in attempt under a typed name at the workstation's time @Now (ISO 8601, UTC),
--- as Build_File.fn_Login_Attempt does on PostgreSQL: counted before the password is
--- checked, no hash for a locked account, an unknown name only as its keyed hash.
+-- One log-in attempt under a typed name at the server's time (a workstation's clock must
+-- not move a lock), as Build_File.fn_Login_Attempt does on PostgreSQL: counted before the
+-- password is checked, no hash for a locked account, an unknown name only as its keyed hash.
 CREATE OR ALTER PROCEDURE dbo.sp_Login_Attempt
-    @UserName nvarchar(60),
-    @Now      varchar(30)
+    @UserName nvarchar(60)
 AS
 BEGIN
     SET NOCOUNT ON
     SET XACT_ABORT ON
     DECLARE @max int = 5
-    DECLARE @at datetime2 = CONVERT(datetime2, LEFT(@Now, 19), 126)
+    DECLARE @at datetime2 = SYSUTCDATETIME()
     DECLARE @lockEnd varchar(30) = CONVERT(varchar(19), DATEADD(minute, 15, @at), 126) + 'Z'
     DECLARE @code varchar(20), @held varchar(30), @failed int, @key varchar(32), @matches int
     BEGIN TRANSACTION
