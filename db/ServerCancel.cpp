@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QVariant>
+#include <cstring>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
@@ -43,6 +44,16 @@ QString resultField(const PGresult* result, int field)
     return QString::fromUtf8(PQresultErrorField(result, field));
 }
 
+// The address of the far end of a socket, empty when it is none.
+QByteArray peerOf(int socket)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (socket < 0 || ::getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return {};
+    return QByteArray(reinterpret_cast<const char*>(&address), static_cast<qsizetype>(length));
+}
+
 } // namespace
 
 ServerCancel::ServerCancel(QSqlDatabase& database, Engine engine)
@@ -54,6 +65,7 @@ ServerCancel::ServerCancel(QSqlDatabase& database, Engine engine)
     m_pgCancel = std::shared_ptr<void>(PQgetCancel(connection),
                                        [](void* cancel) { PQfreeCancel(static_cast<PGcancel*>(cancel)); });
     m_socket = PQsocket(connection);
+    m_peer = peerOf(m_socket);
     m_previousReceiver = PQsetNoticeReceiver(connection, &ServerCancel::noticed, this);
 }
 
@@ -94,8 +106,9 @@ void ServerCancel::remind()
 
 bool ServerCancel::abandon()
 {
-    // libpq closes the socket itself once it sees it shut; until then the number is its own.
-    return m_socket >= 0 && ::shutdown(m_socket, SHUT_RDWR) == 0;
+    // libpq closes the socket itself once it sees it shut. A connection lost and reopened during
+    // the call may have let the number go to another socket: only one to the same server is shut.
+    return !m_peer.isEmpty() && peerOf(m_socket) == m_peer && ::shutdown(m_socket, SHUT_RDWR) == 0;
 }
 
 bool ServerCancel::isUnconfirmedCommit(QStringView severity, QStringView sqlState, QStringView message)

@@ -2,6 +2,7 @@
 
 #include "db/Engine.h"
 
+#include <QByteArray>
 #include <QStringView>
 #include <atomic>
 #include <memory>
@@ -55,6 +56,7 @@ private:
     void* m_handle = nullptr; // PGconn* or sqlite3*
     std::shared_ptr<void> m_pgCancel;
     int m_socket = -1;
+    QByteArray m_peer; // the server's address, as the socket saw it when taken
     void (*m_previousReceiver)(void*, const pg_result*) = nullptr;
     std::atomic_bool m_commitUnconfirmed = false;
 };

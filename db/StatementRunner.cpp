@@ -3,8 +3,11 @@
 #include "db/Connection.h"
 #include "db/ServerCancel.h"
 
+#include <QScopedValueRollback>
 #include <atomic>
 #include <thread>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace db {
 namespace {
@@ -61,6 +64,10 @@ void StatementRunner::cancel()
 StatementRunner::Result StatementRunner::run(const Call& call, std::chrono::milliseconds deadline,
                                              const Waiting& waiting)
 {
+    if (m_running)
+        return {Outcome::Failed,
+                platform::AppError(u"The database is still busy with the request before."_s)};
+    const QScopedValueRollback running(m_running, true);
     // Taken before the call starts: the caller's thread does not touch the connection while it runs.
     ServerCancel server(m_connection.database(), m_connection.engine());
     const Waiter waiter;

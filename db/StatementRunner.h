@@ -64,7 +64,8 @@ public:
     StatementRunner& operator=(const StatementRunner&) = delete;
 
     // Runs `call` with the connection and returns once it has ended; no deadline when it is zero.
-    // A failure of the call other than platform::AppError is thrown again here.
+    // A failure of the call other than platform::AppError is thrown again here. A run asked for
+    // while this runner's call runs (a handler reached from `waiting`) is refused: Failed.
     Result run(const Call& call, std::chrono::milliseconds deadline, const Waiting& waiting = {});
     // Stops the call that runs now; any thread may ask.
     void cancel();
@@ -95,6 +96,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_cancelAsked = false;
+    bool m_running = false; // only the caller's thread reads and writes it
 };
 
 } // namespace db

@@ -305,6 +305,7 @@ void TestStatementRunner::waitingCallerGetsItsThreadBack()
     std::thread::id callThread;
     int ticks = 0;
     bool seenWaiting = false;
+    std::optional<db::StatementRunner::Result> nested;
 
     // The caller's Cancel, pressed while it waits (as the wait window's button is).
     const auto stopped = runner.run(
@@ -315,11 +316,15 @@ void TestStatementRunner::waitingCallerGetsItsThreadBack()
         0ms,
         [&](std::chrono::milliseconds) {
             seenWaiting = db::StatementRunner::anyWaiting();
+            // A handler reached meanwhile that wants the connection too.
+            if (!nested)
+                nested = runner.run([](db::Connection& connection) { connection.query(u"SELECT 1"_s); }, 0ms);
             if (++ticks == 3)
                 runner.cancel();
         });
 
     QCOMPARE(stopped.outcome, Outcome::Cancelled);
+    QCOMPARE(nested->outcome, Outcome::Failed);
     QVERIFY(ticks >= 3);
     QVERIFY(seenWaiting);
     QVERIFY(!db::StatementRunner::anyWaiting());
