@@ -7,6 +7,7 @@
 #include "history/ChangesDialog.h"
 #include "history/frmRecordHistory.h"
 #include "platform/MsgBox.h"
+#include "platform/widgets/DatabaseWait.h"
 #include "reports/ReportAccess.h"
 #include "reports/frmCheckList.h"
 #include "reports/frmReportViewer.h"
@@ -128,6 +129,7 @@ private slots:
     void checkList();
     void reportViewer();
     void loginDialog();
+    void databaseWait();
     void patientChoice();
     void flowsheet();
     void recordHistory();
@@ -220,6 +222,14 @@ void TestScreenScales::loginDialog()
 {
     components::LoginDialog window([](const QString&, const QString&) { return false; }, u"Station"_s);
     check(window, u"login"_s);
+}
+
+void TestScreenScales::databaseWait()
+{
+    platform::DatabaseWait wait(u"db.ward.example"_s, [] {});
+    wait.tick(platform::DatabaseWait::WindowAfter);
+    QVERIFY(wait.window());
+    check(*wait.window(), u"wait"_s);
 }
 
 void TestScreenScales::patientChoice()
