@@ -290,7 +290,7 @@ void Connection::attempt(const Attempt& once, const QString& text, QStringView n
         return;
     bool lost = connectionLost(error);
     // Inside a transaction the work so far went with the connection: never run again.
-    if (lost && retry == Retry::IfLost && !m_inTransaction) {
+    if (lost && retry == Retry::IfLost && !m_inTransaction && !m_retryWithheld) {
         open();
         if (once(error))
             return;

@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QVariantList>
+#include <atomic>
 #include <functional>
 
 namespace platform {
@@ -109,6 +110,10 @@ public:
     using StatementHook = std::function<void(const QString& sql)>;
     void setStatementHook(StatementHook hook) { m_hook = std::move(hook); }
 
+    // Set from another thread when the statement running now is cancelled: it is not run again
+    // on a reopened connection (it was given up, not lost).
+    void withholdRetry(bool withheld) { m_retryWithheld = withheld; }
+
     QSqlDatabase& database() { return m_db; }
     // The prepared statements kept for this session (for tests).
     qsizetype preparedStatements() const { return m_statements.size(); }
@@ -166,6 +171,7 @@ private:
     QSet<QString> m_schemasFixed; // SQLite: the schemas this transaction has read (and so keeps)
     QHash<QString, QStringList> m_tableColumns; // hasColumn's answers for this session
     LeadingWrite* m_lead = nullptr;
+    std::atomic_bool m_retryWithheld = false;
 
     friend class LeadingWrite;
 };

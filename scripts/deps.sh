@@ -6,7 +6,7 @@ packages=(
     cmake ninja-build g++ pkg-config ccache
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins libgl-dev
     libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
-    libsodium-dev libkainjow-mustache-dev libbenchmark-dev
+    libsodium-dev libkainjow-mustache-dev libbenchmark-dev libpq-dev libsqlite3-dev
     unixodbc unixodbc-dev odbc-postgresql tdsodbc
     postgresql
     cups-daemon cups-client printer-driver-cups-pdf dpkg-dev file lintian appstream

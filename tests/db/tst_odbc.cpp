@@ -2,6 +2,7 @@
 // PostgreSQL server through its own ODBC driver: binding, binary data, transactions.
 // The statements are plain schema-qualified SQL, since no name is rewritten for ODBC.
 #include "db/Connection.h"
+#include "db/StatementRunner.h"
 #include "platform/AppError.h"
 #include "tests/support/TestDatabase.h"
 
@@ -30,6 +31,7 @@ private slots:
     void boundTextArrivesIntact();
     void megabyteRoundTrip();
     void rolledBackTransactionLeavesNothing();
+    void runnerCannotStopAStatement();
 
 private:
     std::unique_ptr<db::Connection> m_server; // keeps the fresh database's owner connection
@@ -118,6 +120,26 @@ void TestOdbc::rolledBackTransactionLeavesNothing()
     m_odbc->execute(insertImage, {u"H1"_s, u"A1"_s, u"ER_side"_s, u"Photo"_s, QByteArray("b")});
     t.commit();
     QCOMPARE(m_server->query(u"SELECT * FROM patient_data.tbpatientimage"_s).recordCount(), 1);
+}
+
+// ODBC offers no cancel the runner can reach: a call outlives its deadline and ends when the
+// engine ends it (the DSN's time-out), with what it did.
+void TestOdbc::runnerCannotStopAStatement()
+{
+    db::StatementRunner runner(*m_odbc);
+    QVERIFY(!runner.canCancel());
+    int slept = 0;
+
+    const auto ran = runner.run(
+        [&](db::Connection& connection) {
+            slept = connection.query(u"SELECT 1 AS n FROM pg_sleep(1)"_s).value(0, u"n").toInt();
+        },
+        std::chrono::milliseconds(100));
+
+    QCOMPARE(ran.outcome, db::StatementRunner::Outcome::Done);
+    QVERIFY(!ran.connectionLost);
+    QCOMPARE(slept, 1);
+    QCOMPARE(m_odbc->query(u"SELECT 2 AS n"_s).value(0, u"n").toInt(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestOdbc)

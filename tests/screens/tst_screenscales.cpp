@@ -6,6 +6,7 @@
 #include "diagram/widgets/frmAnatomicalDiagram.h"
 #include "history/widgets/ChangesDialog.h"
 #include "history/widgets/frmRecordHistory.h"
+#include "platform/widgets/DatabaseWait.h"
 #include "platform/widgets/MsgBox.h"
 #include "reports/ReportAccess.h"
 #include "reports/frmCheckList.h"
@@ -129,6 +130,7 @@ private slots:
     void checkList();
     void reportViewer();
     void loginDialog();
+    void databaseWait();
     void patientChoice();
     void flowsheet();
     void recordHistory();
@@ -218,6 +220,14 @@ void TestScreenScales::loginDialog()
 {
     components::LoginDialog window([](const QString&, const QString&) { return false; }, u"Station"_s);
     check(window, u"login"_s);
+}
+
+void TestScreenScales::databaseWait()
+{
+    platform::DatabaseWait wait(u"db.ward.example"_s, [] {});
+    wait.tick(platform::DatabaseWait::WindowAfter);
+    QVERIFY(wait.window());
+    check(*wait.window(), u"wait"_s);
 }
 
 void TestScreenScales::patientChoice()
