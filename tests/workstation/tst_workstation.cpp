@@ -445,6 +445,9 @@ void TestWorkstation::draftOfAnEarlierPasswordIsReported()
     const QStringList shown = shownTexts();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown[0].contains(u"cannot be read with your password"_s), qPrintable(shown[0]));
+    // Her own drafts after a change of password: never called someone else's.
+    QVERIFY2(shown[0].contains(u"earlier password"_s) && !shown[0].contains(u"not yours"_s),
+             qPrintable(shown[0]));
     QCOMPARE(QDir(drafts() + u"/aside"_s).entryList(QDir::Files).size(), 1);
     QVERIFY(!ward.form->isLoaded());
 }

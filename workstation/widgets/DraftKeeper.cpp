@@ -192,7 +192,7 @@ void DraftKeeper::offerDrafts()
                 return;
             if (!found.readable) {
                 reportSetAside(u"Unsaved entries kept on this computer cannot be read with your password "
-                               u"(the file is damaged or not yours)."_s,
+                               u"(they were kept under an earlier password, or the file is damaged)."_s,
                                drafts->setAside(found.path));
             } else if (!admissionExists(found.draft.admission)) {
                 reportSetAside(
