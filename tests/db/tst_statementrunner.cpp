@@ -429,7 +429,8 @@ void TestStatementRunner::commitNotConfirmedByStandbyIsSaved()
     }));
     db::StatementRunner runner(c);
 
-    const auto saved = runner.run(saveProbe, 500ms);
+    // The COMMIT waits for ever: a deadline that a loaded machine cannot reach before it.
+    const auto saved = runner.run(saveProbe, 3s);
 
     QCOMPARE(saved.outcome, Outcome::SavedUnconfirmed);
     QVERIFY(!saved.connectionLost);
