@@ -120,6 +120,7 @@ void TestCatalogue::callsMatchTheHospital_data()
     QTest::newRow("discharge counts")
         << u"GetForm3Discharge"_s << u"Medicare..sp_Medic_GetForm3_Discharge"_s << 1;
     QTest::newRow("print data") << u"LoadPrintData"_s << QString() << 2;
+    QTest::newRow("latest vital signs") << u"LatestVitalSigns"_s << QString() << 1;
 }
 
 void TestCatalogue::callsMatchTheHospital()
