@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -130,6 +131,8 @@ private slots:
     void noMatchSaysSoAndKeepsTheCurrent();
     void failedReadKeepsTheWholeCurrent_data();
     void failedReadKeepsTheWholeCurrent();
+    void refreshTakesTheLookupsReadOnce_data() { engines(); }
+    void refreshTakesTheLookupsReadOnce();
     void generatedAdmissionFoundByItsNumber_data() { engines(); }
     void generatedAdmissionFoundByItsNumber();
     void choiceWindowFiltersAndTakesEnter();
@@ -416,6 +419,36 @@ void TestPatientSearch::failedReadKeepsTheWholeCurrent()
     QCOMPARE(a.IDNumber(), u"2612001"_s);
     QVERIFY(a.HospitalNumber() != f.hospNum);
     QVERIFY(a.Patient().LastName != f.lastName);
+}
+
+// The Refresh right after a lookup shows the lookup's read without reading again; any later
+// Refresh reads what the database holds then.
+void TestPatientSearch::refreshTakesTheLookupsReadOnce()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
+    const Fixture f;
+    f.insert(*testsupport::ownerConnection());
+    db::Connection* connection = c.get();
+    PatientSearch search(std::move(c), components::searchDialogs());
+    int reads = 0;
+    connection->setStatementHook([&reads](const QString& sql) {
+        if (sql.contains(u"JOIN Patient_Data.tbmaster m"_s, Qt::CaseInsensitive))
+            ++reads;
+    });
+    const auto guard = qScopeGuard([connection] { connection->setStatementHook({}); });
+
+    QVERIFY(search.ValidateAdmission(f.currentId));
+    search.Admission().Refresh();
+    QCOMPARE(reads, 1);
+    QCOMPARE(search.Admission().Room().RoomID, f.room);
+
+    testsupport::ownerConnection()->execute(
+        u"UPDATE Patient_Data..tbpatient SET RoomID = ? WHERE IDNum = ?"_s, {u"ICU-9"_s, f.currentId});
+    search.Admission().Refresh();
+    QCOMPARE(reads, 2);
+    QCOMPARE(search.Admission().Room().RoomID, u"ICU-9"_s);
 }
 
 // Benchmarks and load runs type generated admission numbers as a nurse types any: the
