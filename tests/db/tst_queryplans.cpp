@@ -51,6 +51,25 @@ QString postgresPlan(db::Connection& c, const QString& sql, int parameters)
     return lines.join(u'\n');
 }
 
+QString planOf(db::Connection& c, const QString& sql, const QVariantList& params)
+{
+    return c.engine() == db::Engine::SQLite ? sqlitePlan(c, sql, params)
+                                            : postgresPlan(c, sql, static_cast<int>(params.size()));
+}
+
+// A read of takings in Marker order walks the Marker index (from its end on PostgreSQL),
+// with no sort and no scan of the takings.
+void verifyMarkerOrder(db::Engine engine, const QString& plan)
+{
+    if (engine == db::Engine::SQLite) {
+        QVERIFY2(!plan.contains(u"SCAN"_s) && !plan.contains(u"TEMP B-TREE"_s), qPrintable(plan));
+        return;
+    }
+    QVERIFY2(plan.contains(u"Index Scan Backward using ixvitalsignsmarker"_s), qPrintable(plan));
+    QVERIFY2(!plan.contains(u"Seq Scan on tbnursevitalsigns"_s) && !plan.contains(u"Sort"_s),
+             qPrintable(plan));
+}
+
 // Two revisions of every generated nurse's record, and an audit event each, spread over
 // as many employees as admissions.
 void addHistory(db::Connection& c)
@@ -202,16 +221,10 @@ void TestQueryPlans::flowsheetUsesTheMarkerIndex()
     const QVariantList params{hospital::Generator::admissionNumber(sample)};
     const QString sql = vitals::takingsStatement();
     QVERIFY(!c.query(sql, params).isEmpty());
-    if (engine == db::Engine::SQLite) {
-        const QString plan = sqlitePlan(c, sql, params);
+    const QString plan = planOf(c, sql, params);
+    verifyMarkerOrder(engine, plan);
+    if (engine == db::Engine::SQLite)
         QVERIFY2(plan.contains(u"SEARCH v USING INDEX ixVitalSignsMarker"_s), qPrintable(plan));
-        QVERIFY2(!plan.contains(u"SCAN"_s) && !plan.contains(u"TEMP B-TREE"_s), qPrintable(plan));
-    } else {
-        const QString plan = postgresPlan(c, sql, static_cast<int>(params.size()));
-        QVERIFY2(plan.contains(u"Index Scan Backward using ixvitalsignsmarker"_s), qPrintable(plan));
-        QVERIFY2(!plan.contains(u"Seq Scan on tbnursevitalsigns"_s) && !plan.contains(u"Sort"_s),
-                 qPrintable(plan));
-    }
 }
 
 // The record load's latest taking: one row, the first of the Marker index read from the
@@ -224,16 +237,13 @@ void TestQueryPlans::latestTakingIsTheEndOfTheMarkerIndex()
     const QVariantList params{hospital::Generator::admissionNumber(sample)};
     const QString sql = db::Catalogue::text(u"LatestVitalSigns", engine);
     QCOMPARE(c.query(sql, params).recordCount(), 1);
-    if (engine == db::Engine::SQLite) {
-        const QString plan = sqlitePlan(c, sql, params);
-        QVERIFY2(plan.contains(u"USING INDEX ixVitalSignsMarker"_s), qPrintable(plan));
-        QVERIFY2(!plan.contains(u"SCAN"_s) && !plan.contains(u"TEMP B-TREE"_s), qPrintable(plan));
-    } else {
-        const QString plan = postgresPlan(c, sql, static_cast<int>(params.size()));
-        QVERIFY2(plan.startsWith(u"Limit"_s), qPrintable(plan));
-        QVERIFY2(plan.contains(u"Index Scan Backward using ixvitalsignsmarker"_s), qPrintable(plan));
-        QVERIFY2(!plan.contains(u"Seq Scan"_s) && !plan.contains(u"Sort"_s), qPrintable(plan));
-    }
+    const QString plan = planOf(c, sql, params);
+    verifyMarkerOrder(engine, plan);
+    if (engine == db::Engine::SQLite)
+        QVERIFY2(plan.contains(u"SEARCH Station.tbNurseVitalSigns USING INDEX ixVitalSignsMarker"_s),
+                 qPrintable(plan));
+    else
+        QVERIFY2(plan.startsWith(u"Limit"_s) && !plan.contains(u"Seq Scan"_s), qPrintable(plan));
 }
 
 // A save numbers its taking after the admission's highest Marker: that maximum is read from
