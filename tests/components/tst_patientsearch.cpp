@@ -35,6 +35,14 @@ struct Fixture
     QString birthDate = u"1992-03-15"_s;
     QString room = u"ICU-2"_s;
 
+    // A fresh demo database with the patient in it, reached as the program's role.
+    std::unique_ptr<db::Connection> database(db::Engine engine) const
+    {
+        auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
+        insert(*testsupport::ownerConnection());
+        return c;
+    }
+
     void insert(db::Connection& c) const
     {
         c.execute(u"INSERT INTO Build_File..tbCoAddress (ZipCode, Town, Province) VALUES ('9999', 'Tarrow', "
@@ -216,9 +224,8 @@ void TestPatientSearch::admissionCarriesEveryField()
 {
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
-    auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
     const Fixture f;
-    f.insert(*testsupport::ownerConnection());
+    auto c = f.database(engine);
     PatientSearch search(std::move(c), components::searchDialogs());
 
     QVERIFY(search.ValidateAdmission(u"  "_s + f.currentId + u" "_s));
@@ -247,9 +254,8 @@ void TestPatientSearch::lastNameSelectsTheOneCurrentAdmission()
 {
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
-    auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
     const Fixture f;
-    f.insert(*testsupport::ownerConnection());
+    auto c = f.database(engine);
     PatientSearch search(std::move(c), components::searchDialogs());
     Chooser chooser;
     search.setChooser(chooser.function());
@@ -299,9 +305,8 @@ void TestPatientSearch::emptyTextOffersEveryAdmittedPatient()
 {
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
-    auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
     const Fixture f;
-    f.insert(*testsupport::ownerConnection());
+    auto c = f.database(engine);
     const db::RecordSet admitted =
         c->query(u"SELECT IDNum FROM Patient_Data..tbpatient WHERE DischargeDate IS NULL"_s);
     PatientSearch search(std::move(c), components::searchDialogs());
@@ -344,9 +349,8 @@ void TestPatientSearch::noMatchSaysSoAndKeepsTheCurrent()
     QFETCH(db::Engine, engine);
     QFETCH(QString, typed);
     AR_REQUIRE_ENGINE(engine);
-    auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
     const Fixture f;
-    f.insert(*testsupport::ownerConnection());
+    auto c = f.database(engine);
     // A patient whose only admission has ended.
     auto owner = testsupport::ownerConnection();
     owner->execute(
@@ -386,9 +390,8 @@ void TestPatientSearch::failedReadKeepsTheWholeCurrent()
     QFETCH(db::Engine, engine);
     QFETCH(QString, failing);
     AR_REQUIRE_ENGINE(engine);
-    auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
     const Fixture f;
-    f.insert(*testsupport::ownerConnection());
+    auto c = f.database(engine);
     db::Connection* connection = c.get();
     PatientSearch search(std::move(c), components::searchDialogs());
     QVERIFY(search.ValidateAdmission(f.currentId));
@@ -427,9 +430,8 @@ void TestPatientSearch::refreshTakesTheLookupsReadOnce()
 {
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
-    auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
     const Fixture f;
-    f.insert(*testsupport::ownerConnection());
+    auto c = f.database(engine);
     db::Connection* connection = c.get();
     PatientSearch search(std::move(c), components::searchDialogs());
     int reads = 0;
