@@ -28,8 +28,12 @@ const QString byAdmission = components::CurrentAdmission::readStatement();
 const QString byLastName =
     u"Select * from Patient_Data..tbmaster where UPPER(TRIM(LastName)) = UPPER(TRIM(?))"_s;
 const QString nurseProfile = u"Select * from Station..tbNurseProfile where IDNum = ?"_s;
-const QString latestVitals =
-    u"Select * from Station..tbNurseVitalSigns where IDNum = ? Order By Cast(Marker as Int) Desc"_s;
+
+// The latest taking as the window asks for it: one row, in the engine's own words.
+QString latestVitals(const db::Connection& c)
+{
+    return db::Catalogue::text(u"LatestVitalSigns", c.engine());
+}
 
 struct Hospital
 {
@@ -111,12 +115,12 @@ void loadNurseRecord(benchmark::State& state)
     for (auto _ : state) {
         const QString id = key(nurseProfile, admission(i++));
         benchmark::DoNotOptimize(c.query(nurseProfile, {id}).text(0, u"briefhistory"));
-        benchmark::DoNotOptimize(c.query(latestVitals, {id}).text(0, u"BP"));
+        benchmark::DoNotOptimize(c.query(latestVitals(c), {id}).text(0, u"BP"));
     }
 }
 
 // The admission window's whole record load, as LoadPatientRecord runs it: the search
-// validates the number (reading the admission), Refresh reads it again, then the nurse
+// validates the number (reading the admission), Refresh takes that read, then the nurse
 // profile and the latest vital signs on the session's connection.
 void recordLoadThroughProgram(benchmark::State& state)
 {
@@ -133,7 +137,7 @@ void recordLoadThroughProgram(benchmark::State& state)
         // As the window reads the nurse's record: together.
         const db::ReadTogether together(*h.connection);
         benchmark::DoNotOptimize(h.connection->query(nurseProfile, {id}).text(0, u"briefhistory"));
-        benchmark::DoNotOptimize(h.connection->query(latestVitals, {id}).text(0, u"BP"));
+        benchmark::DoNotOptimize(h.connection->query(latestVitals(*h.connection), {id}).text(0, u"BP"));
     }
 }
 
@@ -159,18 +163,18 @@ QSqlQuery preparedOnce(db::Connection& c, const QString& statement)
     return q;
 }
 
-// The floor of the record load: the same four statements on the same connections,
-// prepared once.
+// The floor of the record load: the admission, the nurse profile and the latest taking,
+// each read once on the same connections, prepared once.
 void recordLoadBare(benchmark::State& state)
 {
     Hospital& h = hospitalData();
     QSqlQuery read = preparedOnce(*h.searchConnection, components::CurrentAdmission::readStatement());
     QSqlQuery profile = preparedOnce(*h.connection, nurseProfile);
-    QSqlQuery vitals = preparedOnce(*h.connection, latestVitals);
+    QSqlQuery vitals = preparedOnce(*h.connection, latestVitals(*h.connection));
     qint64 i = 0;
     for (auto _ : state) {
         const QVariantList id{key(nurseProfile, admission(i++))};
-        if (!runBare(read, id) || !runBare(read, id) || !runBare(profile, id) || !runBare(vitals, id)) {
+        if (!runBare(read, id) || !runBare(profile, id) || !runBare(vitals, id)) {
             state.SkipWithError("a statement failed");
             return;
         }
