@@ -783,15 +783,13 @@ frmAdmissionRecord::Changes frmAdmissionRecord::loadRecord(const QString& idNum)
     db::Connection& connection = currentUser().sqlconnection();
     const db::RecordSet profile =
         connection.query(u"Select * from Station..tbNurseProfile where IDNum = ?"_s, {idNum});
-    const db::RecordSet takings = connection.query(
-        u"Select * from Station..tbNurseVitalSigns where IDNum = ? Order By Cast(Marker as Int) Desc"_s,
-        {idNum});
+    const db::RecordSet latest = connection.queryNamed(u"LatestVitalSigns", {idNum});
     record::NurseRecord stored;
     const bool profileRead = readEntries(stored, profile, record::Part::Profile);
-    const bool takingRead = readEntries(stored, takings, record::Part::Taking);
+    const bool takingRead = readEntries(stored, latest, record::Part::Taking);
     std::optional<vitals::Taking> previous;
     if (takingRead)
-        previous = vitals::Taking::fromRow(takings, 0);
+        previous = vitals::Taking::fromRow(latest, 0);
     return {[this, stored, previous, profileRead, takingRead] {
         m_vitalSigns->setPreviousTaking(previous);
         for (const record::Field& field : record::fields()) {

@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -28,8 +29,12 @@ const QString byAdmission = components::CurrentAdmission::readStatement();
 const QString byLastName =
     u"Select * from Patient_Data..tbmaster where UPPER(TRIM(LastName)) = UPPER(TRIM(?))"_s;
 const QString nurseProfile = u"Select * from Station..tbNurseProfile where IDNum = ?"_s;
-const QString latestVitals =
-    u"Select * from Station..tbNurseVitalSigns where IDNum = ? Order By Cast(Marker as Int) Desc"_s;
+
+// The latest taking as the window asks for it: one row, in the engine's own words.
+QString latestVitals(const db::Connection& c)
+{
+    return db::Catalogue::text(u"LatestVitalSigns", c.engine());
+}
 
 struct Hospital
 {
@@ -111,19 +116,66 @@ void loadNurseRecord(benchmark::State& state)
     for (auto _ : state) {
         const QString id = key(nurseProfile, admission(i++));
         benchmark::DoNotOptimize(c.query(nurseProfile, {id}).text(0, u"briefhistory"));
-        benchmark::DoNotOptimize(c.query(latestVitals, {id}).text(0, u"BP"));
+        benchmark::DoNotOptimize(c.query(latestVitals(c), {id}).text(0, u"BP"));
     }
 }
 
+// What a save binds: the window's seven vital-sign values and nineteen record values.
+QVariantList vitalSignValues(const QString& id)
+{
+    return {id, u"120/80"_s, u"36.8"_s, u"78"_s, u"18"_s, u"N1001"_s, u"98"_s};
+}
+
+QVariantList recordValues(const QString& id)
+{
+    QVariantList values{
+        Generator::hospitalNumber(Generator::patientOf(id.toLongLong() - Generator::firstAdmissionNumber)),
+        id};
+    for (int box = 0; box < 14; ++box)
+        values.append(u"Bench text of box %1, a sentence or two as a nurse writes it."_s.arg(box));
+    values << u"N1001"_s << u"Remarks"_s << u"Conscious, coherent"_s;
+    return values;
+}
+
+// Admissions of a stay with `takings` takings of vital signs (every one with a nurse profile),
+// the missing takings added once: the record load of a short and of a long stay.
+QStringList stay(int takings)
+{
+    constexpr int count = 30;
+    static std::map<int, QStringList> stays;
+    QStringList& ids = stays[takings];
+    if (!ids.isEmpty())
+        return ids;
+    db::Connection& c = *hospitalData().connection;
+    db::Transaction transaction(c);
+    // Generated admissions 10, 40, 70, ... have two takings; 20, 50, 80, ... three.
+    for (qint64 k = takings <= 2 ? 10 : 20; k < hospitalData().admissions && ids.size() < count; k += 30) {
+        const QString id = Generator::admissionNumber(k);
+        const QString counted = u"SELECT COUNT(*) AS n FROM Station..tbNurseVitalSigns WHERE IDNum = ?"_s;
+        int has = c.query(counted, {id}).value(0, u"n").toInt();
+        for (; has < takings; ++has)
+            c.executeNamed(u"UpdateVitalSigns", vitalSignValues(id));
+        if (has == takings)
+            ids << id;
+    }
+    transaction.commit();
+    return ids;
+}
+
 // The admission window's whole record load, as LoadPatientRecord runs it: the search
-// validates the number (reading the admission), Refresh reads it again, then the nurse
+// validates the number (reading the admission), Refresh takes that read, then the nurse
 // profile and the latest vital signs on the session's connection.
 void recordLoadThroughProgram(benchmark::State& state)
 {
     Hospital& h = hospitalData();
+    const QStringList ids = stay(static_cast<int>(state.range(0)));
+    if (ids.isEmpty()) {
+        state.SkipWithError("no admission of that stay");
+        return;
+    }
     qint64 i = 0;
     for (auto _ : state) {
-        const QString id = key(nurseProfile, admission(i++));
+        const QString id = ids.at(i++ % ids.size());
         if (!h.search->ValidateAdmission(id)) {
             state.SkipWithError("the admission was not found");
             return;
@@ -133,7 +185,7 @@ void recordLoadThroughProgram(benchmark::State& state)
         // As the window reads the nurse's record: together.
         const db::ReadTogether together(*h.connection);
         benchmark::DoNotOptimize(h.connection->query(nurseProfile, {id}).text(0, u"briefhistory"));
-        benchmark::DoNotOptimize(h.connection->query(latestVitals, {id}).text(0, u"BP"));
+        benchmark::DoNotOptimize(h.connection->query(latestVitals(*h.connection), {id}).text(0, u"BP"));
     }
 }
 
@@ -159,39 +211,27 @@ QSqlQuery preparedOnce(db::Connection& c, const QString& statement)
     return q;
 }
 
-// The floor of the record load: the same four statements on the same connections,
-// prepared once.
+// The floor of the record load: the admission, the nurse profile and the latest taking,
+// each read once on the same connections, prepared once.
 void recordLoadBare(benchmark::State& state)
 {
     Hospital& h = hospitalData();
     QSqlQuery read = preparedOnce(*h.searchConnection, components::CurrentAdmission::readStatement());
     QSqlQuery profile = preparedOnce(*h.connection, nurseProfile);
-    QSqlQuery vitals = preparedOnce(*h.connection, latestVitals);
+    QSqlQuery vitals = preparedOnce(*h.connection, latestVitals(*h.connection));
+    const QStringList ids = stay(static_cast<int>(state.range(0)));
+    if (ids.isEmpty()) {
+        state.SkipWithError("no admission of that stay");
+        return;
+    }
     qint64 i = 0;
     for (auto _ : state) {
-        const QVariantList id{key(nurseProfile, admission(i++))};
-        if (!runBare(read, id) || !runBare(read, id) || !runBare(profile, id) || !runBare(vitals, id)) {
+        const QVariantList id{ids.at(i++ % ids.size())};
+        if (!runBare(read, id) || !runBare(profile, id) || !runBare(vitals, id)) {
             state.SkipWithError("a statement failed");
             return;
         }
     }
-}
-
-// What a save binds: the window's seven vital-sign values and nineteen record values.
-QVariantList vitalSignValues(const QString& id)
-{
-    return {id, u"120/80"_s, u"36.8"_s, u"78"_s, u"18"_s, u"N1001"_s, u"98"_s};
-}
-
-QVariantList recordValues(const QString& id)
-{
-    QVariantList values{
-        Generator::hospitalNumber(Generator::patientOf(id.toLongLong() - Generator::firstAdmissionNumber)),
-        id};
-    for (int box = 0; box < 14; ++box)
-        values.append(u"Bench text of box %1, a sentence or two as a nurse writes it."_s.arg(box));
-    values << u"N1001"_s << u"Remarks"_s << u"Conscious, coherent"_s;
-    return values;
 }
 
 // The save of the admission window: both procedures in one transaction.
@@ -242,10 +282,16 @@ void registerAll()
     both("lookup_by_last_name", byLastName);
     benchmark::RegisterBenchmark("load_nurse_record/connection", loadNurseRecord)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("record_load/program", recordLoadThroughProgram)
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("record_load/bare_prepared_once", recordLoadBare)
-        ->Unit(benchmark::kMicrosecond);
+    // A short and a long stay: the load costs the same whatever the takings.
+    using Load = void (*)(benchmark::State&);
+    const std::pair<const char*, Load> loads[] = {{"record_load/program", recordLoadThroughProgram},
+                                                  {"record_load/bare_prepared_once", recordLoadBare}};
+    for (const auto& [name, load] : loads)
+        benchmark::RegisterBenchmark(name, load)
+            ->ArgName("takings")
+            ->Arg(2)
+            ->Arg(200)
+            ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("save/program", saveThroughProgram)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("save/bare_prepared_once", saveBare)->Unit(benchmark::kMicrosecond);
 }

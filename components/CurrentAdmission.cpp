@@ -4,6 +4,8 @@
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace components {
@@ -65,10 +67,13 @@ void CurrentAdmission::select(const QString& idNum)
 
 bool CurrentAdmission::trySelect(const QString& idNum)
 {
+    // A failed or empty lookup leaves the current data, which the next Refresh reads again.
+    m_justRead = false;
     std::optional<Data> data = read(idNum);
     if (!data)
         return false;
     m_data = std::move(*data);
+    m_justRead = true;
     return true;
 }
 
@@ -76,6 +81,8 @@ void CurrentAdmission::Refresh()
 {
     if (m_data.idNumber.isEmpty())
         throw platform::AppError(u"No admission has been chosen."_s, 91);
+    if (std::exchange(m_justRead, false))
+        return;
     select(m_data.idNumber);
 }
 

@@ -15,7 +15,8 @@ namespace components {
 // number between lookups; Refresh reads everything else again, so what the windows
 // show is what the database holds now. A read is whole or nothing: one statement reads
 // the admission with its patient and admitting history into a fresh value, which
-// replaces the current one only when it succeeded.
+// replaces the current one only when it succeeded. The Refresh that follows a lookup
+// takes the lookup's own read, made a moment before, rather than the same read again.
 class CurrentAdmission final : public IAdmission
 {
 public:
@@ -60,6 +61,7 @@ private:
 
     db::Connection* m_connection;
     Data m_data;
+    bool m_justRead = false; // m_data is a lookup's read that no Refresh has taken yet
 };
 
 } // namespace components

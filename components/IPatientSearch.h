@@ -45,7 +45,9 @@ class IAdmission
 {
 public:
     virtual ~IAdmission() = default;
-    virtual void Refresh() = 0; // reloads the admission's data from the database
+    // Reloads the admission's data from the database; right after the lookup that read it,
+    // that read stands.
+    virtual void Refresh() = 0;
     virtual QString IDNumber() const = 0;
     virtual QString HospitalNumber() const = 0;
     virtual QString Age() const = 0; // for display, such as "34 Y"

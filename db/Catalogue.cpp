@@ -92,6 +92,9 @@ constexpr QStringView printDataStandard =
     u"Left Outer Join Patient_Data.tbpatienthistory ph ON ph.idnum = pm.idnum "
     u"where pm.IDNum = ? and patimg.FileName = ?";
 
+constexpr QStringView latestTakingStandard =
+    u"Select * from Station.tbNurseVitalSigns where IDNum = ? Order By Cast(Marker as Int) Desc LIMIT 1";
+
 // One more wrong log-in under a name that is no employee's: the row is made on the first.
 constexpr QStringView countLoginFailureStandard =
     u"INSERT INTO Build_File.tbLoginFailure (UserName, FailedLogins) VALUES (?, 1) "
@@ -126,6 +129,10 @@ std::span<const Catalogue::Entry> entries()
          u"SELECT * FROM Medicare.sp_Medic_GetForm3_Discharge(?)",
          u"EXEC Medicare..sp_Medic_GetForm3_Discharge ?"},
         {u"LoadPrintData", printDataStandard, printDataStandard, printDataSqlServer},
+        // The admission's latest taking (the highest Marker as a number) as one row, read from
+        // the end of the Marker index: it costs the same however long the stay.
+        {u"LatestVitalSigns", latestTakingStandard, latestTakingStandard,
+         u"Select TOP 1 * from Station..tbNurseVitalSigns where IDNum = ? Order By Cast(Marker as Int) Desc"},
         // The nurse's course in the ward over the history's text: the course, then the admission.
         {u"UpdateCourseWard", u"UPDATE Patient_Data.tbpatienthistory SET CourseWard = ? WHERE IDNum = ?",
          u"SELECT Patient_Data.sp_Nurse_Update_CourseWard(?, ?)",

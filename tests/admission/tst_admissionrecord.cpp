@@ -1487,9 +1487,9 @@ void TestAdmissionRecord::failedLookupLeavesTheWindow()
     QVERIFY(!f.isLoaded());
 }
 
-// A record load runs at most five statements over both connections: the search finds
-// and reads the admission (and reads it again on Refresh, as the component promises),
-// the nurse profile and the latest vital signs are read once each.
+// A record load runs at most four statements over both connections: the search finds
+// and reads the admission in one (Refresh takes that read), the nurse profile and the
+// latest vital signs are read once each.
 void TestAdmissionRecord::loadReadsEachTableOnce()
 {
     QFETCH(db::Engine, engine);
@@ -1514,13 +1514,14 @@ void TestAdmissionRecord::loadReadsEachTableOnce()
     QCOMPARE(history.filter(u"INSERT INTO Station.tbAuditEvent"_s).size(), 1);
     for (const QString& own : history)
         statements.removeOne(own);
-    QVERIFY2(statements.size() <= 5, qPrintable(statements.join(u'\n')));
+    QVERIFY2(statements.size() <= 4, qPrintable(statements.join(u'\n')));
     const auto reading = [&statements](const QString& table) {
         return statements
             .filter(QRegularExpression(u"\\bfrom\\s+\\w+\\.%1\\b"_s.arg(table),
                                        QRegularExpression::CaseInsensitiveOption))
             .size();
     };
+    QCOMPARE(reading(u"tbpatient"_s), 1);
     QCOMPARE(reading(u"tbNurseProfile"_s), 1);
     QCOMPARE(reading(u"tbNurseVitalSigns"_s), 1);
 }

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +34,14 @@ struct Fixture
     QString lastName = u"Villareal-Ong"_s;
     QString birthDate = u"1992-03-15"_s;
     QString room = u"ICU-2"_s;
+
+    // A fresh demo database with the patient in it, reached as the program's role.
+    std::unique_ptr<db::Connection> database(db::Engine engine) const
+    {
+        auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
+        insert(*testsupport::ownerConnection());
+        return c;
+    }
 
     void insert(db::Connection& c) const
     {
@@ -130,6 +139,8 @@ private slots:
     void noMatchSaysSoAndKeepsTheCurrent();
     void failedReadKeepsTheWholeCurrent_data();
     void failedReadKeepsTheWholeCurrent();
+    void refreshTakesTheLookupsReadOnce_data() { engines(); }
+    void refreshTakesTheLookupsReadOnce();
     void generatedAdmissionFoundByItsNumber_data() { engines(); }
     void generatedAdmissionFoundByItsNumber();
     void choiceWindowFiltersAndTakesEnter();
@@ -213,9 +224,8 @@ void TestPatientSearch::admissionCarriesEveryField()
 {
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
-    auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
     const Fixture f;
-    f.insert(*testsupport::ownerConnection());
+    auto c = f.database(engine);
     PatientSearch search(std::move(c), components::searchDialogs());
 
     QVERIFY(search.ValidateAdmission(u"  "_s + f.currentId + u" "_s));
@@ -244,9 +254,8 @@ void TestPatientSearch::lastNameSelectsTheOneCurrentAdmission()
 {
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
-    auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
     const Fixture f;
-    f.insert(*testsupport::ownerConnection());
+    auto c = f.database(engine);
     PatientSearch search(std::move(c), components::searchDialogs());
     Chooser chooser;
     search.setChooser(chooser.function());
@@ -296,9 +305,8 @@ void TestPatientSearch::emptyTextOffersEveryAdmittedPatient()
 {
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
-    auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
     const Fixture f;
-    f.insert(*testsupport::ownerConnection());
+    auto c = f.database(engine);
     const db::RecordSet admitted =
         c->query(u"SELECT IDNum FROM Patient_Data..tbpatient WHERE DischargeDate IS NULL"_s);
     PatientSearch search(std::move(c), components::searchDialogs());
@@ -341,9 +349,8 @@ void TestPatientSearch::noMatchSaysSoAndKeepsTheCurrent()
     QFETCH(db::Engine, engine);
     QFETCH(QString, typed);
     AR_REQUIRE_ENGINE(engine);
-    auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
     const Fixture f;
-    f.insert(*testsupport::ownerConnection());
+    auto c = f.database(engine);
     // A patient whose only admission has ended.
     auto owner = testsupport::ownerConnection();
     owner->execute(
@@ -383,9 +390,8 @@ void TestPatientSearch::failedReadKeepsTheWholeCurrent()
     QFETCH(db::Engine, engine);
     QFETCH(QString, failing);
     AR_REQUIRE_ENGINE(engine);
-    auto c = testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
     const Fixture f;
-    f.insert(*testsupport::ownerConnection());
+    auto c = f.database(engine);
     db::Connection* connection = c.get();
     PatientSearch search(std::move(c), components::searchDialogs());
     QVERIFY(search.ValidateAdmission(f.currentId));
@@ -416,6 +422,35 @@ void TestPatientSearch::failedReadKeepsTheWholeCurrent()
     QCOMPARE(a.IDNumber(), u"2612001"_s);
     QVERIFY(a.HospitalNumber() != f.hospNum);
     QVERIFY(a.Patient().LastName != f.lastName);
+}
+
+// The Refresh right after a lookup shows the lookup's read without reading again; any later
+// Refresh reads what the database holds then.
+void TestPatientSearch::refreshTakesTheLookupsReadOnce()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    const Fixture f;
+    auto c = f.database(engine);
+    db::Connection* connection = c.get();
+    PatientSearch search(std::move(c), components::searchDialogs());
+    int reads = 0;
+    connection->setStatementHook([&reads](const QString& sql) {
+        if (sql.contains(u"JOIN Patient_Data.tbmaster m"_s, Qt::CaseInsensitive))
+            ++reads;
+    });
+    const auto guard = qScopeGuard([connection] { connection->setStatementHook({}); });
+
+    QVERIFY(search.ValidateAdmission(f.currentId));
+    search.Admission().Refresh();
+    QCOMPARE(reads, 1);
+    QCOMPARE(search.Admission().Room().RoomID, f.room);
+
+    testsupport::ownerConnection()->execute(
+        u"UPDATE Patient_Data..tbpatient SET RoomID = ? WHERE IDNum = ?"_s, {u"ICU-9"_s, f.currentId});
+    search.Admission().Refresh();
+    QCOMPARE(reads, 2);
+    QCOMPARE(search.Admission().Room().RoomID, u"ICU-9"_s);
 }
 
 // Benchmarks and load runs type generated admission numbers as a nurse types any: the

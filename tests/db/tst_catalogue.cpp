@@ -101,6 +101,8 @@ class TestCatalogue final : public QObject
 private slots:
     void callsMatchTheHospital_data();
     void callsMatchTheHospital();
+    void latestTakingIsOneRow_data();
+    void latestTakingIsOneRow();
     void rewrite_data();
     void rewrite();
     void sqlServerScriptHasTheProcedures_data();
@@ -120,6 +122,7 @@ void TestCatalogue::callsMatchTheHospital_data()
     QTest::newRow("discharge counts")
         << u"GetForm3Discharge"_s << u"Medicare..sp_Medic_GetForm3_Discharge"_s << 1;
     QTest::newRow("print data") << u"LoadPrintData"_s << QString() << 2;
+    QTest::newRow("latest vital signs") << u"LatestVitalSigns"_s << QString() << 1;
 }
 
 void TestCatalogue::callsMatchTheHospital()
@@ -134,6 +137,26 @@ void TestCatalogue::callsMatchTheHospital()
         const QString text = db::Catalogue::text(name, engine);
         QCOMPARE(placeholders(text), values);
     }
+}
+
+// SQL Server has no LIMIT; its text asks for the one row its own way.
+void TestCatalogue::latestTakingIsOneRow_data()
+{
+    QTest::addColumn<db::Engine>("engine");
+    QTest::addColumn<QString>("oneRow");
+    QTest::newRow("sqlite") << db::Engine::SQLite << u"Desc LIMIT 1$"_s;
+    QTest::newRow("postgres") << db::Engine::PostgreSQL << u"Desc LIMIT 1$"_s;
+    QTest::newRow("sqlserver") << db::Engine::SqlServer << u"^Select TOP 1 \\*.* Desc$"_s;
+}
+
+void TestCatalogue::latestTakingIsOneRow()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(QString, oneRow);
+    const QString text = db::Catalogue::text(u"LatestVitalSigns", engine);
+    QVERIFY2(text.contains(QRegularExpression(oneRow, QRegularExpression::CaseInsensitiveOption)),
+             qPrintable(text));
+    QVERIFY2(text.contains(u"Order By Cast(Marker as Int) Desc"_s, Qt::CaseInsensitive), qPrintable(text));
 }
 
 void TestCatalogue::rewrite_data()

@@ -147,20 +147,16 @@ void TestConnection::latestVitalSignsOrderNumerically()
     for (const QString& marker : {u"2"_s, u"10"_s, u"9"_s})
         c->execute(u"INSERT INTO Station..tbNurseVitalSigns (IDNum, Marker, BP) VALUES (?, ?, ?)"_s,
                    {u"A1"_s, marker, u"BP"_s + marker});
-    const db::RecordSet rs = c->query(
-        u"Select * from Station..tbNurseVitalSigns where IDNum = ? Order By Cast(Marker as Int) Desc"_s,
-        {u"A1"_s});
-    QCOMPARE(rs.recordCount(), 3);
+    // The latest taking is one row, the highest number: 10, not the text-wise last "9".
+    const db::RecordSet rs = c->queryNamed(u"LatestVitalSigns", {u"A1"_s});
+    QCOMPARE(rs.recordCount(), 1);
     QCOMPARE(rs.text(0, u"BP"), u"BP10"_s);
     // The procedure continues from the highest number, not the last text.
     c->executeNamed(u"UpdateVitalSigns",
                     {u"A1"_s, u"1/1"_s, QString(), QString(), QString(), u"N1"_s, QString()});
-    QCOMPARE(
-        c->query(
-             u"Select * from Station..tbNurseVitalSigns where IDNum = ? Order By Cast(Marker as Int) Desc"_s,
-             {u"A1"_s})
-            .text(0, u"Marker"),
-        u"11"_s);
+    const db::RecordSet after = c->queryNamed(u"LatestVitalSigns", {u"A1"_s});
+    QCOMPARE(after.recordCount(), 1);
+    QCOMPARE(after.text(0, u"Marker"), u"11"_s);
 }
 
 namespace {

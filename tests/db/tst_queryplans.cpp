@@ -51,15 +51,35 @@ QString postgresPlan(db::Connection& c, const QString& sql, int parameters)
     return lines.join(u'\n');
 }
 
+QString planOf(db::Connection& c, const QString& sql, const QVariantList& params)
+{
+    return c.engine() == db::Engine::SQLite ? sqlitePlan(c, sql, params)
+                                            : postgresPlan(c, sql, static_cast<int>(params.size()));
+}
+
+// A read of takings in Marker order walks the Marker index (from its end on PostgreSQL),
+// with no sort and no scan of the takings.
+void verifyMarkerOrder(db::Engine engine, const QString& plan)
+{
+    if (engine == db::Engine::SQLite) {
+        QVERIFY2(!plan.contains(u"SCAN"_s) && !plan.contains(u"TEMP B-TREE"_s), qPrintable(plan));
+        return;
+    }
+    QVERIFY2(plan.contains(u"Index Scan Backward using ixvitalsignsmarker"_s), qPrintable(plan));
+    QVERIFY2(!plan.contains(u"Seq Scan on tbnursevitalsigns"_s) && !plan.contains(u"Sort"_s),
+             qPrintable(plan));
+}
+
 // Two revisions of every generated nurse's record, and an audit event each, spread over
 // as many employees as admissions.
 void addHistory(db::Connection& c)
 {
     for (int revision : {1, 2})
-        c.execute(u"INSERT INTO Station..tbNurseProfileRevision (IDNum, Revision, Kind, Fields, EmployeeCode, "
-                  u"Workstation, SavedAt) SELECT IDNum, ?, 'record', '{}', 'N1001', 'WARD1-PC', "
-                  u"'2026-12-01T08:00:00.000Z' FROM Station..tbNurseProfile"_s,
-                  {revision});
+        c.execute(
+            u"INSERT INTO Station..tbNurseProfileRevision (IDNum, Revision, Kind, Fields, EmployeeCode, "
+            u"Workstation, SavedAt) SELECT IDNum, ?, 'record', '{}', 'N1001', 'WARD1-PC', "
+            u"'2026-12-01T08:00:00.000Z' FROM Station..tbNurseProfile"_s,
+            {revision});
     c.execute(u"INSERT INTO Station..tbAuditEvent (EventAt, Event, EmployeeCode, Workstation, IDNum, Detail) "
               u"SELECT '2026-12-01T08:00:00.000Z', 'record opened', 'E' || IDNum, 'WARD1-PC', IDNum, '' "
               u"FROM Station..tbNurseProfile"_s);
@@ -83,6 +103,12 @@ private slots:
         testsupport::addEngineRows();
     }
     void flowsheetUsesTheMarkerIndex();
+    void latestTakingIsTheEndOfTheMarkerIndex_data()
+    {
+        testsupport::addEngineColumn();
+        testsupport::addEngineRows();
+    }
+    void latestTakingIsTheEndOfTheMarkerIndex();
     void nextMarkerComesFromTheMarkerIndex();
     void cleanupTestCase() { m_databases.clear(); }
 
@@ -135,10 +161,8 @@ void TestQueryPlans::hotQueryUsesAnIndex_data()
         {"patient history", u"Select * from Patient_Data..tbpatienthistory where IDNum = ?"_s, {id}, false},
         {"admission with patient and history", components::CurrentAdmission::readStatement(), {id}, false},
         {"nurse profile", u"Select * from Station..tbNurseProfile where IDNum = ?"_s, {id}, false},
-        {"latest vital signs",
-         u"Select * from Station..tbNurseVitalSigns where IDNum = ? Order By Cast(Marker as Int) Desc"_s,
-         {id},
-         false},
+        // One text on both engines.
+        {"latest vital signs", db::Catalogue::text(u"LatestVitalSigns", db::Engine::SQLite), {id}, false},
         {"stored view",
          u" select PatImage,FileName from patient_data.dbo.tbpatientimage where IDnum = ? and FileName = ?"_s,
          {id, u"ER_frontback"_s},
@@ -146,8 +170,10 @@ void TestQueryPlans::hotQueryUsesAnIndex_data()
         {"latest revision number", history::Revisions::SelectLatestNumber, {id}, false},
         {"revisions of an admission", history::Revisions::SelectAll, {id}, false},
         {"audit trail of an admission", hospital::AuditReport::statement(true), {id, u""_s}, false},
-        {"audit trail of an employee", hospital::AuditReport::statement(false),
-         {u"E"_s + id, u"2026-11-01"_s}, false},
+        {"audit trail of an employee",
+         hospital::AuditReport::statement(false),
+         {u"E"_s + id, u"2026-11-01"_s},
+         false},
     };
     for (const auto& [name, sql, params, sorts] : queries) {
         QTest::newRow((QByteArray("sqlite/") + name).constData())
@@ -195,16 +221,29 @@ void TestQueryPlans::flowsheetUsesTheMarkerIndex()
     const QVariantList params{hospital::Generator::admissionNumber(sample)};
     const QString sql = vitals::takingsStatement();
     QVERIFY(!c.query(sql, params).isEmpty());
-    if (engine == db::Engine::SQLite) {
-        const QString plan = sqlitePlan(c, sql, params);
+    const QString plan = planOf(c, sql, params);
+    verifyMarkerOrder(engine, plan);
+    if (engine == db::Engine::SQLite)
         QVERIFY2(plan.contains(u"SEARCH v USING INDEX ixVitalSignsMarker"_s), qPrintable(plan));
-        QVERIFY2(!plan.contains(u"SCAN"_s) && !plan.contains(u"TEMP B-TREE"_s), qPrintable(plan));
-    } else {
-        const QString plan = postgresPlan(c, sql, static_cast<int>(params.size()));
-        QVERIFY2(plan.contains(u"Index Scan Backward using ixvitalsignsmarker"_s), qPrintable(plan));
-        QVERIFY2(!plan.contains(u"Seq Scan on tbnursevitalsigns"_s) && !plan.contains(u"Sort"_s),
+}
+
+// The record load's latest taking: one row, the first of the Marker index read from the
+// end, so no taking is converted or sorted however long the stay.
+void TestQueryPlans::latestTakingIsTheEndOfTheMarkerIndex()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    db::Connection& c = generatedDatabase(engine);
+    const QVariantList params{hospital::Generator::admissionNumber(sample)};
+    const QString sql = db::Catalogue::text(u"LatestVitalSigns", engine);
+    QCOMPARE(c.query(sql, params).recordCount(), 1);
+    const QString plan = planOf(c, sql, params);
+    verifyMarkerOrder(engine, plan);
+    if (engine == db::Engine::SQLite)
+        QVERIFY2(plan.contains(u"SEARCH Station.tbNurseVitalSigns USING INDEX ixVitalSignsMarker"_s),
                  qPrintable(plan));
-    }
+    else
+        QVERIFY2(plan.startsWith(u"Limit"_s) && !plan.contains(u"Seq Scan"_s), qPrintable(plan));
 }
 
 // A save numbers its taking after the admission's highest Marker: that maximum is read from
