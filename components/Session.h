@@ -3,6 +3,7 @@
 #include "components/Audit.h"
 #include "components/ICurrentUser.h"
 #include "components/IPatientSearch.h"
+#include "components/ServerWatch.h"
 
 #include <memory>
 
@@ -39,11 +40,15 @@ public:
     static Session* current();
     void makeCurrent();
 
+    // Whether the server answers, as this session's calls found it.
+    ServerWatch& serverWatch() { return m_serverWatch; }
+
 private:
     std::unique_ptr<ICurrentUser> m_user;
     std::unique_ptr<IPatientSearch> m_search;
     audit::Sink m_auditSink;
     audit::Notice m_loginNotice;
+    ServerWatch m_serverWatch;
 };
 
 // A shared reference by name, as every window reads it: the current session's component,

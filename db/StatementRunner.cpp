@@ -70,10 +70,11 @@ StatementRunner::Result StatementRunner::run(const Call& call, std::chrono::mill
     const QScopedValueRollback running(m_running, true);
     // Taken before the call starts: the caller's thread does not touch the connection while it runs.
     ServerCancel server(m_connection.database(), m_connection.engine());
-    const Waiter waiter;
     Ending ending;
     std::unique_lock lock(m_mutex);
     m_cancelAsked = false;
+    // Counted only now: whoever sees the call waiting can cancel it, and that cancel is not cleared.
+    const Waiter waiter;
     // Joined before `ending` and `server` go, whatever happens here.
     std::jthread worker([this, &call, &ending] { work(call, ending); });
     const Clock::time_point start = Clock::now();

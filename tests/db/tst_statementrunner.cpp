@@ -281,7 +281,10 @@ void TestStatementRunner::cancelFromAnotherThread()
     const int pid = engine == db::Engine::PostgreSQL ? backendPid(*c) : 0;
 
     std::jthread canceller([&] {
-        // PostgreSQL takes a cancel for the statement running at that moment: wait until it runs.
+        // A cancel is for the call that runs: wait until it does. PostgreSQL takes it for the
+        // statement running at that moment, so there wait until the server runs it.
+        while (!db::StatementRunner::anyWaiting())
+            std::this_thread::sleep_for(1ms);
         if (pid == 0 || waitUntilActive(pid))
             runner.cancel();
     });
