@@ -5,6 +5,7 @@
 #include "admission/QuickPhrases.h"
 #include "admission/RecordText.h"
 #include "components/Session.h"
+#include "components/SessionSettings.h"
 #include "db/Connection.h"
 #include "diagram/DiagramDraft.h"
 #include "diagram/DiagramStore.h"
@@ -25,6 +26,8 @@
 #include "vitals/Confirmation.h"
 #include "vitals/widgets/FlowsheetWindow.h"
 #include "vitals/widgets/VitalSignRules.h"
+#include "ward/BoardQuery.h"
+#include "ward/widgets/WardBoardWindow.h"
 #include "workstation/widgets/DraftKeeper.h"
 #include "workstation/widgets/RecordEntries.h"
 #include "workstation/widgets/Workstation.h"
@@ -194,6 +197,7 @@ constexpr ControlSpec windowLayout[] = {
     {u"txtGeneralSurvey", {}, Memo, {}, 180, 7830, 4995, 795, 101},
     {u"Image1", {}, Image, {}, 5460, 7560, 465, 480},
     {u"lblGuide", {}, Label, Guideline, 6060, 7560, 4335, 465, -1, Small},
+    {u"cmdWardBoard", {}, Button, u"Ward &Board", 5310, 7620, 1935, 375, 103},
     {u"cmdOption(2)", {}, Button, u"Close/Next Patient", 5310, 8040, 1935, 375, 67},
     {u"cmdPrint", {}, Button, u"Print", 7350, 8040, 975, 375, 95},
     {u"cmdOption(0)", {}, Button, u"Save", 8430, 8040, 1095, 375, 49},
@@ -435,6 +439,7 @@ void frmAdmissionRecord::buildControls(QWidget* form)
     txtPulserate = FormTable::get<QLineEdit>(controls, u"txtPulserate"_s);
     txtO2Sat = FormTable::get<QLineEdit>(controls, u"txtO2Sat"_s);
     cmdFlowsheet = FormTable::get<QPushButton>(controls, u"cmdFlowsheet"_s);
+    cmdWardBoard = FormTable::get<QPushButton>(controls, u"cmdWardBoard"_s);
 
     txtSkin = FormTable::get<QPlainTextEdit>(controls, u"txtSkin"_s);
     txtHeadNeck = FormTable::get<QPlainTextEdit>(controls, u"txtHeadNeck"_s);
@@ -581,6 +586,7 @@ void frmAdmissionRecord::connectHandlers()
     connect(cmdRecordHistory, &QPushButton::clicked, this,
             [this] { guarded([this] { cmdRecordHistory_Click(); }); });
     connect(cmdFlowsheet, &QPushButton::clicked, this, [this] { guarded([this] { cmdFlowsheet_Click(); }); });
+    connect(cmdWardBoard, &QPushButton::clicked, this, [this] { guarded([this] { cmdWardBoard_Click(); }); });
 }
 
 void frmAdmissionRecord::attachWorkstation()
@@ -607,6 +613,13 @@ void frmAdmissionRecord::attachWorkstation()
     });
     // Drafts kept from an earlier session are offered once the window is up.
     QTimer::singleShot(0, m_workstation, [this] { m_workstation->drafts().offerDrafts(); });
+    // Then the ward, where the station wants the nurse to start from it.
+    QTimer::singleShot(0, this, [this] {
+        guarded([this] {
+            if (components::SessionSettings::boardAtLogin())
+                cmdWardBoard_Click();
+        });
+    });
 }
 
 void frmAdmissionRecord::placeTabCanvas(QWidget* page)
@@ -927,6 +940,8 @@ bool frmAdmissionRecord::saveRecord(Printing printing)
     }
     m_workstation->recordSaved();
     showSaved(RecordText::trimBlanks(txtID->text()));
+    if (m_board)
+        m_board->refresh();
     if (printing == Printing::AsTicked && chkWithPrint->isChecked()) {
         reports::PrintAdmissionRecord(this, txtID->text());
         reports::PrintDischargeSummary(this, txtID->text());
@@ -1028,6 +1043,40 @@ void frmAdmissionRecord::cmdFlowsheet_Click()
          .room = RecordText::trimBlanks(lblPatient[12]->text())},
         this);
     flowsheet.exec();
+}
+
+void frmAdmissionRecord::cmdWardBoard_Click()
+{
+    if (m_board) {
+        m_board->refresh();
+        m_board->show();
+        m_board->raise();
+        m_board->activateWindow();
+        return;
+    }
+    const QStringList rooms = components::SessionSettings::stationRooms();
+    m_board = new ward::WardBoardWindow(
+        rooms.isEmpty() ? u"every room"_s : u"rooms "_s + rooms.join(u", "_s),
+        [this, rooms] { return ward::readBoard(currentUser().sqlconnection(), rooms); },
+        [this] { return m_workstation->drafts().draftAdmissions(); }, [] { return platform::Clock::now(); },
+        this);
+    m_board->setAttribute(Qt::WA_DeleteOnClose);
+    m_board->setWindowFlag(Qt::Window);
+    connect(m_board, &ward::WardBoardWindow::openAdmission, this,
+            [this](const QString& idNum) { guarded([this, idNum] { openFromBoard(idNum); }); });
+    m_board->show();
+}
+
+// As if the nurse typed the number: unsaved entries are asked about first.
+void frmAdmissionRecord::openFromBoard(const QString& idNum)
+{
+    if (!m_workstation->mayLeaveRecord())
+        return;
+    Form_Initialize();
+    txtID->setText(idNum);
+    LoadPatientRecord();
+    raise();
+    activateWindow();
 }
 
 void frmAdmissionRecord::done(int result)

@@ -4,6 +4,7 @@
 #include "record/NurseRecord.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <array>
 #include <functional>
@@ -36,6 +37,9 @@ class Workstation;
 }
 namespace history {
 class RecordHistory;
+}
+namespace ward {
+class WardBoardWindow;
 }
 
 // The admission record window: the program's main window, shown modally by Main.
@@ -100,6 +104,7 @@ public:
     QLineEdit* txtPulserate = nullptr;
     QLineEdit* txtO2Sat = nullptr;
     QPushButton* cmdFlowsheet = nullptr;
+    QPushButton* cmdWardBoard = nullptr;
 
     // Tab 1, "Physical Examination"
     QPlainTextEdit* txtSkin = nullptr;
@@ -182,6 +187,8 @@ private:
     void cmdAnatomicalDiagram_Click();
     void cmdRecordHistory_Click();
     void cmdFlowsheet_Click();
+    void cmdWardBoard_Click();
+    void openFromBoard(const QString& idNum);
     void Form_Unload();
 
     std::array<QWidget*, 3> m_tabCanvas{};
@@ -191,6 +198,7 @@ private:
     std::unique_ptr<history::RecordHistory> m_history;
     vitals::VitalSignRules* m_vitalSigns = nullptr;
     admission::AdmittingTexts* m_admitting = nullptr;
-    QString m_savedAdmission;     // whom the line of the last save is about
-    record::NurseRecord m_record; // the admission loaded, without entries: the boxes hold them
+    QString m_savedAdmission;                // whom the line of the last save is about
+    record::NurseRecord m_record;            // the admission loaded, without entries: the boxes hold them
+    QPointer<ward::WardBoardWindow> m_board; // open beside the record until the nurse closes it
 };

@@ -22,6 +22,8 @@ set(AR_LAYERS
     "vitals/widgets: platform platform/widgets db components reports vitals"
     "workstation: platform db components"
     "workstation/widgets: platform platform/widgets db components workstation"
+    "ward: platform db components vitals"
+    "ward/widgets: platform platform/widgets db components reports vitals vitals/widgets ward"
     "admission: *"
     "startup: *")
 
@@ -37,7 +39,8 @@ set(AR_CORE_LIBRARIES
     "ar_history    history"
     "ar_vitals     vitals"
     "ar_workstation workstation"
-    "ar_diagram    diagram")
+    "ar_diagram    diagram"
+    "ar_ward       ward")
 
 # The first chain of INTERFACE_LINK_LIBRARIES from `library` to Qt Widgets, or empty.
 function(ar_widgets_chain library out)

@@ -195,6 +195,7 @@ void Report::exportPdf(const QString& path, const QPageSize& pageSize)
     writer.setCreator(u"Admission Record"_s);
     writer.setResolution(300);
     writer.setPageSize(pageSize);
+    writer.setPageOrientation(orientation());
     writer.setPageMargins(pageMarginsMillimetres(), QPageLayout::Millimeter);
     paint(writer);
 }
@@ -215,6 +216,7 @@ void Report::PrintOut(bool promptUser)
     }
     QPrinter printer(installed, QPrinter::HighResolution);
     printer.setDocName(documentTitle());
+    printer.setPageOrientation(orientation());
     printer.setPageMargins(pageMarginsMillimetres(), QPageLayout::Millimeter);
     if (promptUser && !platform::PrintDialogs::askPrint(printer, nullptr))
         return;

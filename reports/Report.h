@@ -5,6 +5,7 @@
 #include "reports/ReportFile.h"
 
 #include <QMarginsF>
+#include <QPageLayout>
 #include <QPageSize>
 #include <QString>
 #include <functional>
@@ -61,6 +62,11 @@ public:
 
     // Half an inch all round: what a ward printer can reach on both A4 and Letter.
     static QMarginsF pageMarginsMillimetres() { return {12.7, 12.7, 12.7, 12.7}; }
+    // The page's orientation the report file asks for.
+    QPageLayout::Orientation orientation() const
+    {
+        return m_definition.landscape() ? QPageLayout::Landscape : QPageLayout::Portrait;
+    }
 
 private:
     void fill();

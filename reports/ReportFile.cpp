@@ -77,6 +77,9 @@ public:
                 if (!names.contains(b))
                     fail(u"the table %1 binds %2, which is not a declared parameter"_s.arg(t.name, b));
         }
+        if (!m_out.orientation.isEmpty() && !m_out.landscape() &&
+            m_out.orientation.compare(u"portrait"_s, Qt::CaseInsensitive) != 0)
+            fail(u"the orientation %1 is neither portrait nor landscape"_s.arg(m_out.orientation));
         checkTemplate(m_out.layout, u"layout"_s);
         checkTemplate(m_out.footer, u"footer"_s);
     }
@@ -131,7 +134,10 @@ private:
     {
         switch (m_section) {
         case Section::Report:
-            return key == u"title" ? &m_out.title : key == u"footer" ? &m_out.footer : nullptr;
+            return key == u"title"         ? &m_out.title
+                   : key == u"footer"      ? &m_out.footer
+                   : key == u"orientation" ? &m_out.orientation
+                                           : nullptr;
         case Section::Parameter: {
             auto& p = m_out.parameters.last();
             return key == u"name" ? &p.name : key == u"prompt" ? &p.prompt : nullptr;

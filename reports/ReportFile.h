@@ -13,6 +13,7 @@ namespace reports {
 //
 //   ; comment (also #), blank lines ignored outside [layout]
 //   [report]      title = ..., footer = ... (the footer is a template too)
+//                 orientation = portrait | landscape (portrait when not given)
 //   [parameter]   name = ..., prompt = ...           one section per field, in order
 //   [table]       name = ..., bind = P1, P2, ...     one section per table, in order
 //                 sql = ...  (sql.sqlite / sql.postgres / sql.sqlserver override it)
@@ -45,6 +46,8 @@ struct ReportDefinition
     QString fileName;
     QString title;
     QString footer;
+    QString orientation; // as written; landscape() reads it
+    bool landscape() const { return orientation.compare(u"landscape", Qt::CaseInsensitive) == 0; }
     QList<Parameter> parameters;
     QList<Table> tables;
     QString layout;

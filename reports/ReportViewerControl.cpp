@@ -103,6 +103,8 @@ void ReportViewerControl::buildToolBar()
 void ReportViewerControl::setReportSource(Report* report)
 {
     m_report = report;
+    if (m_report)
+        m_printer.setPageOrientation(m_report->orientation());
 }
 
 void ReportViewerControl::setDisplayGroupTree(bool display)
@@ -179,6 +181,7 @@ void ReportViewerControl::PrintReport()
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(m_report->documentTitle());
     printer.setPageSize(m_printer.pageLayout().pageSize());
+    printer.setPageOrientation(m_printer.pageLayout().orientation());
     printer.setPageMargins(m_printer.pageLayout().margins(), m_printer.pageLayout().units());
     if (!platform::PrintDialogs::askPrint(printer, this))
         return;

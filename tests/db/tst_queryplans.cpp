@@ -8,6 +8,7 @@
 #include "hospital/Generator.h"
 #include "tests/support/TestDatabase.h"
 #include "vitals/Taking.h"
+#include "ward/BoardQuery.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -88,6 +89,16 @@ void addHistory(db::Connection& c)
             c.execute(u"ANALYZE "_s + table);
 }
 
+// The further observations of every generated taking, as a ward that records them has.
+void addObservations(db::Connection& c)
+{
+    c.execute(u"INSERT INTO Station..tbNurseObservation (IDNum, Marker, Oxygen, Consciousness, Spo2Scale, "
+              u"EmployeeCode, RecordedAt) SELECT IDNum, Marker, 'air', 'A', '1', 'N1001', "
+              u"'2026-12-01T08:00:00Z' FROM Station..tbNurseVitalSigns"_s);
+    if (c.engine() == db::Engine::PostgreSQL)
+        c.execute(u"ANALYZE Station..tbNurseObservation"_s);
+}
+
 } // namespace
 
 class TestQueryPlans final : public QObject
@@ -125,6 +136,7 @@ db::Connection& TestQueryPlans::generatedDatabase(db::Engine engine)
         c = testsupport::freshDatabase(engine);
         hospital::Generator::generate(*c, generated);
         addHistory(*c);
+        addObservations(*c);
         if (engine == db::Engine::SQLite)
             c->execute(u"ANALYZE"_s);
     }
@@ -169,6 +181,7 @@ void TestQueryPlans::hotQueryUsesAnIndex_data()
          false},
         {"latest revision number", history::Revisions::SelectLatestNumber, {id}, false},
         {"revisions of an admission", history::Revisions::SelectAll, {id}, false},
+        // Every generated admission still in the ward lies in the last room of the list.
         {"audit trail of an admission", hospital::AuditReport::statement(true), {id, u""_s}, false},
         {"audit trail of an employee",
          hospital::AuditReport::statement(false),
@@ -181,6 +194,11 @@ void TestQueryPlans::hotQueryUsesAnIndex_data()
         QTest::newRow((QByteArray("postgres/") + name).constData())
             << db::Engine::PostgreSQL << sql << params << sorts;
     }
+    // The ward board of a room, in each engine's own text; every generated admission still in
+    // the ward lies in the last room of the list.
+    for (const auto& [tag, engine] : testsupport::Engines)
+        QTest::newRow((QByteArray(tag) + "/ward board of a room").constData())
+            << engine << ward::boardStatement(engine, 1, true) << QVariantList{u"ICU-2"_s} << true;
 }
 
 void TestQueryPlans::hotQueryUsesAnIndex()

@@ -43,6 +43,16 @@ std::unique_ptr<DraftStore> DraftKeeper::store() const
     return DraftKeyring::storeFor(components::objCurrentUser->EmployeeCode());
 }
 
+QSet<QString> DraftKeeper::draftAdmissions() const
+{
+    QSet<QString> admissions;
+    if (const std::unique_ptr<DraftStore> drafts = store())
+        for (const DraftStore::Found& found : drafts->list())
+            if (found.readable)
+                admissions.insert(found.draft.admission);
+    return admissions;
+}
+
 void DraftKeeper::noteChange()
 {
     if (m_entries.hasBaseline())

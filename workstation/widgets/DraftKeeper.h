@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QSet>
 
 #include <memory>
 
@@ -52,6 +53,9 @@ public:
     // Asks about each of the nurse's drafts; restores at most one record. A No sets the draft
     // aside for the rest of the day; a question left unanswered keeps it.
     void offerDrafts();
+
+    // The admissions the nurse has a readable draft of at this station.
+    QSet<QString> draftAdmissions() const;
 
 private:
     std::unique_ptr<DraftStore> store() const;
