@@ -56,7 +56,11 @@ QString stationSetting(QStringView key, QStringView fallback)
     if (store.status() != QSettings::NoError || !info.isReadable())
         throw platform::AppError(
             u"The station policy %1 cannot be read."_s.arg(QDir::toNativeSeparators(file.path)));
-    const QString value = store.value(key.toString()).toString().trimmed();
+    // An INI value with commas reads as a list: it is given back as written.
+    const QVariant stored = store.value(key.toString());
+    const QString value = (stored.metaType().id() == QMetaType::QStringList ? stored.toStringList().join(u',')
+                                                                            : stored.toString())
+                              .trimmed();
     return value.isEmpty() ? fallback.toString() : value;
 }
 
@@ -95,11 +99,32 @@ int SessionSettings::idleLockMinutes()
     return shorter ? user : station;
 }
 
+QStringList SessionSettings::stationRooms()
+{
+    QStringList rooms;
+    for (const QString& room : stationSetting(RoomsKey, {}).split(u',', Qt::SkipEmptyParts))
+        if (!room.trimmed().isEmpty())
+            rooms << room.trimmed();
+    return rooms;
+}
+
+bool SessionSettings::boardAtLogin()
+{
+    const QString value = stationSetting(BoardAtLoginKey, {}).toLower();
+    return value == u"true"_s || value == u"1"_s || value == u"yes"_s;
+}
+
 double SessionSettings::positiveNumber(QStringView key, double fallback)
 {
     bool ok = false;
     const double value = userSetting(key).toDouble(&ok);
     return ok && value > 0 ? value : fallback;
+}
+
+QString SessionSettings::text(QStringView key, const QString& fallback)
+{
+    const QString value = userSetting(key);
+    return value.isEmpty() ? fallback : value;
 }
 
 void SessionSettings::write(QStringView key, const QString& value)
