@@ -3,20 +3,28 @@
 // statement on each engine; the window keeps the nurse's place across refreshes and opens a
 // patient by Enter; the handover sheet prints landscape with every row.
 #include "components/Session.h"
+#include "components/SessionSettings.h"
 #include "platform/AppError.h"
+#include "platform/widgets/MsgBox.h"
 #include "reports/ReportAccess.h"
 #include "tests/reports/ReportTestSupport.h"
+#include "tests/support/AdmissionWard.h"
 #include "tests/support/TestDatabase.h"
 #include "ward/BoardQuery.h"
 #include "ward/widgets/WardBoardWindow.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 using ward::BoardPatient;
@@ -141,6 +149,12 @@ private slots:
     void enterOrDoubleClickOpensThePatient();
     void failedRefreshKeepsTheRows();
     void handoverSheetIsLandscapeWithEveryRow();
+    void boardBesideTheAdmissionWindow_data()
+    {
+        testsupport::addEngineColumn();
+        testsupport::addEngineRows();
+    }
+    void boardBesideTheAdmissionWindow();
 
 private:
     components::Session m_session;
@@ -353,6 +367,63 @@ void tst_WardBoard::handoverSheetIsLandscapeWithEveryRow()
     const QRegularExpressionMatch match = size.match(out);
     QVERIFY2(match.hasMatch(), qPrintable(out));
     QVERIFY2(match.captured(1).toDouble() > match.captured(2).toDouble(), qPrintable(out));
+}
+
+// The station opens the board at log-in; Enter on a patient opens her record in the admission
+// window, and a save there shows on the board at once.
+void tst_WardBoard::boardBesideTheAdmissionWindow()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    platform::MsgBox::setScripted(true);
+    platform::MsgBox::reset();
+    QTemporaryDir station;
+    {
+        QSettings policy(station.filePath(u"station.ini"_s), QSettings::IniFormat);
+        policy.setValue(u"Station/BoardAtLogin"_s, u"true"_s);
+    }
+    components::SessionSettings::setStationPolicyFile(station.filePath(u"station.ini"_s), ::getuid());
+    const auto backToDefault = qScopeGuard([] {
+        components::SessionSettings::setStationPolicyFile(QString::fromUtf16(components::StationPolicyPath),
+                                                          0);
+    });
+
+    testsupport::AdmissionWard ward(engine);
+    ward.open();
+    ward::WardBoardWindow* board = nullptr;
+    QTRY_VERIFY((board = ward.form->findChild<ward::WardBoardWindow*>()) && board->isVisible());
+    const int admitted =
+        ward.reader->query(u"SELECT COUNT(*) AS n FROM Patient_Data..tbpatient WHERE DischargeDate IS NULL"_s)
+            .value(0, u"n")
+            .toInt();
+    QTableWidget* table = board->table();
+    QCOMPARE(table->rowCount(), admitted);
+
+    const QString chosen = u"2612002"_s; // no taking yet
+    const auto found = table->findItems(chosen, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    const int row = found.first()->row();
+    QVERIFY(table->item(row, ward::WardBoardWindow::LastTaking)->text().isEmpty());
+    table->setFocus();
+    table->selectRow(row);
+    QTest::keyClick(table, Qt::Key_Return);
+    QCOMPARE(ward.form->txtID->text().trimmed(), chosen);
+    QVERIFY(ward.form->cmdPrint->isEnabled()); // loaded
+
+    ward.form->txtADMDiagnosis->setPlainText(u"Pneumonia"_s);
+    ward.form->txtChiefComplaints->setPlainText(u"Cough"_s);
+    ward.form->txtBloodPressure[0]->setText(u"120"_s);
+    ward.form->txtTemperature->setText(u"37.1"_s);
+    ward.form->txtPulserate->setText(u"77"_s);
+    ward.form->txtRespiratoryrate->setText(u"18"_s);
+    ward.form->txtO2Sat->setText(u"97"_s);
+    ward.form->chkWithPrint->setChecked(false);
+    ward.click(ward.form->cmdOption[0]);
+    QVERIFY(ward.form->txtID->text().isEmpty()); // saved: the window emptied
+
+    const auto after = table->findItems(chosen, Qt::MatchExactly);
+    QCOMPARE(after.size(), 1);
+    QVERIFY(!table->item(after.first()->row(), ward::WardBoardWindow::LastTaking)->text().isEmpty());
 }
 
 QTEST_MAIN(tst_WardBoard)
