@@ -102,6 +102,12 @@ double SessionSettings::positiveNumber(QStringView key, double fallback)
     return ok && value > 0 ? value : fallback;
 }
 
+QString SessionSettings::text(QStringView key, const QString& fallback)
+{
+    const QString value = userSetting(key);
+    return value.isEmpty() ? fallback : value;
+}
+
 void SessionSettings::write(QStringView key, const QString& value)
 {
     QSettings settings = userStore();
