@@ -124,7 +124,7 @@ void ScoreChart::fitAxes()
     }
     fitTimeAxis(timeAxis(), width(), minX, maxX);
     QValueAxis* axis = valueAxis();
-    axis->setRange(0, top);
+    axis->setRange(-0.5, top); // a score of 0 shows whole, above the axis
     axis->setTickType(QValueAxis::TicksDynamic);
     axis->setTickAnchor(0);
     axis->setTickInterval(top > 12 ? 5 : 2);
@@ -132,7 +132,7 @@ void ScoreChart::fitAxes()
     const qreal from = static_cast<qreal>(timeAxis()->min().toMSecsSinceEpoch());
     const qreal to = static_cast<qreal>(timeAxis()->max().toMSecsSinceEpoch());
     for (qsizetype i = 0; i < m_bands.size(); ++i) {
-        const qreal low = std::max<qreal>(m_bandEdges[i].first, 0);
+        const qreal low = std::max<qreal>(m_bandEdges[i].first, -0.5);
         const qreal high = std::min<qreal>(m_bandEdges[i].second, top);
         m_bands[i]->upperSeries()->replace({{from, high}, {to, high}});
         m_bands[i]->lowerSeries()->replace({{from, low}, {to, low}});
