@@ -24,7 +24,9 @@
 #include "reports/AdmissionPrinting.h"
 #include "resources/ResourcesInit.h"
 #include "vitals/Confirmation.h"
+#include "vitals/Observations.h"
 #include "vitals/widgets/FlowsheetWindow.h"
+#include "vitals/widgets/ObservationsPanel.h"
 #include "vitals/widgets/VitalSignRules.h"
 #include "ward/BoardQuery.h"
 #include "ward/widgets/WardBoardWindow.h"
@@ -137,6 +139,8 @@ constexpr ControlSpec windowLayout[] = {
     {u"lblLabel52(5)", u"Frame2", Label, u"O2 Sat", 7620, 300, 570, 225, -1, SmallBold},
     {u"txtO2Sat", u"Frame2", Text, {}, 8280, 180, 1815, 375, 61, Plain},
     {u"cmdFlowsheet", u"Frame2", Button, u"&Flowsheet", 8280, 600, 1815, 375, 69, Plain},
+    {u"cmdObservations", u"Frame2", Button, u"&More", 6840, 180, 720, 375, 68, Plain},
+    {u"lblNews2", u"Frame2", Label, {}, 6780, 600, 1440, 375, -1, Marker},
 
     // Tab 1, "Physical Examination": each region's caption, box and quick phrases
     {u"lblLabel53", u"Tab1", Label, u"Skin", 120, 600, 375, 225, -1, SmallBold},
@@ -440,6 +444,8 @@ void frmAdmissionRecord::buildControls(QWidget* form)
     txtO2Sat = FormTable::get<QLineEdit>(controls, u"txtO2Sat"_s);
     cmdFlowsheet = FormTable::get<QPushButton>(controls, u"cmdFlowsheet"_s);
     cmdWardBoard = FormTable::get<QPushButton>(controls, u"cmdWardBoard"_s);
+    cmdObservations = FormTable::get<QPushButton>(controls, u"cmdObservations"_s);
+    lblNews2 = FormTable::get<QLabel>(controls, u"lblNews2"_s);
 
     txtSkin = FormTable::get<QPlainTextEdit>(controls, u"txtSkin"_s);
     txtHeadNeck = FormTable::get<QPlainTextEdit>(controls, u"txtHeadNeck"_s);
@@ -541,15 +547,16 @@ void frmAdmissionRecord::applyLooks()
 void frmAdmissionRecord::attachRules()
 {
     // Owned by the window; it watches the vital-sign boxes for as long as they live.
-    m_vitalSigns = new vitals::VitalSignRules({.systolic = txtBloodPressure[0],
-                                               .diastolic = txtBloodPressure[1],
-                                               .temperature = txtTemperature,
-                                               .pulseRate = txtPulserate,
-                                               .respiratoryRate = txtRespiratoryrate,
-                                               .chkBP = chkBP,
-                                               .slash = lblBp[1],
-                                               .o2Sat = txtO2Sat},
-                                              this);
+    const vitals::VitalSignRules::Boxes vitalSigns{.systolic = txtBloodPressure[0],
+                                                   .diastolic = txtBloodPressure[1],
+                                                   .temperature = txtTemperature,
+                                                   .pulseRate = txtPulserate,
+                                                   .respiratoryRate = txtRespiratoryrate,
+                                                   .chkBP = chkBP,
+                                                   .slash = lblBp[1],
+                                                   .o2Sat = txtO2Sat};
+    m_vitalSigns = new vitals::VitalSignRules(vitalSigns, this);
+    m_observations = new vitals::ObservationsPanel(vitalSigns, lblNews2, this);
     admission::QuickPhrases::attachAll(quickPhraseBox(), quickPhraseText());
     m_admitting = new admission::AdmittingTexts({{{txtADMDiagnosis, lblDiffers[0], u"AdmDiagnosis"},
                                                   {txtChiefComplaints, lblDiffers[1], u"ChiefComplaint"},
@@ -587,6 +594,7 @@ void frmAdmissionRecord::connectHandlers()
             [this] { guarded([this] { cmdRecordHistory_Click(); }); });
     connect(cmdFlowsheet, &QPushButton::clicked, this, [this] { guarded([this] { cmdFlowsheet_Click(); }); });
     connect(cmdWardBoard, &QPushButton::clicked, this, [this] { guarded([this] { cmdWardBoard_Click(); }); });
+    connect(cmdObservations, &QPushButton::clicked, m_observations, &QDialog::exec);
 }
 
 void frmAdmissionRecord::attachWorkstation()
@@ -708,7 +716,9 @@ void frmAdmissionRecord::Form_Initialize()
     cmdPrint->setEnabled(false);
     cmdRecordHistory->setEnabled(false);
     cmdFlowsheet->setEnabled(false);
+    cmdObservations->setEnabled(false);
     m_vitalSigns->setPreviousTaking(std::nullopt);
+    m_observations->startTaking(std::nullopt);
     Frame3->setTitle(u"Remarks"_s);
     txtGeneralSurvey->hide();
     txtRemarks->show();
@@ -788,6 +798,7 @@ void frmAdmissionRecord::LoadPatientRecord()
     cmdPrint->setEnabled(true);
     cmdRecordHistory->setEnabled(true);
     cmdFlowsheet->setEnabled(true);
+    cmdObservations->setEnabled(true);
     m_workstation->recordLoaded();
 }
 
@@ -803,8 +814,14 @@ frmAdmissionRecord::Changes frmAdmissionRecord::loadRecord(const QString& idNum)
     std::optional<vitals::Taking> previous;
     if (takingRead)
         previous = vitals::Taking::fromRow(latest, 0);
-    return {[this, stored, previous, profileRead, takingRead] {
+    const bool observed = vitals::ObservationStore::available(connection);
+    const auto observations = previous && observed
+                                  ? vitals::ObservationStore::ofTaking(connection, idNum, previous->marker)
+                                  : std::nullopt;
+    return {[this, stored, previous, observed, observations, profileRead, takingRead] {
         m_vitalSigns->setPreviousTaking(previous);
+        m_observations->setRecorded(observed);
+        m_observations->startTaking(observations);
         for (const record::Field& field : record::fields()) {
             const bool read = field.part == record::Part::Profile ? profileRead : takingRead;
             if (read && stored.hasEntry(field.key))
@@ -930,6 +947,10 @@ bool frmAdmissionRecord::saveRecord(Printing printing)
                                  vitals::ConfirmationStore::record(
                                      connection, RecordText::trimBlanks(txtID->text()),
                                      currentUser().EmployeeCode(), m_vitalSigns->confirmations());
+                                 vitals::ObservationStore::record(
+                                     connection, RecordText::trimBlanks(txtID->text()),
+                                     currentUser().EmployeeCode(),
+                                     m_observations->observations(currentUser().EmployeeCode()));
                                  connection.executeNamed(u"SaveAdmissionRecord", record);
                              }))
             return false;

@@ -30,8 +30,9 @@ namespace db {
 class RecordSet;
 }
 namespace vitals {
+class ObservationsPanel;
 class VitalSignRules;
-}
+} // namespace vitals
 namespace workstation {
 class Workstation;
 }
@@ -105,6 +106,8 @@ public:
     QLineEdit* txtO2Sat = nullptr;
     QPushButton* cmdFlowsheet = nullptr;
     QPushButton* cmdWardBoard = nullptr;
+    QPushButton* cmdObservations = nullptr; // opens the further observations
+    QLabel* lblNews2 = nullptr;             // the early warning score of what is typed
 
     // Tab 1, "Physical Examination"
     QPlainTextEdit* txtSkin = nullptr;
@@ -197,6 +200,7 @@ private:
     workstation::Workstation* m_workstation = nullptr;
     std::unique_ptr<history::RecordHistory> m_history;
     vitals::VitalSignRules* m_vitalSigns = nullptr;
+    vitals::ObservationsPanel* m_observations = nullptr;
     admission::AdmittingTexts* m_admitting = nullptr;
     QString m_savedAdmission;                // whom the line of the last save is about
     record::NurseRecord m_record;            // the admission loaded, without entries: the boxes hold them

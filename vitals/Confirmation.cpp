@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "platform/FailureLog.h"
+#include "vitals/Observations.h"
 
 #include <QLocale>
 
@@ -53,11 +54,7 @@ void ConfirmationStore::record(db::Connection& connection, const QString& idNum,
                 {});
         return;
     }
-    // The taking this save just added: the highest Marker, read in the same transaction.
-    const db::RecordSet latest = connection.query(
-        u"SELECT MAX(CAST(Marker AS Int)) AS Marker FROM Station..tbNurseVitalSigns WHERE IDNum = ?"_s,
-        {idNum});
-    const QString marker = latest.text(0, u"Marker");
+    const QString marker = latestMarker(connection, idNum);
     for (const Confirmation& c : confirmations)
         connection.execute(
             u"INSERT INTO %1 (IDNum, Marker, VitalSign, ConfirmedValue, RuleName, Bound, "

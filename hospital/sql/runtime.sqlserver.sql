@@ -4,7 +4,8 @@
 -- (hospital-admin grant-runtime ROLE), which first sets the name as the session's
 -- ar.runtime_role. Batches are separated by lines holding only GO. Safe to run again.
 --   SELECT on the hospital's tables; of the employees, not the hash and lock-out columns;
---   INSERT only on the append-only tables (revisions, audit events, confirmations);
+--   INSERT only on the append-only tables (revisions, audit events, confirmations,
+--   observations, escalation answers);
 --   EXECUTE on the procedures the program calls, which write the tables as dbo;
 --   UPDATE, DELETE and any change of the schema denied outright.
 
@@ -44,6 +45,8 @@ DENY UPDATE, DELETE, ALTER, CONTROL, TAKE OWNERSHIP ON SCHEMA::dbo TO admission_
 GRANT INSERT ON dbo.tbNurseProfileRevision TO admission_record_runtime
 GRANT INSERT ON dbo.tbAuditEvent TO admission_record_runtime
 GRANT INSERT ON dbo.tbNurseVitalSignConfirmation TO admission_record_runtime
+GRANT INSERT ON dbo.tbNurseObservation TO admission_record_runtime
+GRANT INSERT ON dbo.tbNurseEscalation TO admission_record_runtime
 GRANT EXECUTE ON dbo.sp_Nurse_UpdateVitalSigns TO admission_record_runtime
 GRANT EXECUTE ON dbo.sp_Nurse_Save_AdmissionRecord TO admission_record_runtime
 GO

@@ -551,6 +551,7 @@ void TestAdmissionRecord::lookupFillsTheWindow()
                                 f.txtO2Sat,
                                 f.txtRemarks,
                                 f.cmdOption[2],
+                                f.cmdObservations,
                                 f.cmdFlowsheet,
                                 f.cmdPrint,
                                 f.chkWithPrint,

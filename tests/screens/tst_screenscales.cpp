@@ -12,22 +12,28 @@
 #include "reports/frmCheckList.h"
 #include "reports/frmReportViewer.h"
 #include "tests/reports/ReportTestSupport.h"
+#include "tests/support/AdmissionWard.h"
 #include "tests/support/FakeCurrentUser.h"
 #include "tests/support/NurseSession.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/vitals/VitalsFixture.h"
 #include "vitals/widgets/FlowsheetWindow.h"
+#include "vitals/widgets/ObservationsPanel.h"
 #include "vitals/widgets/TrendChart.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QGraphicsTextItem>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -126,6 +132,7 @@ private slots:
     void initTestCase();
     void cleanup();
     void admissionWindow();
+    void admissionWindowWithScore();
     void diagramWindow();
     void checkList();
     void reportViewer();
@@ -184,6 +191,39 @@ void TestScreenScales::admissionWindow()
     testsupport::NurseSession nurse(db::Engine::SQLite);
     frmAdmissionRecord window(nurse.session());
     check(window, u"admission"_s);
+}
+
+void TestScreenScales::admissionWindowWithScore()
+{
+    testsupport::AdmissionWard ward(db::Engine::SQLite);
+    ward.open();
+    ward.lookUp(u"2612005"_s);
+    frmAdmissionRecord& window = *ward.form;
+    for (const auto& [box, text] : {std::pair{window.txtBloodPressure[0], u"98"_s},
+                                    {window.txtBloodPressure[1], u"60"_s},
+                                    {window.txtTemperature, u"38.6"_s},
+                                    {window.txtRespiratoryrate, u"23"_s},
+                                    {window.txtPulserate, u"112"_s},
+                                    {window.txtO2Sat, u"93"_s}})
+        box->setText(text);
+    auto* panel = window.findChild<vitals::ObservationsPanel*>();
+    QVERIFY(panel);
+    panel->oxygen()->setCurrentIndex(2);
+    panel->oxygenRate()->setText(u"2"_s);
+    panel->oxygenDevice()->setText(u"nasal cannula"_s);
+    panel->consciousness()->setCurrentIndex(1);
+    panel->pain()->setText(u"4"_s);
+    panel->weight()->setText(u"72"_s);
+    panel->height()->setText(u"168"_s);
+    panel->glucose()->setText(u"7.4"_s);
+    check(window, u"news-admission"_s);
+    check(*panel, u"news-observations"_s);
+    // The score's badge shows whole: both of its lines within its box.
+    const QFontMetrics metrics(window.lblNews2->font());
+    for (const QString& line : window.lblNews2->text().split(u'\n'))
+        QVERIFY2(metrics.horizontalAdvance(line) <= window.lblNews2->contentsRect().width(),
+                 qPrintable(line));
+    QVERIFY(2 * metrics.lineSpacing() <= window.lblNews2->contentsRect().height());
 }
 
 void TestScreenScales::diagramWindow()
@@ -252,9 +292,22 @@ void TestScreenScales::flowsheet()
                                 u"19"_s, u"96"_s, u"N1002"_s},
                                {u"104"_s, u"2026-12-13 08:00:00.000"_s, u"124/82"_s, u"37.2"_s, u"84"_s,
                                 u"18"_s, u"98"_s, u"N1001"_s}});
+    for (const auto& [marker, oxygen, level] : {std::tuple{u"101"_s, u"air"_s, u"A"_s},
+                                                {u"102"_s, u"oxygen"_s, u"C"_s},
+                                                {u"103"_s, u"oxygen"_s, u"A"_s},
+                                                {u"104"_s, u"air"_s, u"A"_s}})
+        connection->execute(u"INSERT INTO Station..tbNurseObservation (IDNum, Marker, Oxygen, Consciousness, "
+                            u"Spo2Scale, EmployeeCode, RecordedAt) VALUES (?, ?, ?, ?, '1', 'N1001', '')"_s,
+                            {u"2612005"_s, marker, oxygen, level});
     vitals::FlowsheetWindow window(*connection,
                                    {.idNum = u"2612005"_s, .name = u"Doe, Jane"_s, .room = u"301"_s});
     check(window, u"flowsheet"_s);
+    // Scrolled to the score's chart, which runs the whole width below the others.
+    auto* charts = window.findChild<QScrollArea*>(u"chartScroll"_s);
+    charts->verticalScrollBar()->setValue(charts->verticalScrollBar()->maximum());
+    QVERIFY(charts->viewport()->rect().contains(
+        window.scoreChart()->geometry().translated(charts->widget()->pos()).bottomLeft() - QPoint(0, 1)));
+    check(window, u"news-flowsheet"_s);
     // The time of each taking shows whole.
     const QTableWidget* table = window.table();
     const QString when = table->item(0, 0)->text();

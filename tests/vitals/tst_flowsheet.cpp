@@ -5,6 +5,7 @@
 #include "tests/vitals/VitalsFixture.h"
 #include "vitals/Trend.h"
 #include "vitals/widgets/FlowsheetWindow.h"
+#include "vitals/widgets/ScoreColours.h"
 #include "vitals/widgets/TrendChart.h"
 
 #include <QAreaSeries>
@@ -52,8 +53,27 @@ enum Column
     Temperature,
     Pulse,
     Respiration,
-    O2
+    O2,
+    AirOrOxygen,
+    Consciousness,
+    Score
 };
+
+// The further observations of five takings, as another station saved them: Marker, air or
+// oxygen, ACVPU, SpO2 scale.
+void addObservations(db::Connection& owner)
+{
+    const QList<QStringList> rows{{u"4"_s, u"air"_s, u"A"_s, u"1"_s},
+                                  {u"8"_s, u"air"_s, u"C"_s, u"1"_s},
+                                  {u"9"_s, u"oxygen"_s, u"A"_s, u"2"_s},
+                                  {u"10"_s, u"oxygen"_s, u"V"_s, u"1"_s},
+                                  {u"11"_s, u"air"_s, u"A"_s, u"1"_s}};
+    for (const QStringList& r : rows)
+        owner.execute(
+            u"INSERT INTO Station..tbNurseObservation (IDNum, Marker, Oxygen, Consciousness, Spo2Scale, "
+            u"EmployeeCode, RecordedAt) VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
+            {Admission, r[0], r[1], r[2], r[3], u"N1001"_s, u"2026-12-13T00:00:00Z"_s});
+}
 
 QList<QPointF> pointsOf(const vitals::TrendChart* chart, qsizetype series)
 {
@@ -147,6 +167,12 @@ private slots:
         testsupport::addEngineRows();
     }
     void everyKindOfTaking();
+    void scoreOfEachTaking_data()
+    {
+        testsupport::addEngineColumn();
+        testsupport::addEngineRows();
+    }
+    void scoreOfEachTaking();
     void anAdmissionWithoutTakings_data()
     {
         testsupport::addEngineColumn();
@@ -265,17 +291,71 @@ void tst_Flowsheet::everyKindOfTaking()
 
     // O2 saturation never reads above 100 %.
     QCOMPARE(charts[4]->valueAxis()->max(), 100.0);
-    // The two blood-pressure bands read apart: each shaded and edged visibly, differently.
-    const QList<QAreaSeries*> bands = charts[3]->bands();
-    QCOMPARE(bands.size(), 2);
-    for (const QAreaSeries* band : bands) {
-        QVERIFY2(band->brush().color().alpha() >= 30, qPrintable(band->name()));
-        QVERIFY2(band->pen().style() != Qt::NoPen && band->pen().color().alpha() >= 100,
-                 qPrintable(band->name()));
+    // The bands are the early warning chart's: a fever of 41.5 sits in a band scoring 2, not
+    // in a green "normal" one; each band in its score's colour, light enough to read the line.
+    QCOMPARE(charts[0]->bandScoreAt(41.5), std::optional(2));
+    QCOMPARE(charts[0]->bandScoreAt(37.0), std::optional(0));
+    QCOMPARE(charts[0]->bandScoreAt(35.0), std::optional(3));
+    QCOMPARE(charts[0]->bandScoreAt(35.1), std::optional(1));
+    QCOMPARE(charts[1]->bandScoreAt(130), std::optional(2));
+    QCOMPARE(charts[2]->bandScoreAt(8), std::optional(3));
+    // The blood pressure's chart shades the systolic bands; O2 saturation scale 1's.
+    QCOMPARE(charts[3]->bands().size(), 5);
+    QCOMPARE(charts[3]->bandScoreAt(60), std::optional(3));
+    QCOMPARE(charts[3]->bandScoreAt(120), std::optional(0));
+    QCOMPARE(charts[4]->bandScoreAt(88), std::optional(3));
+    for (const vitals::TrendChart* chart : charts)
+        for (const QAreaSeries* band : chart->bands()) {
+            const int score = band->name().back().digitValue();
+            QCOMPARE(band->brush().color().rgb(), vitals::scoreColour(score).rgb());
+            QVERIFY2(band->brush().color().alpha() >= 60 && band->brush().color().alpha() < 200,
+                     qPrintable(band->name()));
+        }
+}
+
+void tst_Flowsheet::scoreOfEachTaking()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    const auto connection =
+        testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
+    const auto owner = testsupport::ownerConnection();
+    vitalsfixture::addTakings(*owner, Admission, Takings);
+    addObservations(*owner);
+
+    FlowsheetWindow window(*connection, {.idNum = Admission, .name = u"Doe, Jane"_s, .room = u"301"_s});
+    QTableWidget* table = window.table();
+    const auto cell = [&](int marker, int column) { return table->item(rowOf(marker), column); };
+    // 4: resp 24 (2), SpO2 90 (3), pulse 130 (2), temp 41.5 (2): 9. 8: confusion alone: 3, a
+    // red score. 9: 98 % on oxygen on scale 2 (3) and oxygen (2): 5. 10: everything but the
+    // pulse (1) scores 3, oxygen 2: 18. 11: nothing scores.
+    const QList<std::tuple<int, QString, vitals::Risk>> scored{
+        {4, u"9 High"_s, vitals::Risk::High},
+        {8, u"3 Low-medium"_s, vitals::Risk::LowMedium},
+        {9, u"5 Medium"_s, vitals::Risk::Medium},
+        {10, u"18 High"_s, vitals::Risk::High},
+        {11, u"0 Low"_s, vitals::Risk::Low}};
+    for (const auto& [marker, text, risk] : scored) {
+        QCOMPARE(cell(marker, Score)->text(), text);
+        QCOMPARE(cell(marker, Score)->background().color(), vitals::riskColour(risk));
+        QCOMPARE(cell(marker, Score)->data(FlowsheetWindow::RiskRole).toInt(), static_cast<int>(risk));
     }
-    QVERIFY(bands[0]->brush().style() != bands[1]->brush().style() ||
-            bands[0]->brush().color().rgb() != bands[1]->brush().color().rgb());
-    QVERIFY(bands[0]->pen().color().rgb() != bands[1]->pen().color().rgb());
+    QCOMPARE(cell(9, AirOrOxygen)->text(), u"Oxygen"_s);
+    QCOMPARE(cell(10, Consciousness)->text(), u"V"_s);
+    // A taking without the observations has no score, and says what is missing.
+    QCOMPARE(cell(7, Score)->text(), u"–"_s);
+    QVERIFY(!cell(7, Score)->data(FlowsheetWindow::RiskRole).isValid());
+    QVERIFY(cell(7, Score)->toolTip().startsWith(u"No score, missing: Air or oxygen, Consciousness"_s));
+    // The score's chart: a point per scored taking, oldest first, over the risk bands.
+    QList<double> scores;
+    for (const QPointF& p : window.scoreChart()->line()->points())
+        scores.append(p.y());
+    QCOMPARE(scores, (QList<double>{9, 3, 5, 18, 0}));
+    QCOMPARE(window.scoreChart()->dots(vitals::Risk::High)->count(), 2);
+    QCOMPARE(window.scoreChart()->bands().size(), 3);
+    // Printed as shown: the score in its risk's colour.
+    QVERIFY(window.takingsHtml().contains(
+        u"bgcolor=\"%1\""_s.arg(vitals::riskColour(vitals::Risk::Medium).name())));
 }
 
 void tst_Flowsheet::anAdmissionWithoutTakings()

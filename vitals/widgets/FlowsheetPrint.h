@@ -8,7 +8,7 @@ namespace vitals {
 
 // The charts' picture size in pixels: small enough that their labels read on paper
 // once the picture is scaled to the width of the page.
-inline constexpr QSize PrintedChartSize(1000, 600);
+inline constexpr QSize PrintedChartSize(1000, 880);
 
 // The report file of the printed flowsheet, beside the other report files.
 QString flowsheetReportPath();

@@ -5,6 +5,7 @@
 #include "vitals/Ranges.h"
 #include "vitals/Trend.h"
 #include "vitals/widgets/FlowsheetPrint.h"
+#include "vitals/widgets/ScoreColours.h"
 #include "vitals/widgets/TrendChart.h"
 
 #include <QDialogButtonBox>
@@ -27,22 +28,36 @@ using namespace Qt::Literals::StringLiterals;
 namespace vitals {
 namespace {
 
+enum class Kind
+{
+    Time,
+    Nurse,
+    Signs,
+    Oxygen,
+    Consciousness,
+    Score
+};
+
 struct Column
 {
     QStringView caption;
-    QList<Sign> signs; // empty: not a sign's column
+    Kind kind;
+    QList<Sign> signs; // the signs of a Signs column
 };
 
 const QList<Column>& columns()
 {
     static const QList<Column> all{
-        {u"Date and time", {}},
-        {u"Nurse", {}},
-        {u"BP (mmHg)", {Sign::Systolic, Sign::Diastolic}},
-        {u"Temp. (°C)", {Sign::Temperature}},
-        {u"Pulse (/min)", {Sign::PulseRate}},
-        {u"Resp. (/min)", {Sign::RespiratoryRate}},
-        {u"O2 Sat (%)", {Sign::O2Saturation}},
+        {u"Date and time", Kind::Time, {}},
+        {u"Nurse", Kind::Nurse, {}},
+        {u"BP (mmHg)", Kind::Signs, {Sign::Systolic, Sign::Diastolic}},
+        {u"Temp. (°C)", Kind::Signs, {Sign::Temperature}},
+        {u"Pulse (/min)", Kind::Signs, {Sign::PulseRate}},
+        {u"Resp. (/min)", Kind::Signs, {Sign::RespiratoryRate}},
+        {u"O2 Sat (%)", Kind::Signs, {Sign::O2Saturation}},
+        {u"Air / O2", Kind::Oxygen, {}},
+        {u"ACVPU", Kind::Consciousness, {}},
+        {u"NEWS2", Kind::Score, {}},
     };
     return all;
 }
@@ -65,6 +80,9 @@ const QList<ChartPlace>& chartPlaces()
     };
     return places;
 }
+
+// The score's chart runs the whole width below the signs' charts.
+constexpr int ScoreChartRow = 2;
 
 // Small enough for three across a 1024-pixel screen, large enough for four value ticks.
 constexpr QSize ChartMinimum(250, 170);
@@ -92,6 +110,8 @@ QString timeText(const QDateTime& time)
 
 FlowsheetWindow::FlowsheetWindow(db::Connection& connection, const Patient& patient, QWidget* parent)
     : QDialog(parent), m_patient(patient), m_takings(loadTakings(connection, patient.idNum)),
+      m_observationsRecorded(ObservationStore::available(connection)),
+      m_observations(ObservationStore::load(connection, patient.idNum)),
       m_confirmationsRecorded(ConfirmationStore::available(connection)),
       m_confirmations(m_confirmationsRecorded ? ConfirmationStore::load(connection, patient.idNum)
                                               : QList<Confirmation>())
@@ -108,6 +128,10 @@ FlowsheetWindow::FlowsheetWindow(db::Connection& connection, const Patient& pati
         heading->setText(
             heading->text() +
             u" &nbsp;&nbsp; <i>(confirmations are not recorded in this hospital database)</i>"_s);
+    if (!m_observationsRecorded)
+        heading->setText(heading->text() +
+                         u" &nbsp;&nbsp; <i>(early warning score off: this hospital database "
+                         u"does not record the observations it needs)</i>"_s);
 
     m_table = new QTableWidget(this);
     m_table->setObjectName(u"tblTakings"_s);
@@ -157,21 +181,65 @@ void FlowsheetWindow::fillTable()
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
-    for (int row = 0; row < m_takings.size(); ++row) {
-        const Taking& taking = m_takings[row];
-        m_table->setItem(row, 0, new QTableWidgetItem(timeText(taking.time)));
-        m_table->setItem(row, 1,
-                         new QTableWidgetItem(taking.nurse.isEmpty() ? taking.employeeCode : taking.nurse));
-        for (int column = 2; column < columns().size(); ++column) {
-            const QList<Sign>& signs = columns()[column].signs;
-            const QString text = signs.size() == 2 ? taking.bloodPressure : taking.text(signs.first());
-            m_table->setItem(row, column, valueItem(taking, signs, text));
-        }
-    }
+    for (int row = 0; row < m_takings.size(); ++row)
+        for (int column = 0; column < columns().size(); ++column)
+            m_table->setItem(row, column, cellItem(m_takings[row], column));
     // The time and the nurse whole; the values share the rest.
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+}
+
+QTableWidgetItem* FlowsheetWindow::cellItem(const Taking& taking, int index) const
+{
+    const Column& column = columns()[index];
+    const Observations observed = m_observations.value(taking.marker);
+    switch (column.kind) {
+    case Kind::Time:
+        return new QTableWidgetItem(timeText(taking.time));
+    case Kind::Nurse:
+        return new QTableWidgetItem(taking.nurse.isEmpty() ? taking.employeeCode : taking.nurse);
+    case Kind::Signs:
+        return valueItem(taking, column.signs,
+                         column.signs.size() == 2 ? taking.bloodPressure : taking.text(column.signs.first()));
+    case Kind::Oxygen:
+        return centred(observed.oxygenText(),
+                       observed.scale == Spo2Scale::Two ? observed.scaleText() : QString());
+    case Kind::Consciousness:
+        return centred(observed.consciousness ? QString(letterOf(*observed.consciousness)) : QString(),
+                       observed.consciousness ? nameOf(*observed.consciousness) : QString());
+    case Kind::Score:
+        return scoreItem(taking, observed);
+    }
+    return new QTableWidgetItem;
+}
+
+QTableWidgetItem* FlowsheetWindow::scoreItem(const Taking& taking, const Observations& observed) const
+{
+    if (!m_observationsRecorded)
+        return centred({}, {});
+    const EarlyWarning score = earlyWarningOf(taking, observed);
+    QStringList parts;
+    for (Parameter p : AllParameters)
+        if (const std::optional<int> s = score.score(p))
+            parts << u"%1 %2"_s.arg(parameterName(p)).arg(*s);
+    QTableWidgetItem* item =
+        centred(score.risk() ? u"%1 %2"_s.arg(*score.total()).arg(riskName(*score.risk())) : u"–"_s,
+                score.summary() + u'\n' + parts.join(u'\n'));
+    item->setData(RiskRole, score.risk() ? QVariant(static_cast<int>(*score.risk())) : QVariant());
+    if (score.risk()) {
+        item->setBackground(riskColour(*score.risk()));
+        item->setForeground(textOn(riskColour(*score.risk())));
+    }
+    return item;
+}
+
+QTableWidgetItem* FlowsheetWindow::centred(const QString& text, const QString& tip)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setTextAlignment(Qt::AlignCenter);
+    item->setToolTip(tip);
+    return item;
 }
 
 QTableWidgetItem* FlowsheetWindow::valueItem(const Taking& taking, const QList<Sign>& signs,
@@ -220,12 +288,39 @@ QWidget* FlowsheetWindow::buildCharts()
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(4);
     for (const ChartPlace& place : chartPlaces()) {
-        auto* chart = new TrendChart(m_takings, m_confirmations, place.signs, m_chartArea);
+        auto* chart = new TrendChart(m_takings, m_confirmations, place.signs, m_chartArea, spo2Bands());
         chart->setMinimumSize(ChartMinimum.width() * place.columnSpan, ChartMinimum.height());
         grid->addWidget(chart, place.row, place.column, 1, place.columnSpan);
         m_charts.append(chart);
     }
+    m_scoreChart = new ScoreChart(scorePoints(), m_chartArea);
+    m_scoreChart->setMinimumSize(ChartMinimum.width() * 3, ChartMinimum.height());
+    grid->addWidget(m_scoreChart, ScoreChartRow, 0, 1, 3);
     return m_chartArea;
+}
+
+QList<ScoreChart::Point> FlowsheetWindow::scorePoints() const
+{
+    QList<ScoreChart::Point> points;
+    if (!m_observationsRecorded)
+        return points;
+    for (const Taking& taking : m_takings) {
+        const EarlyWarning score = earlyWarningOf(taking, m_observations.value(taking.marker));
+        if (score.risk() && taking.time.isValid())
+            points.append({taking.time, *score.total(), *score.risk()});
+    }
+    return points;
+}
+
+Bands FlowsheetWindow::spo2Bands() const
+{
+    // The scale in force is the latest taking's; on scale 2, its bands on oxygen or on air.
+    if (m_takings.isEmpty())
+        return Bands::Spo2Scale1;
+    const Observations latest = m_observations.value(m_takings.first().marker);
+    if (latest.scale == Spo2Scale::One)
+        return Bands::Spo2Scale1;
+    return latest.onOxygen.value_or(false) ? Bands::Spo2Scale2OnOxygen : Bands::Spo2Scale2OnAir;
 }
 
 QImage FlowsheetWindow::chartsPicture(const QSize& size) const
@@ -233,18 +328,20 @@ QImage FlowsheetWindow::chartsPicture(const QSize& size) const
     // Each chart drawn at its printed size, so it lays its axes out for the page, in the
     // places the window gives them; the window's own layout (which scrolls) stays as it is.
     constexpr int Gap = 20;
-    const QSize cell((size.width() - 2 * Gap) / 3, (size.height() - Gap) / 2);
+    constexpr int Rows = ScoreChartRow + 1;
+    const QSize cell((size.width() - 2 * Gap) / 3, (size.height() - (Rows - 1) * Gap) / Rows);
     QImage picture(size, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::white);
-    for (qsizetype i = 0; i < m_charts.size(); ++i) {
-        const ChartPlace& place = chartPlaces()[i];
-        TrendChart* chart = m_charts[i];
+    const auto draw = [&](QChartView* chart, const ChartPlace& place) {
         const QSize shown = chart->size();
         chart->resize(cell.width() * place.columnSpan + Gap * (place.columnSpan - 1), cell.height());
         chart->QWidget::render(
             &picture, QPoint((cell.width() + Gap) * place.column, (cell.height() + Gap) * place.row));
         chart->resize(shown);
-    }
+    };
+    for (qsizetype i = 0; i < m_charts.size(); ++i)
+        draw(m_charts[i], chartPlaces()[i]);
+    draw(m_scoreChart, {{}, ScoreChartRow, 0, 3});
     return picture;
 }
 
@@ -267,10 +364,16 @@ QString FlowsheetWindow::takingsHtml() const
     for (int row = 0; row < m_table->rowCount(); ++row) {
         html += u"<tr>"_s;
         for (int column = 0; column < m_table->columnCount(); ++column) {
-            const bool outside = m_table->item(row, column)->data(OutsideRangeRole).toBool();
-            html += u"<td class=\"%1\"%2>%3</td>"_s.arg(outside ? u"cell outside"_s : u"cell"_s,
-                                                        column < 2 ? QString() : u" align=\"center\""_s,
-                                                        cellHtml(row, column));
+            const QTableWidgetItem* item = m_table->item(row, column);
+            const bool outside = item->data(OutsideRangeRole).toBool();
+            // The score's cell in its risk's colour, as on the screen.
+            const QVariant risk = item->data(RiskRole);
+            const QString shade =
+                risk.isValid() ? u" bgcolor=\"%1\""_s.arg(riskColour(static_cast<Risk>(risk.toInt())).name())
+                               : QString();
+            html += u"<td class=\"%1\"%2%3>%4</td>"_s.arg(outside ? u"cell outside"_s : u"cell"_s,
+                                                          column < 2 ? QString() : u" align=\"center\""_s,
+                                                          shade, cellHtml(row, column));
         }
         html += u"</tr>\n"_s;
     }

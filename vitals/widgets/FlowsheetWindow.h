@@ -1,7 +1,9 @@
 #pragma once
 
 #include "vitals/Confirmation.h"
+#include "vitals/Observations.h"
 #include "vitals/Taking.h"
+#include "vitals/widgets/ScoreChart.h"
 
 #include <QDialog>
 #include <QList>
@@ -45,9 +47,12 @@ public:
     static constexpr int ConfirmedRole = Qt::UserRole + 2;
     // Who confirmed the cell's value and when, one line per confirmation.
     static constexpr int ConfirmationsRole = Qt::UserRole + 3;
+    // The score cell's risk (vitals::Risk as a number); none without a whole score.
+    static constexpr int RiskRole = Qt::UserRole + 4;
 
     const QList<Taking>& takings() const { return m_takings; }
     const QList<TrendChart*>& charts() const { return m_charts; }
+    ScoreChart* scoreChart() const { return m_scoreChart; }
     QTableWidget* table() const { return m_table; }
     QPushButton* printButton() const { return m_print; }
     // The charts as one picture, as printed.
@@ -58,17 +63,25 @@ public:
 private:
     void fillTable();
     QString cellHtml(int row, int column) const;
+    QTableWidgetItem* cellItem(const Taking& taking, int column) const;
+    QTableWidgetItem* scoreItem(const Taking& taking, const Observations& observed) const;
+    static QTableWidgetItem* centred(const QString& text, const QString& tip);
+    QList<ScoreChart::Point> scorePoints() const;
+    Bands spo2Bands() const;
     QTableWidgetItem* valueItem(const Taking& taking, const QList<Sign>& signs, const QString& text) const;
     QWidget* buildCharts();
     void print();
 
     Patient m_patient;
     QList<Taking> m_takings;
+    bool m_observationsRecorded = false;
+    QHash<QString, Observations> m_observations; // by Marker
     bool m_confirmationsRecorded = false;
     QList<Confirmation> m_confirmations;
     QTableWidget* m_table = nullptr;
     QWidget* m_chartArea = nullptr;
     QList<TrendChart*> m_charts;
+    ScoreChart* m_scoreChart = nullptr;
     QPushButton* m_print = nullptr;
 };
 

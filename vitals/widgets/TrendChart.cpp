@@ -2,6 +2,8 @@
 
 #include "vitals/Ranges.h"
 #include "vitals/Trend.h"
+#include "vitals/widgets/ScoreColours.h"
+#include "vitals/widgets/TimeAxis.h"
 
 #include <QAreaSeries>
 #include <QCursor>
@@ -25,9 +27,8 @@ namespace {
 
 constexpr qsizetype MaxDots = 120;
 const std::array<QColor, 2> LineColours{QColor(0, 70, 160), QColor(200, 90, 0)};
-const QColor BandColour(0, 150, 70, 40);
+constexpr int BandAlpha = 110;
 const QColor RingColour(0, 130, 50);
-constexpr qreal Unbounded = std::numeric_limits<qreal>::infinity();
 
 // How a sign's values are scaled: the least span the axis shows (small changes are not
 // blown up to fill the chart), the highest value it can have, the span an empty chart
@@ -109,6 +110,26 @@ QString chartTitle(const QList<Sign>& signs)
     return u"%1 (%2)"_s.arg(info.name, info.unit.trimmed().isEmpty() ? QString() : info.unit.toString());
 }
 
+// The band set of the early warning chart that scores a sign; none for the diastolic pressure.
+std::optional<Bands> bandsOfSign(Sign sign, Bands spo2Bands)
+{
+    switch (sign) {
+    case Sign::Systolic:
+        return Bands::SystolicPressure;
+    case Sign::Diastolic:
+        return std::nullopt;
+    case Sign::Temperature:
+        return Bands::Temperature;
+    case Sign::PulseRate:
+        return Bands::PulseRate;
+    case Sign::RespiratoryRate:
+        return Bands::RespirationRate;
+    case Sign::O2Saturation:
+        return spo2Bands;
+    }
+    return std::nullopt;
+}
+
 QColor lineColour(qsizetype index)
 {
     return LineColours[static_cast<std::size_t>(index) % LineColours.size()];
@@ -117,7 +138,7 @@ QColor lineColour(qsizetype index)
 } // namespace
 
 TrendChart::TrendChart(const QList<Taking>& takings, const QList<Confirmation>& confirmations,
-                       const QList<Sign>& signs, QWidget* parent)
+                       const QList<Sign>& signs, QWidget* parent, Bands spo2Bands)
     : QChartView(parent), m_takings(takings), m_confirmations(confirmations), m_signs(signs)
 {
     auto* chart = new QChart;
@@ -132,16 +153,17 @@ TrendChart::TrendChart(const QList<Taking>& takings, const QList<Confirmation>& 
     setRenderHint(QPainter::Antialiasing);
     chart->addAxis(new QDateTimeAxis, Qt::AlignBottom);
     chart->addAxis(new QValueAxis, Qt::AlignLeft);
-    for (qsizetype i = 0; i < signs.size(); ++i)
-        addBand(signs[i], i);
+    // The blood pressure's chart takes the systolic bands: the chart scores no diastolic value.
+    if (const std::optional<Bands> set = bandsOfSign(signs.first(), spo2Bands))
+        addBands(*set);
     for (qsizetype i = 0; i < signs.size(); ++i)
         addSign(signs[i], lineColour(i));
     addRings();
     // The axes get their ranges before any series joins the chart, so the points are
     // placed once rather than again at every change of range.
     fitAxes();
-    for (const auto& [band, range] : std::as_const(m_bands))
-        attach(band);
+    for (const DrawnBand& band : std::as_const(m_bands))
+        attach(band.area);
     for (QLineSeries* line : std::as_const(m_series))
         attach(line);
     for (QScatterSeries* dots : std::as_const(m_dots))
@@ -169,8 +191,8 @@ void TrendChart::attach(QAbstractSeries* series)
 QList<QAreaSeries*> TrendChart::bands() const
 {
     QList<QAreaSeries*> all;
-    for (const auto& [band, range] : m_bands)
-        all.append(band);
+    for (const DrawnBand& band : m_bands)
+        all.append(band.area);
     return all;
 }
 
@@ -260,29 +282,32 @@ void TrendChart::showTips(QScatterSeries* series, const std::function<QString(qs
     });
 }
 
-void TrendChart::addBand(Sign sign, qsizetype index)
+void TrendChart::addBands(Bands set)
 {
-    const std::optional<Range> range = rangeOf(sign);
-    if (!range)
-        return;
-    // Its two edges get their ends once the time axis is known (fitAxes).
-    auto* band = new QAreaSeries(new QLineSeries, new QLineSeries);
-    m_bands.append({band, *range});
-    band->setName(u"Normal %1"_s.arg(infoOf(sign).name));
-    if (m_signs.size() == 1) {
-        // Green, as normal is on the ward's charts.
-        band->setColor(BandColour);
-        band->setBorderColor(Qt::transparent);
-        return;
+    // Each band of the early warning chart in its score's colour, light enough that the
+    // line reads over it. Its two edges get their ends once the axes are known (fitAxes).
+    const std::span<const Band> bands = bandsOf(set);
+    const double halfStep = stepOf(set) / 2;
+    double low = -Unbounded;
+    for (const Band& b : bands) {
+        auto* area = new QAreaSeries(new QLineSeries, new QLineSeries);
+        area->setName(u"Scores %1"_s.arg(b.score));
+        QColor tint = scoreColour(b.score);
+        tint.setAlpha(BandAlpha);
+        area->setColor(tint);
+        area->setBorderColor(Qt::transparent);
+        const double high = b.upTo + halfStep;
+        m_bands.append({area, low, high, b.score});
+        low = high;
     }
-    // Two bands overlap: each in its line's colour, one filled, one hatched, each edged
-    // with its line's colour dashed, so either reads where they cross.
-    QColor tint = lineColour(index);
-    tint.setAlpha(index == 0 ? 38 : 110);
-    band->setBrush(QBrush(tint, index == 0 ? Qt::SolidPattern : Qt::BDiagPattern));
-    QColor edge = lineColour(index);
-    edge.setAlpha(150);
-    band->setPen(QPen(edge, 1, Qt::DashLine));
+}
+
+std::optional<int> TrendChart::bandScoreAt(double value) const
+{
+    for (const DrawnBand& band : m_bands)
+        if (value > band.low && value <= band.high)
+            return band.score;
+    return std::nullopt;
 }
 
 void TrendChart::resizeEvent(QResizeEvent* event)
@@ -315,16 +340,15 @@ void TrendChart::fitAxes()
     QDateTimeAxis* xAxis = timeAxis();
     const qreal from = static_cast<qreal>(xAxis->min().toMSecsSinceEpoch());
     const qreal to = static_cast<qreal>(xAxis->max().toMSecsSinceEpoch());
-    for (const auto& [band, range] : std::as_const(m_bands)) {
-        const qreal low =
-            std::max(range.hasLowerBound() ? range.low : valueAxis()->min(), valueAxis()->min());
-        const qreal high = std::min(range.high, valueAxis()->max());
-        band->upperSeries()->replace({{from, high}, {to, high}});
-        band->lowerSeries()->replace({{from, low}, {to, low}});
+    for (const DrawnBand& band : std::as_const(m_bands)) {
+        const qreal high = std::clamp(band.high, valueAxis()->min(), valueAxis()->max());
+        const qreal low = std::clamp(band.low, valueAxis()->min(), high);
+        band.area->upperSeries()->replace({{from, high}, {to, high}});
+        band.area->lowerSeries()->replace({{from, low}, {to, low}});
     }
 }
 
-void TrendChart::fitTimeAxis(qreal minX, qreal maxX)
+void fitTimeAxis(QDateTimeAxis* axis, int width, qreal minX, qreal maxX)
 {
     if (maxX - minX < MinimumTimeSpan) {
         const qreal middle = (minX + maxX) / 2;
@@ -334,7 +358,7 @@ void TrendChart::fitTimeAxis(qreal minX, qreal maxX)
     const qreal margin = (maxX - minX) * 0.03;
     // Ticks at round times of the ward's clock, as many as fit side by side with room to spare.
     const qreal offset = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(minX)).offsetFromUtc() * 1000.0;
-    const QFontMetrics metrics(timeAxis()->labelsFont());
+    const QFontMetrics metrics(axis->labelsFont());
     const QDateTime longest(QDate(2026, 12, 28), QTime(23, 59));
     const auto ticksAt = [&](qreal step) {
         TimeTicks ticks;
@@ -349,7 +373,7 @@ void TrendChart::fitTimeAxis(qreal minX, qreal maxX)
     const auto fits = [&](const TimeTicks& ticks) {
         const int labelWidth = metrics.horizontalAdvance(QLocale().toString(longest, ticks.format)) +
                                metrics.averageCharWidth() * 4;
-        return ticks.count <= std::clamp(width() / std::max(labelWidth, 1) - 1, 2, 7);
+        return ticks.count <= std::clamp(width / std::max(labelWidth, 1) - 1, 2, 7);
     };
     // The finest step whose labels fit, unless its round ends stretch the axis well past the
     // takings: then the axis ends at the takings, its ticks at whatever times fall there.
@@ -365,11 +389,15 @@ void TrendChart::fitTimeAxis(qreal minX, qreal maxX)
         while (ticks.count < 7 && fits({ticks.from, ticks.to, ticks.count + 1, ticks.format}))
             ++ticks.count;
     }
-    QDateTimeAxis* axis = timeAxis();
     axis->setFormat(ticks.format);
     axis->setTickCount(std::min(ticks.count, 7));
     axis->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ticks.from)),
                    QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ticks.to)));
+}
+
+void TrendChart::fitTimeAxis(qreal minX, qreal maxX)
+{
+    vitals::fitTimeAxis(timeAxis(), width(), minX, maxX);
 }
 
 void TrendChart::fitValueAxis(qreal minY, qreal maxY, bool any)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vitals/Confirmation.h"
+#include "vitals/EarlyWarning.h"
 #include "vitals/Ranges.h"
 #include "vitals/Sign.h"
 #include "vitals/Taking.h"
@@ -20,10 +21,10 @@ class QValueAxis;
 namespace vitals {
 
 // The chart of one sign over time (systolic and diastolic share one): a line through a
-// dot per taking, a ring round each confirmed value, and the normal band of the range
-// table shaded behind. Hovering a dot shows that taking's value, time and nurse. The time
-// axis spans the takings, however close together; the value axis ticks at round steps,
-// as many as the chart's size leaves room for.
+// dot per taking, a ring round each confirmed value, and the bands of the early warning
+// chart shaded behind in their scores' colours (the band scoring 0, then 1, 2 and 3). Hovering a dot shows
+// that taking's value, time and nurse. The time axis spans the takings, however close together; the value
+// axis ticks at round steps, as many as the chart's size leaves room for.
 class TrendChart final : public QChartView
 {
     Q_OBJECT
@@ -31,8 +32,9 @@ class TrendChart final : public QChartView
 
 public:
     // The takings and confirmations stay the caller's and must outlive the chart.
+    // `spo2Bands`: the SpO2 scale the patient is scored on.
     TrendChart(const QList<Taking>& takings, const QList<Confirmation>& confirmations,
-               const QList<Sign>& signs, QWidget* parent = nullptr);
+               const QList<Sign>& signs, QWidget* parent = nullptr, Bands spo2Bands = Bands::Spo2Scale1);
     ~TrendChart() override;
 
     // The plotted lines, one per sign in the order given.
@@ -41,8 +43,10 @@ public:
     const QList<QScatterSeries*>& dots() const { return m_dots; }
     // A ring round each confirmed point.
     QScatterSeries* confirmedRings() const { return m_rings; }
-    // The normal bands, one per sign that has a range.
+    // The early warning bands, lowest values first; none for a sign the chart does not score.
     QList<QAreaSeries*> bands() const;
+    // What the band a value is drawn in scores.
+    std::optional<int> bandScoreAt(double value) const;
     QDateTimeAxis* timeAxis() const;
     QValueAxis* valueAxis() const;
     // The text the tooltip shows for the n-th point of a series.
@@ -53,7 +57,7 @@ protected:
 
 private:
     void addSign(Sign sign, const QColor& colour);
-    void addBand(Sign sign, qsizetype index);
+    void addBands(Bands set);
     void addRings();
     void showTips(QScatterSeries* series, const std::function<QString(qsizetype)>& textOf);
     bool confirmed(const Taking& taking, Sign sign) const;
@@ -70,7 +74,14 @@ private:
     QList<QList<qsizetype>> m_takingOfPoint; // per series: the taking behind each point
     QScatterSeries* m_rings = nullptr;
     QList<std::pair<qsizetype, qsizetype>> m_pointOfRing; // series and point of each ring
-    QList<std::pair<QAreaSeries*, Range>> m_bands;
+    struct DrawnBand
+    {
+        QAreaSeries* area;
+        double low; // drawn from above low up to high, a half step beyond the chart's edges
+        double high;
+        int score;
+    };
+    QList<DrawnBand> m_bands;
 };
 
 } // namespace vitals
