@@ -4,8 +4,12 @@
 #include "hospital/Employees.h"
 #include "hospital/Vocabulary.h"
 #include "platform/AppError.h"
+#include "platform/Clock.h"
 
 #include <QDate>
+#include <QDateTime>
+
+#include <algorithm>
 #include <array>
 
 using namespace Qt::Literals::StringLiterals;
@@ -160,6 +164,101 @@ void seedNurseRecord(db::Connection& c, int i, const QString& nurse)
                                              takings[t][3], nurse, takings[t][4]});
 }
 
+// A set of signs and observations by how ill the patient is: NEWS2 0, 2, 6 and 14.
+struct Signs
+{
+    const char16_t* bp;
+    const char16_t* temperature;
+    const char16_t* pulse;
+    const char16_t* resp;
+    const char16_t* o2;
+    bool oxygen;
+};
+constexpr std::array severities{Signs{u"120/80", u"36.8", u"78", u"16", u"97", false},
+                                Signs{u"112/76", u"37.6", u"96", u"20", u"95", false},
+                                Signs{u"104/68", u"38.4", u"108", u"22", u"94", false},
+                                Signs{u"94/60", u"39.3", u"124", u"26", u"91", true}};
+
+// How ill a patient of an observed stay is, `hours` before the demo was made.
+enum class Course
+{
+    Deteriorating, // well, then worse over the last 12 hours to a high score
+    Improving,     // high at first, then better to a low score
+    Overdue,       // well, but the last taking was 14 hours ago
+    Steady
+};
+
+int severityAt(Course course, double hours, int taking)
+{
+    switch (course) {
+    case Course::Deteriorating:
+        return hours > 12 ? 0 : hours > 8 ? 1 : hours > 4 ? 2 : 3;
+    case Course::Improving:
+        return hours > 24 ? 3 : hours > 12 ? 2 : hours > 4 ? 1 : 0;
+    case Course::Overdue:
+        return 0;
+    case Course::Steady:
+        break;
+    }
+    return taking % 3 == 1 ? 1 : 0;
+}
+
+// The patients of the demo ward whose stays are charted every 4 to 6 hours with the further
+// observations, so the flowsheet and the ward board show trends: admission numbers the
+// patients above leave without takings.
+struct ObservedStay
+{
+    int patient;
+    Course course;
+};
+constexpr std::array observedStays{
+    ObservedStay{7, Course::Deteriorating}, ObservedStay{11, Course::Improving},
+    ObservedStay{13, Course::Overdue},      ObservedStay{15, Course::Steady},
+    ObservedStay{17, Course::Steady},       ObservedStay{19, Course::Steady}};
+
+// The times of a stay's takings, oldest first: back from shortly before `now` every 4 to 6 hours
+// (never on the same minute twice) to the admission, at most three days back.
+QList<QDateTime> takingTimes(const ObservedStay& stay, const QDateTime& admitted, const QDateTime& now)
+{
+    const QDateTime start = std::max(admitted, now.addDays(-3));
+    QDateTime at = now.addSecs(stay.course == Course::Overdue ? -14 * 3600 : -(20 + stay.patient * 7) * 60);
+    QList<QDateTime> times;
+    for (int k = 0; at > start; ++k) {
+        times.prepend(at);
+        at = at.addSecs(-(4 * 3600 + ((k * 37 + stay.patient * 11) % 121) * 60));
+    }
+    return times;
+}
+
+void seedObservedStay(db::Connection& c, const ObservedStay& stay, const QDateTime& now, const QString& nurse)
+{
+    const QString idNum = admissionNumber(stay.patient);
+    const QDateTime admitted(QDate(2026, 12, 1).addDays(stay.patient % 11), QTime(8, 30));
+    const QList<QDateTime> times = takingTimes(stay, admitted, now);
+    for (int t = 0; t < times.size(); ++t) {
+        const Signs& s = severities[severityAt(stay.course, times[t].secsTo(now) / 3600.0, t)];
+        const QString marker = QString::number(t + 1);
+        c.execute(
+            u"INSERT INTO Station..tbNurseVitalSigns (IDNum, Marker, BP, Temperature, PulseRate, RespRate, "
+            u"O2Sat, EmployeeCode, TransDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+            {idNum, marker, QString::fromUtf16(s.bp), QString::fromUtf16(s.temperature),
+             QString::fromUtf16(s.pulse), QString::fromUtf16(s.resp), QString::fromUtf16(s.o2), nurse,
+             times[t].toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s)});
+        const bool first = t == 0;
+        c.execute(u"INSERT INTO Station..tbNurseObservation (IDNum, Marker, Oxygen, OxygenRate, OxygenUnit, "
+                  u"OxygenDevice, Consciousness, Spo2Scale, PainScore, WeightKg, HeightCm, GlucoseMmol, "
+                  u"EmployeeCode, RecordedAt) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                  {idNum, marker, s.oxygen ? u"oxygen"_s : u"air"_s, s.oxygen ? QVariant(u"2"_s) : QVariant(),
+                   s.oxygen ? QVariant(u"L/min"_s) : QVariant(),
+                   s.oxygen ? QVariant(u"nasal cannula"_s) : QVariant(), u"A"_s, u"1"_s,
+                   QString::number((t * 3 + stay.patient) % 5),
+                   first ? QVariant(QString::number(52 + stay.patient)) : QVariant(),
+                   first ? QVariant(QString::number(150 + stay.patient)) : QVariant(),
+                   t % 2 == 0 ? QVariant(QString::number(5.4 + 0.3 * (t % 4), 'f', 1)) : QVariant(), nurse,
+                   times[t].toUTC().toString(Qt::ISODate)});
+    }
+}
+
 } // namespace
 
 QString DemoData::nursingDepartment()
@@ -196,6 +295,12 @@ void DemoData::seed(db::Connection& c)
         seedPatient(c, i);
     for (int i = 0; i < patients; i += 2)
         seedNurseRecord(c, i, logins().at(i % 3).employeeCode);
+    // Where the hospital has the program's table of the further observations.
+    if (c.hasTable(u"Station..tbNurseObservation"_s)) {
+        const QDateTime now = platform::Clock::now();
+        for (const ObservedStay& stay : observedStays)
+            seedObservedStay(c, stay, now, logins().at(stay.patient % 3).employeeCode);
+    }
     transaction.commit();
 }
 

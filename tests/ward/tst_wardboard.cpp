@@ -337,7 +337,8 @@ void tst_WardBoard::failedRefreshKeepsTheRows()
 void tst_WardBoard::handoverSheetIsLandscapeWithEveryRow()
 {
     QList<BoardPatient> ward;
-    for (int i = 0; i < 40; ++i)
+    // A ward of 60 on one page.
+    for (int i = 0; i < 60; ++i)
         ward << patient(u"%1"_s.arg(9000400 + i), i == 7 ? High : Calm, i == 3 ? 14 : 1);
     ward::WardBoardWindow window(
         u"rooms 301, 302"_s, [&ward] { return ward; }, {}, [] { return Now; });

@@ -5,11 +5,13 @@
 #include "reports/ReportAccess.h"
 #include "vitals/widgets/ScoreColours.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
@@ -36,12 +38,16 @@ QString timeText(const QDateTime& time, const QDateTime& now)
     return time.date() == now.date() ? time.toString(u"HH:mm"_s) : time.toString(u"dd MMM HH:mm"_s);
 }
 
-QString scoreText(const vitals::EarlyWarning& score, bool taken)
+// On screen an incomplete taking reads "No score" (its tooltip names what is missing); on paper,
+// which has no tooltip, the missing parameters are printed.
+QString scoreText(const vitals::EarlyWarning& score, bool taken, bool printed)
 {
     if (!taken)
         return u"No taking"_s;
     if (const std::optional<int> total = score.total())
         return QString::number(*total);
+    if (!printed)
+        return u"No score"_s;
     QStringList missing;
     for (const vitals::Parameter parameter : score.missing())
         missing << vitals::parameterName(parameter);
@@ -62,7 +68,9 @@ WardBoardWindow::WardBoardWindow(QString rooms, Reader read, KeptReader kept, Cl
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    // The name takes what is left: a long name shows whole before any other column widens.
+    m_table->horizontalHeader()->setSectionResizeMode(Patient, QHeaderView::Stretch);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 8);
     connect(m_table, &QTableWidget::cellDoubleClicked, this, [this] { openSelected(); });
     connect(m_print, &QPushButton::clicked, this, [this] { print(); });
     auto* close = new QPushButton(u"&Close"_s, this);
@@ -78,7 +86,10 @@ WardBoardWindow::WardBoardWindow(QString rooms, Reader read, KeptReader kept, Cl
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_table, 1);
     layout->addLayout(buttons);
-    resize(1100, 520);
+    // Wide enough for every column on a ward screen, never wider than the screen it opens on.
+    const QSize room =
+        (parent ? parent->screen() : QGuiApplication::primaryScreen())->availableGeometry().size();
+    resize(std::min(1100, room.width() * 19 / 20), std::min(520, room.height() * 9 / 10));
 
     m_timer->setInterval(RefreshMilliseconds);
     connect(m_timer, &QTimer::timeout, this, [this] { refresh(); });
@@ -105,7 +116,7 @@ void WardBoardWindow::refresh()
     }
 }
 
-QStringList WardBoardWindow::cellTexts(const BoardPatient& patient) const
+QStringList WardBoardWindow::cellTexts(const BoardPatient& patient, bool printed) const
 {
     const vitals::EarlyWarning score = patient.latestScore();
     const std::optional<vitals::Risk> risk = score.risk();
@@ -116,7 +127,7 @@ QStringList WardBoardWindow::cellTexts(const BoardPatient& patient) const
     return {patient.room,
             patient.name,
             patient.idNum,
-            scoreText(score, patient.latest.has_value()),
+            scoreText(score, patient.latest.has_value(), printed),
             risk ? vitals::riskName(*risk) : QString(),
             arrowOf(patient.trend()),
             patient.latest ? timeText(patient.latest->time, m_readAt) : QString(),
@@ -132,7 +143,7 @@ void WardBoardWindow::fill()
     m_table->setRowCount(static_cast<int>(m_patients.size()));
     for (int row = 0; row < m_patients.size(); ++row) {
         const BoardPatient& patient = m_patients[row];
-        const QStringList texts = cellTexts(patient);
+        const QStringList texts = cellTexts(patient, false);
         const bool overdue = patient.isOverdue(m_readAt);
         const std::optional<vitals::Risk> risk = patient.latestScore().risk();
         for (int column = 0; column < ColumnCount; ++column) {
@@ -151,6 +162,8 @@ void WardBoardWindow::fill()
             }
             if (column == NextDue && overdue)
                 item->setForeground(QColor(0xb0, 0, 0));
+            if (column == Score)
+                item->setToolTip(patient.latestScore().summary());
             m_table->setItem(row, column, item);
         }
         if (patient.idNum == selected)
@@ -185,7 +198,7 @@ QString WardBoardWindow::rowsHtml() const
 {
     QString html;
     for (const BoardPatient& patient : m_patients) {
-        const QStringList texts = cellTexts(patient);
+        const QStringList texts = cellTexts(patient, true);
         const std::optional<vitals::Risk> risk = patient.latestScore().risk();
         html += u"<tr>"_s;
         for (int column = 0; column < ColumnCount; ++column) {

@@ -64,7 +64,7 @@ protected:
 
 private:
     void fill();
-    QStringList cellTexts(const BoardPatient& patient) const;
+    QStringList cellTexts(const BoardPatient& patient, bool printed) const;
     QString selectedIdNum() const;
     void openSelected();
     void print();
