@@ -112,6 +112,7 @@ FlowsheetWindow::FlowsheetWindow(db::Connection& connection, const Patient& pati
     : QDialog(parent), m_patient(patient), m_takings(loadTakings(connection, patient.idNum)),
       m_observationsRecorded(ObservationStore::available(connection)),
       m_observations(ObservationStore::load(connection, patient.idNum)),
+      m_responses(EscalationStore::load(connection, patient.idNum)),
       m_confirmationsRecorded(ConfirmationStore::available(connection)),
       m_confirmations(m_confirmationsRecorded ? ConfirmationStore::load(connection, patient.idNum)
                                               : QList<Confirmation>())
@@ -223,10 +224,16 @@ QTableWidgetItem* FlowsheetWindow::scoreItem(const Taking& taking, const Observa
     for (Parameter p : AllParameters)
         if (const std::optional<int> s = score.score(p))
             parts << u"%1 %2"_s.arg(parameterName(p)).arg(*s);
+    QStringList responses;
+    for (const EscalationAnswer& answer : m_responses.value(taking.marker))
+        responses << answer.description();
     QTableWidgetItem* item =
         centred(score.risk() ? u"%1 %2"_s.arg(*score.total()).arg(riskName(*score.risk())) : u"–"_s,
-                score.summary() + u'\n' + parts.join(u'\n'));
+                QStringList{score.summary(), parts.join(u'\n'), responses.join(u'\n')}.join(u'\n').trimmed());
     item->setData(RiskRole, score.risk() ? QVariant(static_cast<int>(*score.risk())) : QVariant());
+    item->setData(ResponsesRole, responses);
+    if (!responses.isEmpty())
+        item->setIcon(confirmedIcon()); // a response recorded: its words in the tooltip and the print
     if (score.risk()) {
         item->setBackground(riskColour(*score.risk()));
         item->setForeground(textOn(riskColour(*score.risk())));
@@ -351,7 +358,8 @@ QString FlowsheetWindow::cellHtml(int row, int column) const
     QString html = item->text().toHtmlEscaped();
     if (item->data(OutsideRangeRole).toBool())
         html = u"<b>%1</b>"_s.arg(html);
-    const QStringList confirmations = item->data(ConfirmationsRole).toStringList();
+    const QStringList confirmations =
+        item->data(ConfirmationsRole).toStringList() + item->data(ResponsesRole).toStringList();
     if (!confirmations.isEmpty())
         html += u" &#10003;<br/><span class=\"note\">%1</span>"_s.arg(
             confirmations.join(u'\n').toHtmlEscaped().replace(u'\n', u"<br/>"_s));
