@@ -40,6 +40,8 @@ EscalationQuestion::EscalationQuestion(const EarlyWarning& score, QWidget* paren
     m_detail = new QLineEdit(this);
     m_detail->setMaxLength(1000);
     m_detail->setPlaceholderText(u"Whom, when, what was decided; or the reason"_s);
+    m_detail->setMinimumWidth(m_detail->fontMetrics().horizontalAdvance(m_detail->placeholderText()) +
+                              4 * m_detail->fontMetrics().averageCharWidth()); // the hint reads whole
     layout->addWidget(m_detail);
 
     auto* buttons = new QDialogButtonBox(this);
