@@ -11,6 +11,7 @@
 #include "tests/support/AdmissionWard.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/vitals/VitalsFixture.h"
+#include "tests/vitals/VitalsWard.h"
 #include "vitals/Observations.h"
 #include "vitals/widgets/EscalationQuestion.h"
 #include "vitals/widgets/FlowsheetWindow.h"
@@ -42,25 +43,10 @@ namespace {
 
 const QDateTime Now(QDate(2026, 12, 13), QTime(12, 0));
 
-class Ward final : public testsupport::AdmissionWard
+class Ward final : public vitalsfixture::Ward
 {
 public:
-    explicit Ward(db::Engine engine) : AdmissionWard(engine)
-    {
-        vitalsfixture::addTakings(*reader, Admission,
-                                  {{u"1"_s, u"2026-12-13 08:00:00.000"_s, u"120/80"_s, u"37.0"_s, u"80"_s,
-                                    u"18"_s, u"97"_s, u"N1002"_s}});
-        open();
-        lookUp(Admission);
-    }
-
-    void enter(QLineEdit* box, const QString& text)
-    {
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClicks(box, text);
-        QTest::keyClick(box, Qt::Key_Return);
-    }
+    using vitalsfixture::Ward::Ward;
 
     // Vital signs that score: respiration 22 (2), SpO2 97, systolic 120, pulse 95 (1),
     // temperature 37.0.
@@ -80,53 +66,17 @@ public:
     // Opens the panel by its key and, while it is up, runs `keys` on it, as the nurse types.
     void inPanel(const std::function<void(vitals::ObservationsPanel*)>& keys)
     {
-        bool ran = false;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, form.get(), [&] {
-            auto* panel = qobject_cast<vitals::ObservationsPanel*>(QApplication::activeModalWidget());
-            if (!panel || ran)
-                return;
-            ran = true;
-            keys(panel);
-            if (panel->isVisible()) // a test's keys that left it open
-                panel->reject();
-        });
-        poll.start();
         QVERIFY(form->cmdObservations->isEnabled());
-        QTest::keyClick(form->windowHandle(), Qt::Key_M, Qt::AltModifier);
-        QTRY_VERIFY(ran);
-        backToTheWindow();
-    }
-
-    // The offscreen platform leaves a closed modal window active; a desktop gives the window back.
-    void backToTheWindow()
-    {
-        QTRY_VERIFY(!QApplication::activeModalWidget());
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form->windowHandle()));
+        QVERIFY(whileOpen<vitals::ObservationsPanel>(
+            [this] { QTest::keyClick(form->windowHandle(), Qt::Key_M, Qt::AltModifier); }, keys, true));
     }
 
     // Presses Save; the escalation question, when it comes, is answered by `answer`.
     // Whether it came.
     bool saveAnswering(const std::function<void(vitals::EscalationQuestion*)>& answer)
     {
-        bool asked = false;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, form.get(), [&] {
-            auto* question = qobject_cast<vitals::EscalationQuestion*>(QApplication::activeModalWidget());
-            if (!question || asked)
-                return;
-            asked = true;
-            answer(question);
-            if (question->isVisible())
-                question->reject();
-        });
-        poll.start();
-        QTest::mouseClick(form->cmdOption[0], Qt::LeftButton);
-        backToTheWindow();
-        return asked;
+        return whileOpen<vitals::EscalationQuestion>(
+            [this] { QTest::mouseClick(form->cmdOption[0], Qt::LeftButton); }, answer);
     }
 
     // Air or oxygen and consciousness picked in the panel by keys: each Down one item on.
@@ -159,11 +109,6 @@ public:
         return reader->query(u"SELECT * FROM Station..tbNurseObservation WHERE IDNum = ? ORDER BY Marker"_s,
                              {Admission});
     }
-    int takings()
-    {
-        return reader->query(u"SELECT * FROM Station..tbNurseVitalSigns WHERE IDNum = ?"_s, {Admission})
-            .recordCount();
-    }
 };
 
 // Every observation by keys alone: each Enter moves on, Enter on Close closes.
@@ -190,6 +135,22 @@ void typeEverything(vitals::ObservationsPanel* panel)
     QTest::keyClick(panel->focusWidget(), Qt::Key_Return);
     QVERIFY(!panel->isVisible());
 }
+
+// The panel on its own, over vital-sign boxes of its own.
+struct LonePanel
+{
+    QLabel badge;
+    QLineEdit systolic, temperature, pulse, respiration;
+    QCheckBox bp;
+    vitals::ObservationsPanel panel{{.systolic = &systolic,
+                                     .diastolic = nullptr,
+                                     .temperature = &temperature,
+                                     .pulseRate = &pulse,
+                                     .respiratoryRate = &respiration,
+                                     .chkBP = &bp},
+                                    &badge,
+                                    nullptr};
+};
 
 // Picks a response by keys (Space on it), types the words, and records.
 void answerWith(vitals::EscalationQuestion* question, int response, const QString& words)
@@ -417,16 +378,8 @@ void tst_Observations::outsideItsRangeAsks()
     QFETCH(QString, box);
     QFETCH(QString, typed);
     QFETCH(QString, question);
-    QLabel badge;
-    QLineEdit systolic, temperature, pulse, respiration;
-    QCheckBox bp;
-    vitals::ObservationsPanel panel({.systolic = &systolic,
-                                     .diastolic = nullptr,
-                                     .temperature = &temperature,
-                                     .pulseRate = &pulse,
-                                     .respiratoryRate = &respiration,
-                                     .chkBP = &bp},
-                                    &badge, nullptr);
+    LonePanel lone;
+    vitals::ObservationsPanel& panel = lone.panel;
     panel.show();
     const QHash<QString, QLineEdit*> boxes{{u"pain"_s, panel.pain()},
                                            {u"weight"_s, panel.weight()},
@@ -449,16 +402,8 @@ void tst_Observations::outsideItsRangeAsks()
 void tst_Observations::glucoseTypedInMgPerDl()
 {
     components::SessionSettings::write(u"Vitals/GlucoseUnit", u"mg/dL"_s);
-    QLabel badge;
-    QLineEdit systolic, temperature, pulse, respiration;
-    QCheckBox bp;
-    vitals::ObservationsPanel panel({.systolic = &systolic,
-                                     .diastolic = nullptr,
-                                     .temperature = &temperature,
-                                     .pulseRate = &pulse,
-                                     .respiratoryRate = &respiration,
-                                     .chkBP = &bp},
-                                    &badge, nullptr);
+    LonePanel lone;
+    vitals::ObservationsPanel& panel = lone.panel;
     QTest::keyClicks(panel.glucose(), u"180"_s);
     QCOMPARE(panel.observations({}).glucoseMmol, u"10.0"_s);
     QCOMPARE(vitals::glucoseToShow(u"10.0"_s, vitals::GlucoseUnit::MgPerDl), u"180"_s);
