@@ -4,6 +4,7 @@
 #include "hospital/Employees.h"
 #include "hospital/Vocabulary.h"
 #include "platform/AppError.h"
+#include "platform/Clock.h"
 
 #include <QDate>
 #include <array>
@@ -160,6 +161,107 @@ void seedNurseRecord(db::Connection& c, int i, const QString& nurse)
                                              takings[t][3], nurse, takings[t][4]});
 }
 
+// A taking of the trend patients: minutes before the seed, the signs as typed, and the
+// further observations (air or oxygen, ACVPU).
+struct TrendTaking
+{
+    int minutesAgo;
+    const char16_t* bp;
+    const char16_t* temperature;
+    const char16_t* pulse;
+    const char16_t* resp;
+    const char16_t* o2;
+    const char16_t* oxygen; // "air" or "oxygen"
+    const char16_t* level;  // A, C, V, P or U
+};
+
+struct TrendPatient
+{
+    int patient; // the demo patient, one without a nurse's record of its own
+    const char16_t* scale;
+    std::array<TrendTaking, 9> takings; // oldest first; minutesAgo 0 ends the list
+};
+
+// Takings every 4 to 6 hours, never on the same minute: one patient deteriorating over the
+// last 12 hours to a high early warning score, one improving from high to low, and one on
+// SpO2 scale 2, stable on oxygen at 2 (observations due 6-hourly), last seen 9 hours ago.
+constexpr std::array TrendPatients{
+    TrendPatient{31,
+                 u"1",
+                 {{{2379, u"124/78", u"37.0", u"84", u"16", u"97", u"air", u"A"},
+                   {2074, u"122/80", u"37.2", u"86", u"18", u"97", u"air", u"A"},
+                   {1771, u"120/76", u"37.4", u"88", u"18", u"96", u"air", u"A"},
+                   {1468, u"118/74", u"37.6", u"88", u"19", u"96", u"air", u"A"},
+                   {1163, u"118/74", u"37.7", u"90", u"19", u"96", u"air", u"A"},
+                   {869, u"116/72", u"37.9", u"92", u"20", u"96", u"air", u"A"},
+                   {571, u"112/70", u"38.4", u"98", u"21", u"96", u"air", u"A"},
+                   {283, u"106/66", u"38.8", u"108", u"23", u"95", u"air", u"A"},
+                   {32, u"96/60", u"39.2", u"118", u"26", u"92", u"oxygen", u"A"}}}},
+    TrendPatient{33,
+                 u"1",
+                 {{{2404, u"94/58", u"39.4", u"124", u"25", u"91", u"oxygen", u"C"},
+                   {2113, u"100/62", u"39.0", u"116", u"23", u"93", u"oxygen", u"A"},
+                   {1808, u"106/66", u"38.6", u"108", u"22", u"94", u"oxygen", u"A"},
+                   {1497, u"112/70", u"38.2", u"100", u"21", u"95", u"oxygen", u"A"},
+                   {1206, u"116/72", u"37.9", u"94", u"20", u"96", u"air", u"A"},
+                   {905, u"118/74", u"37.6", u"88", u"18", u"97", u"air", u"A"},
+                   {611, u"120/76", u"37.3", u"84", u"18", u"97", u"air", u"A"},
+                   {304, u"122/78", u"37.1", u"80", u"16", u"98", u"air", u"A"},
+                   {}}}},
+    TrendPatient{35,
+                 u"2",
+                 {{{1806, u"132/84", u"37.4", u"86", u"18", u"90", u"oxygen", u"A"},
+                   {1502, u"134/86", u"37.5", u"84", u"18", u"91", u"oxygen", u"A"},
+                   {1199, u"130/82", u"37.4", u"86", u"19", u"90", u"oxygen", u"A"},
+                   {877, u"128/80", u"37.3", u"84", u"18", u"91", u"oxygen", u"A"},
+                   {541, u"130/84", u"37.4", u"85", u"18", u"90", u"oxygen", u"A"},
+                   {},
+                   {},
+                   {},
+                   {}}}},
+};
+
+// The trend patients' takings and observations, written as the stations would have saved
+// them over the last two days, before this seed.
+void seedTrends(db::Connection& c)
+{
+    const QDateTime now = platform::Clock::now();
+    for (const TrendPatient& p : TrendPatients) {
+        const QString idNum = admissionNumber(p.patient);
+        int marker = 0;
+        for (const TrendTaking& t : p.takings) {
+            if (t.minutesAgo == 0)
+                break;
+            const QString nurse = DemoData::logins().at(marker % 3).employeeCode;
+            const QDateTime at = now.addSecs(-60LL * t.minutesAgo);
+            const QString markerText = QString::number(++marker);
+            c.execute(u"INSERT INTO Station..tbNurseVitalSigns (IDNum, Marker, BP, Temperature, PulseRate, "
+                      u"RespRate, O2Sat, EmployeeCode, TransDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                      {idNum, markerText, QString::fromUtf16(t.bp), QString::fromUtf16(t.temperature),
+                       QString::fromUtf16(t.pulse), QString::fromUtf16(t.resp), QString::fromUtf16(t.o2),
+                       nurse, at.toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s)});
+            const bool onOxygen = QStringView(t.oxygen) == u"oxygen";
+            // Scale 2 was set by the first nurse with the first taking.
+            const bool scaleSet = QStringView(p.scale) == u"2";
+            const QDateTime scaleSetAt = now.addSecs(-60LL * p.takings.front().minutesAgo);
+            c.execute(
+                u"INSERT INTO Station..tbNurseObservation (IDNum, Marker, Oxygen, OxygenRate, OxygenUnit, "
+                u"OxygenDevice, Consciousness, Spo2Scale, ScaleSetBy, ScaleSetAt, PainScore, WeightKg, "
+                u"HeightCm, GlucoseMmol, EmployeeCode, RecordedAt) "
+                u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                {idNum, markerText, QString::fromUtf16(t.oxygen), onOxygen ? QVariant(u"2"_s) : QVariant(),
+                 onOxygen ? QVariant(u"L/min"_s) : QVariant(),
+                 onOxygen ? QVariant(u"nasal cannula"_s) : QVariant(), QString::fromUtf16(t.level),
+                 QString::fromUtf16(p.scale),
+                 scaleSet ? QVariant(DemoData::logins().at(0).employeeCode) : QVariant(),
+                 scaleSet ? QVariant(scaleSetAt.toUTC().toString(Qt::ISODate)) : QVariant(),
+                 marker == 1 ? QVariant(u"3"_s) : QVariant(), marker == 1 ? QVariant(u"64"_s) : QVariant(),
+                 marker == 1 ? QVariant(u"162"_s) : QVariant(), QVariant(u"6.%1"_s.arg(marker)), nurse,
+                 at.toUTC().toString(Qt::ISODate)});
+        }
+    }
+}
+
 } // namespace
 
 QString DemoData::nursingDepartment()
@@ -196,6 +298,7 @@ void DemoData::seed(db::Connection& c)
         seedPatient(c, i);
     for (int i = 0; i < patients; i += 2)
         seedNurseRecord(c, i, logins().at(i % 3).employeeCode);
+    seedTrends(c);
     transaction.commit();
 }
 
