@@ -345,7 +345,9 @@ void tst_Flowsheet::scoreOfEachTaking()
         QCOMPARE(cell(marker, Score)->background().color(), vitals::riskColour(risk));
         QCOMPARE(cell(marker, Score)->data(FlowsheetWindow::RiskRole).toInt(), static_cast<int>(risk));
     }
-    QCOMPARE(cell(9, AirOrOxygen)->text(), u"Oxygen"_s);
+    QCOMPARE(cell(9, AirOrOxygen)->text(), u"Oxygen · scale 2"_s);
+    QCOMPARE(cell(11, AirOrOxygen)->text(), u"Air · scale 1"_s);
+    QVERIFY(cell(7, AirOrOxygen)->text().isEmpty()); // no observations recorded
     QCOMPARE(cell(10, Consciousness)->text(), u"V"_s);
     // A taking without the observations has no score, and says what is missing.
     QCOMPARE(cell(7, Score)->text(), u"–"_s);

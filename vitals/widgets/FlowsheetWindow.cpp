@@ -185,10 +185,12 @@ void FlowsheetWindow::fillTable()
     for (int row = 0; row < m_takings.size(); ++row)
         for (int column = 0; column < columns().size(); ++column)
             m_table->setItem(row, column, cellItem(m_takings[row], column));
-    // The time and the nurse whole; the values share the rest.
+    // The time, the nurse and the oxygen whole; the values share the rest.
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    for (int column = 0; column < columns().size(); ++column)
+        if (const Kind kind = columns()[column].kind;
+            kind == Kind::Time || kind == Kind::Nurse || kind == Kind::Oxygen)
+            m_table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 }
 
 QTableWidgetItem* FlowsheetWindow::cellItem(const Taking& taking, int index) const
@@ -204,8 +206,13 @@ QTableWidgetItem* FlowsheetWindow::cellItem(const Taking& taking, int index) con
         return valueItem(taking, column.signs,
                          column.signs.size() == 2 ? taking.bloodPressure : taking.text(column.signs.first()));
     case Kind::Oxygen:
-        return centred(observed.oxygenText(),
-                       observed.scale == Spo2Scale::Two ? observed.scaleText() : QString());
+        // The SpO2 scale the taking was scored on, on every taking that has observations;
+        // who set it and when in the tooltip.
+        return observed.marker.isEmpty()
+                   ? centred({}, {})
+                   : centred(
+                         u"%1 · scale %2"_s.arg(observed.oxygenText()).arg(static_cast<int>(observed.scale)),
+                         observed.scaleText());
     case Kind::Consciousness:
         return centred(observed.consciousness ? QString(letterOf(*observed.consciousness)) : QString(),
                        observed.consciousness ? nameOf(*observed.consciousness) : QString());
