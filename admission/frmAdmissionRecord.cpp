@@ -929,7 +929,7 @@ bool frmAdmissionRecord::saveRecord(Printing printing)
 {
     if (requiredFieldMissing(txtADMDiagnosis, u"Please Enter Admitting Diagnosis!!!"_s) ||
         requiredFieldMissing(txtChiefComplaints, u"Please Enter Chief Complaint!!!"_s) ||
-        !m_vitalSigns->checkBeforeSave())
+        !m_vitalSigns->checkBeforeSave() || !m_observations->askEscalation())
         return false;
 
     db::Connection& connection = currentUser().sqlconnection();
@@ -947,10 +947,8 @@ bool frmAdmissionRecord::saveRecord(Printing printing)
                                  vitals::ConfirmationStore::record(
                                      connection, RecordText::trimBlanks(txtID->text()),
                                      currentUser().EmployeeCode(), m_vitalSigns->confirmations());
-                                 vitals::ObservationStore::record(
-                                     connection, RecordText::trimBlanks(txtID->text()),
-                                     currentUser().EmployeeCode(),
-                                     m_observations->observations(currentUser().EmployeeCode()));
+                                 m_observations->record(connection, RecordText::trimBlanks(txtID->text()),
+                                                        currentUser().EmployeeCode());
                                  connection.executeNamed(u"SaveAdmissionRecord", record);
                              }))
             return false;

@@ -7,9 +7,6 @@
 #include "platform/Clock.h"
 
 #include <QDate>
-#include <QDateTime>
-
-#include <algorithm>
 #include <array>
 
 using namespace Qt::Literals::StringLiterals;
@@ -164,98 +161,104 @@ void seedNurseRecord(db::Connection& c, int i, const QString& nurse)
                                              takings[t][3], nurse, takings[t][4]});
 }
 
-// A set of signs and observations by how ill the patient is: NEWS2 0, 2, 6 and 14.
-struct Signs
+// A taking of the trend patients: minutes before the seed, the signs as typed, and the
+// further observations (air or oxygen, ACVPU).
+struct TrendTaking
 {
+    int minutesAgo;
     const char16_t* bp;
     const char16_t* temperature;
     const char16_t* pulse;
     const char16_t* resp;
     const char16_t* o2;
-    bool oxygen;
-};
-constexpr std::array severities{Signs{u"120/80", u"36.8", u"78", u"16", u"97", false},
-                                Signs{u"112/76", u"37.6", u"96", u"20", u"95", false},
-                                Signs{u"104/68", u"38.4", u"108", u"22", u"94", false},
-                                Signs{u"94/60", u"39.3", u"124", u"26", u"91", true}};
-
-// How ill a patient of an observed stay is, `hours` before the demo was made.
-enum class Course
-{
-    Deteriorating, // well, then worse over the last 12 hours to a high score
-    Improving,     // high at first, then better to a low score
-    Overdue,       // well, but the last taking was 14 hours ago
-    Steady
+    const char16_t* oxygen; // "air" or "oxygen"
+    const char16_t* level;  // A, C, V, P or U
 };
 
-int severityAt(Course course, double hours, int taking)
+struct TrendPatient
 {
-    switch (course) {
-    case Course::Deteriorating:
-        return hours > 12 ? 0 : hours > 8 ? 1 : hours > 4 ? 2 : 3;
-    case Course::Improving:
-        return hours > 24 ? 3 : hours > 12 ? 2 : hours > 4 ? 1 : 0;
-    case Course::Overdue:
-        return 0;
-    case Course::Steady:
-        break;
-    }
-    return taking % 3 == 1 ? 1 : 0;
-}
-
-// The patients of the demo ward whose stays are charted every 4 to 6 hours with the further
-// observations, so the flowsheet and the ward board show trends: admission numbers the
-// patients above leave without takings.
-struct ObservedStay
-{
-    int patient;
-    Course course;
+    int patient; // the demo patient, one without a nurse's record of its own
+    const char16_t* scale;
+    std::array<TrendTaking, 9> takings; // oldest first; minutesAgo 0 ends the list
 };
-constexpr std::array observedStays{
-    ObservedStay{7, Course::Deteriorating}, ObservedStay{11, Course::Improving},
-    ObservedStay{13, Course::Overdue},      ObservedStay{15, Course::Steady},
-    ObservedStay{17, Course::Steady},       ObservedStay{19, Course::Steady}};
 
-// The times of a stay's takings, oldest first: back from shortly before `now` every 4 to 6 hours
-// (never on the same minute twice) to the admission, at most three days back.
-QList<QDateTime> takingTimes(const ObservedStay& stay, const QDateTime& admitted, const QDateTime& now)
-{
-    const QDateTime start = std::max(admitted, now.addDays(-3));
-    QDateTime at = now.addSecs(stay.course == Course::Overdue ? -14 * 3600 : -(20 + stay.patient * 7) * 60);
-    QList<QDateTime> times;
-    for (int k = 0; at > start; ++k) {
-        times.prepend(at);
-        at = at.addSecs(-(4 * 3600 + ((k * 37 + stay.patient * 11) % 121) * 60));
-    }
-    return times;
-}
+// Takings every 4 to 6 hours, never on the same minute: one patient deteriorating over the
+// last 12 hours to a high early warning score, one improving from high to low, and one on
+// SpO2 scale 2, stable on oxygen at 2 (observations due 6-hourly), last seen 9 hours ago.
+constexpr std::array TrendPatients{
+    TrendPatient{31,
+                 u"1",
+                 {{{2379, u"124/78", u"37.0", u"84", u"16", u"97", u"air", u"A"},
+                   {2074, u"122/80", u"37.2", u"86", u"18", u"97", u"air", u"A"},
+                   {1771, u"120/76", u"37.4", u"88", u"18", u"96", u"air", u"A"},
+                   {1468, u"118/74", u"37.6", u"88", u"19", u"96", u"air", u"A"},
+                   {1163, u"118/74", u"37.7", u"90", u"19", u"96", u"air", u"A"},
+                   {869, u"116/72", u"37.9", u"92", u"20", u"96", u"air", u"A"},
+                   {571, u"112/70", u"38.4", u"98", u"21", u"96", u"air", u"A"},
+                   {283, u"106/66", u"38.8", u"108", u"23", u"95", u"air", u"A"},
+                   {32, u"96/60", u"39.2", u"118", u"26", u"92", u"oxygen", u"A"}}}},
+    TrendPatient{33,
+                 u"1",
+                 {{{2404, u"94/58", u"39.4", u"124", u"25", u"91", u"oxygen", u"C"},
+                   {2113, u"100/62", u"39.0", u"116", u"23", u"93", u"oxygen", u"A"},
+                   {1808, u"106/66", u"38.6", u"108", u"22", u"94", u"oxygen", u"A"},
+                   {1497, u"112/70", u"38.2", u"100", u"21", u"95", u"oxygen", u"A"},
+                   {1206, u"116/72", u"37.9", u"94", u"20", u"96", u"air", u"A"},
+                   {905, u"118/74", u"37.6", u"88", u"18", u"97", u"air", u"A"},
+                   {611, u"120/76", u"37.3", u"84", u"18", u"97", u"air", u"A"},
+                   {304, u"122/78", u"37.1", u"80", u"16", u"98", u"air", u"A"},
+                   {}}}},
+    TrendPatient{35,
+                 u"2",
+                 {{{1806, u"132/84", u"37.4", u"86", u"18", u"90", u"oxygen", u"A"},
+                   {1502, u"134/86", u"37.5", u"84", u"18", u"91", u"oxygen", u"A"},
+                   {1199, u"130/82", u"37.4", u"86", u"19", u"90", u"oxygen", u"A"},
+                   {877, u"128/80", u"37.3", u"84", u"18", u"91", u"oxygen", u"A"},
+                   {541, u"130/84", u"37.4", u"85", u"18", u"90", u"oxygen", u"A"},
+                   {},
+                   {},
+                   {},
+                   {}}}},
+};
 
-void seedObservedStay(db::Connection& c, const ObservedStay& stay, const QDateTime& now, const QString& nurse)
+// The trend patients' takings and observations, written as the stations would have saved
+// them over the last two days, before this seed.
+void seedTrends(db::Connection& c)
 {
-    const QString idNum = admissionNumber(stay.patient);
-    const QDateTime admitted(QDate(2026, 12, 1).addDays(stay.patient % 11), QTime(8, 30));
-    const QList<QDateTime> times = takingTimes(stay, admitted, now);
-    for (int t = 0; t < times.size(); ++t) {
-        const Signs& s = severities[severityAt(stay.course, times[t].secsTo(now) / 3600.0, t)];
-        const QString marker = QString::number(t + 1);
-        c.execute(
-            u"INSERT INTO Station..tbNurseVitalSigns (IDNum, Marker, BP, Temperature, PulseRate, RespRate, "
-            u"O2Sat, EmployeeCode, TransDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-            {idNum, marker, QString::fromUtf16(s.bp), QString::fromUtf16(s.temperature),
-             QString::fromUtf16(s.pulse), QString::fromUtf16(s.resp), QString::fromUtf16(s.o2), nurse,
-             times[t].toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s)});
-        const bool first = t == 0;
-        c.execute(u"INSERT INTO Station..tbNurseObservation (IDNum, Marker, Oxygen, OxygenRate, OxygenUnit, "
-                  u"OxygenDevice, Consciousness, Spo2Scale, PainScore, WeightKg, HeightCm, GlucoseMmol, "
-                  u"EmployeeCode, RecordedAt) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-                  {idNum, marker, s.oxygen ? u"oxygen"_s : u"air"_s, s.oxygen ? QVariant(u"2"_s) : QVariant(),
-                   s.oxygen ? QVariant(u"L/min"_s) : QVariant(),
-                   s.oxygen ? QVariant(u"nasal cannula"_s) : QVariant(), u"A"_s, u"1"_s,
-                   QString::number((t * 3 + stay.patient) % 5),
-                   first ? QVariant(QString::number(52 + stay.patient)) : QVariant(),
-                   first ? QVariant(QString::number(150 + stay.patient)) : QVariant(),
-                   t % 2 == 0 ? QVariant(QString::number(5.4 + 0.3 * (t % 4), 'f', 1)) : QVariant(), nurse,
-                   times[t].toUTC().toString(Qt::ISODate)});
+    const QDateTime now = platform::Clock::now();
+    for (const TrendPatient& p : TrendPatients) {
+        const QString idNum = admissionNumber(p.patient);
+        int marker = 0;
+        for (const TrendTaking& t : p.takings) {
+            if (t.minutesAgo == 0)
+                break;
+            const QString nurse = DemoData::logins().at(marker % 3).employeeCode;
+            const QDateTime at = now.addSecs(-60LL * t.minutesAgo);
+            const QString markerText = QString::number(++marker);
+            c.execute(u"INSERT INTO Station..tbNurseVitalSigns (IDNum, Marker, BP, Temperature, PulseRate, "
+                      u"RespRate, O2Sat, EmployeeCode, TransDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                      {idNum, markerText, QString::fromUtf16(t.bp), QString::fromUtf16(t.temperature),
+                       QString::fromUtf16(t.pulse), QString::fromUtf16(t.resp), QString::fromUtf16(t.o2),
+                       nurse, at.toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s)});
+            const bool onOxygen = QStringView(t.oxygen) == u"oxygen";
+            // Scale 2 was set by the first nurse with the first taking.
+            const bool scaleSet = QStringView(p.scale) == u"2";
+            const QDateTime scaleSetAt = now.addSecs(-60LL * p.takings.front().minutesAgo);
+            c.execute(
+                u"INSERT INTO Station..tbNurseObservation (IDNum, Marker, Oxygen, OxygenRate, OxygenUnit, "
+                u"OxygenDevice, Consciousness, Spo2Scale, ScaleSetBy, ScaleSetAt, PainScore, WeightKg, "
+                u"HeightCm, GlucoseMmol, EmployeeCode, RecordedAt) "
+                u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                {idNum, markerText, QString::fromUtf16(t.oxygen), onOxygen ? QVariant(u"2"_s) : QVariant(),
+                 onOxygen ? QVariant(u"L/min"_s) : QVariant(),
+                 onOxygen ? QVariant(u"nasal cannula"_s) : QVariant(), QString::fromUtf16(t.level),
+                 QString::fromUtf16(p.scale),
+                 scaleSet ? QVariant(DemoData::logins().at(0).employeeCode) : QVariant(),
+                 scaleSet ? QVariant(scaleSetAt.toUTC().toString(Qt::ISODate)) : QVariant(),
+                 marker == 1 ? QVariant(u"3"_s) : QVariant(), marker == 1 ? QVariant(u"64"_s) : QVariant(),
+                 marker == 1 ? QVariant(u"162"_s) : QVariant(), QVariant(u"6.%1"_s.arg(marker)), nurse,
+                 at.toUTC().toString(Qt::ISODate)});
+        }
     }
 }
 
@@ -295,12 +298,7 @@ void DemoData::seed(db::Connection& c)
         seedPatient(c, i);
     for (int i = 0; i < patients; i += 2)
         seedNurseRecord(c, i, logins().at(i % 3).employeeCode);
-    // Where the hospital has the program's table of the further observations.
-    if (c.hasTable(u"Station..tbNurseObservation"_s)) {
-        const QDateTime now = platform::Clock::now();
-        for (const ObservedStay& stay : observedStays)
-            seedObservedStay(c, stay, now, logins().at(stay.patient % 3).employeeCode);
-    }
+    seedTrends(c);
     transaction.commit();
 }
 

@@ -17,6 +17,7 @@
 #include "tests/support/NurseSession.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/vitals/VitalsFixture.h"
+#include "vitals/widgets/EscalationQuestion.h"
 #include "vitals/widgets/FlowsheetWindow.h"
 #include "vitals/widgets/ObservationsPanel.h"
 #include "vitals/widgets/TrendChart.h"
@@ -133,6 +134,7 @@ private slots:
     void cleanup();
     void admissionWindow();
     void admissionWindowWithScore();
+    void escalationQuestion();
     void diagramWindow();
     void checkList();
     void reportViewer();
@@ -224,6 +226,20 @@ void TestScreenScales::admissionWindowWithScore()
         QVERIFY2(metrics.horizontalAdvance(line) <= window.lblNews2->contentsRect().width(),
                  qPrintable(line));
     QVERIFY(2 * metrics.lineSpacing() <= window.lblNews2->contentsRect().height());
+}
+
+void TestScreenScales::escalationQuestion()
+{
+    const vitals::EarlyWarning score = vitals::earlyWarningOf({.respirationRate = 23,
+                                                               .spo2 = 93,
+                                                               .onOxygen = true,
+                                                               .systolic = 98,
+                                                               .pulse = 112,
+                                                               .consciousness = vitals::Consciousness::Alert,
+                                                               .temperature = 38.6,
+                                                               .scale = vitals::Spo2Scale::One});
+    vitals::EscalationQuestion window(score, nullptr);
+    check(window, u"news-escalation"_s);
 }
 
 void TestScreenScales::diagramWindow()

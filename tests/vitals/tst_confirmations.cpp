@@ -10,6 +10,7 @@
 #include "tests/support/AdmissionWard.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/vitals/VitalsFixture.h"
+#include "tests/vitals/VitalsWard.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,28 +28,11 @@ namespace {
 
 const QDateTime Now(QDate(2026, 12, 13), QTime(12, 0));
 
-// The admission window over a fresh database whose admission has one taking, four
-// hours before Now, and a second connection that reads only what was committed.
-class Ward final : public testsupport::AdmissionWard
+// The fixture's ward (one taking, four hours before Now), typing values that get confirmed.
+class Ward final : public vitalsfixture::Ward
 {
 public:
-    explicit Ward(db::Engine engine) : AdmissionWard(engine)
-    {
-        vitalsfixture::addTakings(*reader, Admission,
-                                  {{u"1"_s, u"2026-12-13 08:00:00.000"_s, u"120/80"_s, u"37.0"_s, u"80"_s,
-                                    u"18"_s, u"97"_s, u"N1002"_s}});
-        open();
-        lookUp(Admission);
-    }
-
-    // Types a value and presses Enter, as the nurse does; every question gets Yes.
-    void enter(QLineEdit* box, const QString& text)
-    {
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClicks(box, text);
-        QTest::keyClick(box, Qt::Key_Return);
-    }
+    using vitalsfixture::Ward::Ward;
 
     // Two confirmed values (pulse: range and delta; O2 saturation: delta) and one
     // asked about nothing.
@@ -67,11 +51,6 @@ public:
         return reader->query(u"SELECT * FROM Station..tbNurseVitalSignConfirmation WHERE IDNum = ? "
                              u"ORDER BY VitalSign, RuleName"_s,
                              {Admission});
-    }
-    int takings()
-    {
-        return reader->query(u"SELECT * FROM Station..tbNurseVitalSigns WHERE IDNum = ?"_s, {Admission})
-            .recordCount();
     }
 };
 

@@ -59,6 +59,18 @@ enum Column
     Score
 };
 
+// A fresh hospital and the fixture's takings: the window reads as the hospital's runtime
+// role (first), the takings are the owner's (second).
+std::pair<std::unique_ptr<db::Connection>, std::unique_ptr<db::Connection>>
+hospitalWithTakings(db::Engine engine)
+{
+    auto connection =
+        testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
+    auto owner = testsupport::ownerConnection();
+    vitalsfixture::addTakings(*owner, Admission, Takings);
+    return {std::move(connection), std::move(owner)};
+}
+
 // The further observations of five takings, as another station saved them: Marker, air or
 // oxygen, ACVPU, SpO2 scale.
 void addObservations(db::Connection& owner)
@@ -189,11 +201,7 @@ void tst_Flowsheet::everyKindOfTaking()
 {
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
-    // The window reads as the hospital's runtime role; the takings are the owner's fixture.
-    const auto connection =
-        testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
-    const auto owner = testsupport::ownerConnection();
-    vitalsfixture::addTakings(*owner, Admission, Takings);
+    const auto [connection, owner] = hospitalWithTakings(engine);
     // Taking 4's pulse was confirmed twice (range and delta); taking 10's temperature once.
     const QString insert = u"INSERT INTO Station..tbNurseVitalSignConfirmation (IDNum, Marker, VitalSign, "
                            u"ConfirmedValue, RuleName, Bound, PreviousValue, EmployeeCode, ConfirmedAt) "
@@ -317,10 +325,7 @@ void tst_Flowsheet::scoreOfEachTaking()
 {
     QFETCH(db::Engine, engine);
     AR_REQUIRE_ENGINE(engine);
-    const auto connection =
-        testsupport::freshDatabase(engine, testsupport::Content::Demo, testsupport::Role::Runtime);
-    const auto owner = testsupport::ownerConnection();
-    vitalsfixture::addTakings(*owner, Admission, Takings);
+    const auto [connection, owner] = hospitalWithTakings(engine);
     addObservations(*owner);
 
     FlowsheetWindow window(*connection, {.idNum = Admission, .name = u"Doe, Jane"_s, .room = u"301"_s});
@@ -340,7 +345,9 @@ void tst_Flowsheet::scoreOfEachTaking()
         QCOMPARE(cell(marker, Score)->background().color(), vitals::riskColour(risk));
         QCOMPARE(cell(marker, Score)->data(FlowsheetWindow::RiskRole).toInt(), static_cast<int>(risk));
     }
-    QCOMPARE(cell(9, AirOrOxygen)->text(), u"Oxygen"_s);
+    QCOMPARE(cell(9, AirOrOxygen)->text(), u"Oxygen · scale 2"_s);
+    QCOMPARE(cell(11, AirOrOxygen)->text(), u"Air · scale 1"_s);
+    QVERIFY(cell(7, AirOrOxygen)->text().isEmpty()); // no observations recorded
     QCOMPARE(cell(10, Consciousness)->text(), u"V"_s);
     // A taking without the observations has no score, and says what is missing.
     QCOMPARE(cell(7, Score)->text(), u"–"_s);

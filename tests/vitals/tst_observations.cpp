@@ -11,11 +11,16 @@
 #include "tests/support/AdmissionWard.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/vitals/VitalsFixture.h"
+#include "tests/vitals/VitalsWard.h"
 #include "vitals/Observations.h"
+#include "vitals/widgets/EscalationQuestion.h"
+#include "vitals/widgets/FlowsheetWindow.h"
 #include "vitals/widgets/ObservationsPanel.h"
 #include "vitals/widgets/ScoreColours.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -23,6 +28,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -37,25 +43,10 @@ namespace {
 
 const QDateTime Now(QDate(2026, 12, 13), QTime(12, 0));
 
-class Ward final : public testsupport::AdmissionWard
+class Ward final : public vitalsfixture::Ward
 {
 public:
-    explicit Ward(db::Engine engine) : AdmissionWard(engine)
-    {
-        vitalsfixture::addTakings(*reader, Admission,
-                                  {{u"1"_s, u"2026-12-13 08:00:00.000"_s, u"120/80"_s, u"37.0"_s, u"80"_s,
-                                    u"18"_s, u"97"_s, u"N1002"_s}});
-        open();
-        lookUp(Admission);
-    }
-
-    void enter(QLineEdit* box, const QString& text)
-    {
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClicks(box, text);
-        QTest::keyClick(box, Qt::Key_Return);
-    }
+    using vitalsfixture::Ward::Ward;
 
     // Vital signs that score: respiration 22 (2), SpO2 97, systolic 120, pulse 95 (1),
     // temperature 37.0.
@@ -75,37 +66,48 @@ public:
     // Opens the panel by its key and, while it is up, runs `keys` on it, as the nurse types.
     void inPanel(const std::function<void(vitals::ObservationsPanel*)>& keys)
     {
-        bool ran = false;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, form.get(), [&] {
-            auto* panel = qobject_cast<vitals::ObservationsPanel*>(QApplication::activeModalWidget());
-            if (!panel || ran)
-                return;
-            ran = true;
-            keys(panel);
-            if (panel->isVisible()) // a test's keys that left it open
-                panel->reject();
-        });
-        poll.start();
         QVERIFY(form->cmdObservations->isEnabled());
-        QTest::keyClick(form->windowHandle(), Qt::Key_M, Qt::AltModifier);
-        QTRY_VERIFY(ran);
-        QTRY_VERIFY(!QApplication::activeModalWidget());
-        // The offscreen platform leaves the closed panel active; a desktop gives the window back.
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form->windowHandle()));
+        QVERIFY(whileOpen<vitals::ObservationsPanel>(
+            [this] { QTest::keyClick(form->windowHandle(), Qt::Key_M, Qt::AltModifier); }, keys, true));
+    }
+
+    // Presses Save; the escalation question, when it comes, is answered by `answer`.
+    // Whether it came.
+    bool saveAnswering(const std::function<void(vitals::EscalationQuestion*)>& answer)
+    {
+        return whileOpen<vitals::EscalationQuestion>(
+            [this] { QTest::mouseClick(form->cmdOption[0], Qt::LeftButton); }, answer);
+    }
+
+    // Air or oxygen and consciousness picked in the panel by keys: each Down one item on.
+    void pick(int oxygenDowns, int consciousnessDowns)
+    {
+        inPanel([&](vitals::ObservationsPanel* panel) {
+            for (int i = 0; i < oxygenDowns; ++i)
+                QTest::keyClick(panel->oxygen(), Qt::Key_Down);
+            for (int i = 0; i < consciousnessDowns; ++i)
+                QTest::keyClick(panel->consciousness(), Qt::Key_Down);
+        });
+    }
+
+    // Save, any response the score asks for given as the first one.
+    void save()
+    {
+        saveAnswering([](vitals::EscalationQuestion* question) {
+            question->responses()->button(0)->click();
+            question->accept();
+        });
+    }
+
+    db::RecordSet escalations()
+    {
+        return reader->query(u"SELECT * FROM Station..tbNurseEscalation WHERE IDNum = ?"_s, {Admission});
     }
 
     db::RecordSet observations()
     {
         return reader->query(u"SELECT * FROM Station..tbNurseObservation WHERE IDNum = ? ORDER BY Marker"_s,
                              {Admission});
-    }
-    int takings()
-    {
-        return reader->query(u"SELECT * FROM Station..tbNurseVitalSigns WHERE IDNum = ?"_s, {Admission})
-            .recordCount();
     }
 };
 
@@ -134,6 +136,33 @@ void typeEverything(vitals::ObservationsPanel* panel)
     QVERIFY(!panel->isVisible());
 }
 
+// The panel on its own, over vital-sign boxes of its own.
+struct LonePanel
+{
+    QLabel badge;
+    QLineEdit systolic, temperature, pulse, respiration;
+    QCheckBox bp;
+    vitals::ObservationsPanel panel{{.systolic = &systolic,
+                                     .diastolic = nullptr,
+                                     .temperature = &temperature,
+                                     .pulseRate = &pulse,
+                                     .respiratoryRate = &respiration,
+                                     .chkBP = &bp},
+                                    &badge,
+                                    nullptr};
+};
+
+// Picks a response by keys (Space on it), types the words, and records.
+void answerWith(vitals::EscalationQuestion* question, int response, const QString& words)
+{
+    QAbstractButton* option = question->responses()->button(response);
+    option->setFocus();
+    QTest::keyClick(option, Qt::Key_Space);
+    QTest::keyClicks(question->detail(), words);
+    QVERIFY(question->recordButton()->isEnabled());
+    QTest::keyClick(question->recordButton(), Qt::Key_Space);
+}
+
 } // namespace
 
 class tst_Observations final : public QObject
@@ -156,6 +185,7 @@ private slots:
     {
         platform::Clock::setFixed({});
         components::SessionSettings::write(u"Vitals/GlucoseUnit", {});
+        components::SessionSettings::write(u"Vitals/EscalationResponses", {});
     }
 
     void recordedWithTheTaking_data() { engines(); }
@@ -171,6 +201,10 @@ private slots:
     void outsideItsRangeAsks_data();
     void outsideItsRangeAsks();
     void glucoseTypedInMgPerDl();
+    void escalationAskedOnSave_data();
+    void escalationAskedOnSave();
+    void escalationBackToTheRecord();
+    void escalationWordsFromTheSetting();
 
 private:
     static void engines()
@@ -189,7 +223,7 @@ void tst_Observations::recordedWithTheTaking()
     ward.typeVitalSigns();
     ward.inPanel(typeEverything);
 
-    QTest::mouseClick(ward.form->cmdOption[0], Qt::LeftButton);
+    ward.save();
 
     QCOMPARE(ward.takings(), 2);
     const db::RecordSet rows = ward.observations();
@@ -250,7 +284,7 @@ void tst_Observations::scaleCarriesToTheNextTaking()
     Ward ward(engine);
     ward.typeVitalSigns();
     ward.inPanel(typeEverything);
-    QTest::mouseClick(ward.form->cmdOption[0], Qt::LeftButton);
+    ward.save();
     QCOMPARE(ward.takings(), 2);
 
     // The next taking, an hour later by another look-up: scale 2 as the nurse set it, her name kept.
@@ -263,7 +297,7 @@ void tst_Observations::scaleCarriesToTheNextTaking()
         QTest::keyClick(panel->oxygen(), Qt::Key_Down);        // air
         QTest::keyClick(panel->consciousness(), Qt::Key_Down); // alert
     });
-    QTest::mouseClick(ward.form->cmdOption[0], Qt::LeftButton);
+    ward.save();
 
     const db::RecordSet rows = ward.observations();
     QCOMPARE(rows.recordCount(), 2);
@@ -290,14 +324,14 @@ void tst_Observations::noneWhenTheSaveRollsBack()
             throw platform::AppError(u"The server went away."_s, 10054);
     });
 
-    QTest::mouseClick(ward.form->cmdOption[0], Qt::LeftButton);
+    ward.save();
 
     ward.shared().setStatementHook({});
     QCOMPARE(MsgBox::takeShown().size(), 1);
     QCOMPARE(ward.takings(), 1);
     QCOMPARE(ward.observations().recordCount(), 0);
     // The entries stay, the panel's too: saved again, once.
-    QTest::mouseClick(ward.form->cmdOption[0], Qt::LeftButton);
+    ward.save();
     QCOMPARE(ward.takings(), 2);
     QCOMPARE(ward.observations().recordCount(), 1);
     QCOMPARE(ward.observations().text(0, u"PainScore"), u"3"_s);
@@ -315,7 +349,7 @@ void tst_Observations::savesWithoutTheTable()
     ward.inPanel(typeEverything);
     MsgBox::takeShown();
 
-    QTest::mouseClick(ward.form->cmdOption[0], Qt::LeftButton);
+    ward.save();
 
     QCOMPARE(MsgBox::takeShown().size(), 0);
     QCOMPARE(ward.takings(), 2);
@@ -344,16 +378,8 @@ void tst_Observations::outsideItsRangeAsks()
     QFETCH(QString, box);
     QFETCH(QString, typed);
     QFETCH(QString, question);
-    QLabel badge;
-    QLineEdit systolic, temperature, pulse, respiration;
-    QCheckBox bp;
-    vitals::ObservationsPanel panel({.systolic = &systolic,
-                                     .diastolic = nullptr,
-                                     .temperature = &temperature,
-                                     .pulseRate = &pulse,
-                                     .respiratoryRate = &respiration,
-                                     .chkBP = &bp},
-                                    &badge, nullptr);
+    LonePanel lone;
+    vitals::ObservationsPanel& panel = lone.panel;
     panel.show();
     const QHash<QString, QLineEdit*> boxes{{u"pain"_s, panel.pain()},
                                            {u"weight"_s, panel.weight()},
@@ -376,19 +402,111 @@ void tst_Observations::outsideItsRangeAsks()
 void tst_Observations::glucoseTypedInMgPerDl()
 {
     components::SessionSettings::write(u"Vitals/GlucoseUnit", u"mg/dL"_s);
-    QLabel badge;
-    QLineEdit systolic, temperature, pulse, respiration;
-    QCheckBox bp;
-    vitals::ObservationsPanel panel({.systolic = &systolic,
-                                     .diastolic = nullptr,
-                                     .temperature = &temperature,
-                                     .pulseRate = &pulse,
-                                     .respiratoryRate = &respiration,
-                                     .chkBP = &bp},
-                                    &badge, nullptr);
+    LonePanel lone;
+    vitals::ObservationsPanel& panel = lone.panel;
     QTest::keyClicks(panel.glucose(), u"180"_s);
     QCOMPARE(panel.observations({}).glucoseMmol, u"10.0"_s);
     QCOMPARE(vitals::glucoseToShow(u"10.0"_s, vitals::GlucoseUnit::MgPerDl), u"180"_s);
+}
+
+void tst_Observations::escalationAskedOnSave_data()
+{
+    testsupport::addEngineColumn();
+    QTest::addColumn<int>("oxygenDowns");        // 1 air, 2 oxygen
+    QTest::addColumn<int>("consciousnessDowns"); // 1 alert, 2 new confusion
+    QTest::addColumn<QString>("score");          // the stored score and risk; empty: not asked
+    // Typed: respiration 22 (2), pulse 95 (1); the rest scores 0 on air and alert.
+    const QList<std::tuple<const char*, int, int, QString>> rows{
+        {"3, low: not asked", 1, 1, QString()},
+        {"new confusion: a single 3", 1, 2, u"6 Medium"_s},
+        {"oxygen: 5, medium", 2, 1, u"5 Medium"_s},
+        {"oxygen and confusion: 8, high", 2, 2, u"8 High"_s},
+    };
+    for (const auto& [engineName, engine] : testsupport::Engines)
+        for (const auto& [name, oxygen, level, score] : rows)
+            QTest::addRow("%s/%s", name, engineName) << engine << oxygen << level << score;
+}
+
+void tst_Observations::escalationAskedOnSave()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(int, oxygenDowns);
+    QFETCH(int, consciousnessDowns);
+    QFETCH(QString, score);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine);
+    ward.typeVitalSigns();
+    ward.pick(oxygenDowns, consciousnessDowns);
+
+    const bool asked = ward.saveAnswering(
+        [](vitals::EscalationQuestion* question) { answerWith(question, 1, u"Dr Lim informed 12:05"_s); });
+
+    QCOMPARE(asked, !score.isEmpty());
+    QCOMPARE(ward.takings(), 2);
+    const db::RecordSet rows = ward.escalations();
+    QCOMPARE(rows.recordCount(), score.isEmpty() ? 0 : 1);
+    if (score.isEmpty())
+        return;
+    QCOMPARE(rows.text(0, u"Score") + u' ' + rows.text(0, u"Risk"), score);
+    QCOMPARE(rows.text(0, u"Marker"), u"2"_s);
+    QCOMPARE(rows.text(0, u"Response"), u"Escalated to: doctor"_s);
+    QCOMPARE(rows.text(0, u"Detail"), u"Dr Lim informed 12:05"_s);
+    QCOMPARE(rows.text(0, u"EmployeeCode"), u"N1001"_s);
+    QCOMPARE(rows.text(0, u"AnsweredAt"), Now.toUTC().toString(Qt::ISODate));
+    // Append-only, and shown on the taking in the flowsheet.
+    QVERIFY_THROWS_EXCEPTION(platform::AppError,
+                             ward.reader->execute(u"UPDATE Station..tbNurseEscalation SET Detail = ''"_s));
+    QVERIFY_THROWS_EXCEPTION(platform::AppError,
+                             ward.reader->execute(u"DELETE FROM Station..tbNurseEscalation"_s));
+    vitals::FlowsheetWindow flowsheet(ward.shared(), {.idNum = Admission, .name = {}, .room = {}});
+    const QStringList responses =
+        flowsheet.table()->item(0, 9)->data(vitals::FlowsheetWindow::ResponsesRole).toStringList();
+    QCOMPARE(responses.size(), 1);
+    QVERIFY2(responses[0].startsWith(
+                 u"NEWS2 %1 (%2): Escalated to: doctor – Dr Lim informed 12:05, by Reyes, Maria"_s.arg(
+                     score.section(u' ', 0, 0), score.section(u' ', 1).toLower())),
+             qPrintable(responses[0]));
+}
+
+// "Back to the record": nothing saved, every entry still there; a reason is needed where
+// the response asks for one.
+void tst_Observations::escalationBackToTheRecord()
+{
+    Ward ward(db::Engine::SQLite);
+    ward.typeVitalSigns();
+    ward.pick(2, 1);
+    QVERIFY(ward.saveAnswering([](vitals::EscalationQuestion* question) {
+        QVERIFY(!question->recordButton()->isEnabled()); // nothing picked yet
+        QAbstractButton* notEscalated = question->responses()->button(3);
+        QCOMPARE(notEscalated->text(), u"Not escalated, because …"_s);
+        QTest::keyClick(notEscalated, Qt::Key_Space);
+        QVERIFY(!question->recordButton()->isEnabled()); // the reason is missing
+        QTest::keyClicks(question->detail(), u"x"_s);
+        QVERIFY(question->recordButton()->isEnabled());
+        QTest::keyClick(question, Qt::Key_Escape);
+    }));
+    QCOMPARE(ward.takings(), 1);
+    QCOMPARE(ward.escalations().recordCount(), 0);
+    QCOMPARE(ward.form->txtPulserate->text(), u"95"_s);
+    QCOMPARE(ward.form->lblNews2->text(), u"NEWS2 5\nMedium"_s);
+}
+
+void tst_Observations::escalationWordsFromTheSetting()
+{
+    components::SessionSettings::write(
+        u"Vitals/EscalationResponses",
+        u"Told the night sister | Called the ward doctor|Not escalated, because …"_s);
+    QCOMPARE(vitals::escalationResponses(),
+             (QStringList{u"Told the night sister"_s, u"Called the ward doctor"_s,
+                          u"Not escalated, because …"_s}));
+    Ward ward(db::Engine::SQLite);
+    ward.typeVitalSigns();
+    ward.pick(2, 1);
+    QVERIFY(ward.saveAnswering([](vitals::EscalationQuestion* question) {
+        QCOMPARE(question->responses()->buttons().size(), 3);
+        answerWith(question, 0, {});
+    }));
+    QCOMPARE(ward.escalations().text(0, u"Response"), u"Told the night sister"_s);
 }
 
 QTEST_MAIN(tst_Observations)

@@ -112,6 +112,7 @@ FlowsheetWindow::FlowsheetWindow(db::Connection& connection, const Patient& pati
     : QDialog(parent), m_patient(patient), m_takings(loadTakings(connection, patient.idNum)),
       m_observationsRecorded(ObservationStore::available(connection)),
       m_observations(ObservationStore::load(connection, patient.idNum)),
+      m_responses(EscalationStore::load(connection, patient.idNum)),
       m_confirmationsRecorded(ConfirmationStore::available(connection)),
       m_confirmations(m_confirmationsRecorded ? ConfirmationStore::load(connection, patient.idNum)
                                               : QList<Confirmation>())
@@ -184,10 +185,12 @@ void FlowsheetWindow::fillTable()
     for (int row = 0; row < m_takings.size(); ++row)
         for (int column = 0; column < columns().size(); ++column)
             m_table->setItem(row, column, cellItem(m_takings[row], column));
-    // The time and the nurse whole; the values share the rest.
+    // The time, the nurse and the oxygen whole; the values share the rest.
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    for (int column = 0; column < columns().size(); ++column)
+        if (const Kind kind = columns()[column].kind;
+            kind == Kind::Time || kind == Kind::Nurse || kind == Kind::Oxygen)
+            m_table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 }
 
 QTableWidgetItem* FlowsheetWindow::cellItem(const Taking& taking, int index) const
@@ -203,8 +206,13 @@ QTableWidgetItem* FlowsheetWindow::cellItem(const Taking& taking, int index) con
         return valueItem(taking, column.signs,
                          column.signs.size() == 2 ? taking.bloodPressure : taking.text(column.signs.first()));
     case Kind::Oxygen:
-        return centred(observed.oxygenText(),
-                       observed.scale == Spo2Scale::Two ? observed.scaleText() : QString());
+        // The SpO2 scale the taking was scored on, on every taking that has observations;
+        // who set it and when in the tooltip.
+        return observed.marker.isEmpty()
+                   ? centred({}, {})
+                   : centred(
+                         u"%1 · scale %2"_s.arg(observed.oxygenText()).arg(static_cast<int>(observed.scale)),
+                         observed.scaleText());
     case Kind::Consciousness:
         return centred(observed.consciousness ? QString(letterOf(*observed.consciousness)) : QString(),
                        observed.consciousness ? nameOf(*observed.consciousness) : QString());
@@ -223,10 +231,16 @@ QTableWidgetItem* FlowsheetWindow::scoreItem(const Taking& taking, const Observa
     for (Parameter p : AllParameters)
         if (const std::optional<int> s = score.score(p))
             parts << u"%1 %2"_s.arg(parameterName(p)).arg(*s);
+    QStringList responses;
+    for (const EscalationAnswer& answer : m_responses.value(taking.marker))
+        responses << answer.description();
     QTableWidgetItem* item =
         centred(score.risk() ? u"%1 %2"_s.arg(*score.total()).arg(riskName(*score.risk())) : u"–"_s,
-                score.summary() + u'\n' + parts.join(u'\n'));
+                QStringList{score.summary(), parts.join(u'\n'), responses.join(u'\n')}.join(u'\n').trimmed());
     item->setData(RiskRole, score.risk() ? QVariant(static_cast<int>(*score.risk())) : QVariant());
+    item->setData(ResponsesRole, responses);
+    if (!responses.isEmpty())
+        item->setIcon(confirmedIcon()); // a response recorded: its words in the tooltip and the print
     if (score.risk()) {
         item->setBackground(riskColour(*score.risk()));
         item->setForeground(textOn(riskColour(*score.risk())));
@@ -351,7 +365,8 @@ QString FlowsheetWindow::cellHtml(int row, int column) const
     QString html = item->text().toHtmlEscaped();
     if (item->data(OutsideRangeRole).toBool())
         html = u"<b>%1</b>"_s.arg(html);
-    const QStringList confirmations = item->data(ConfirmationsRole).toStringList();
+    const QStringList confirmations =
+        item->data(ConfirmationsRole).toStringList() + item->data(ResponsesRole).toStringList();
     if (!confirmations.isEmpty())
         html += u" &#10003;<br/><span class=\"note\">%1</span>"_s.arg(
             confirmations.join(u'\n').toHtmlEscaped().replace(u'\n', u"<br/>"_s));

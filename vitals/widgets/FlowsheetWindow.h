@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vitals/Confirmation.h"
+#include "vitals/Escalation.h"
 #include "vitals/Observations.h"
 #include "vitals/Taking.h"
 #include "vitals/widgets/ScoreChart.h"
@@ -49,6 +50,8 @@ public:
     static constexpr int ConfirmationsRole = Qt::UserRole + 3;
     // The score cell's risk (vitals::Risk as a number); none without a whole score.
     static constexpr int RiskRole = Qt::UserRole + 4;
+    // The nurse's recorded responses to the score cell's taking, one line each.
+    static constexpr int ResponsesRole = Qt::UserRole + 5;
 
     const QList<Taking>& takings() const { return m_takings; }
     const QList<TrendChart*>& charts() const { return m_charts; }
@@ -75,7 +78,8 @@ private:
     Patient m_patient;
     QList<Taking> m_takings;
     bool m_observationsRecorded = false;
-    QHash<QString, Observations> m_observations; // by Marker
+    QHash<QString, Observations> m_observations;         // by Marker
+    QHash<QString, QList<EscalationAnswer>> m_responses; // by Marker
     bool m_confirmationsRecorded = false;
     QList<Confirmation> m_confirmations;
     QTableWidget* m_table = nullptr;

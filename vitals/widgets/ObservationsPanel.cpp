@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/widgets/MsgBox.h"
 #include "vitals/LeadingNumber.h"
+#include "vitals/widgets/EscalationQuestion.h"
 #include "vitals/widgets/ScoreColours.h"
 
 #include <QComboBox>
@@ -194,6 +195,7 @@ Observations ObservationsPanel::observations(const QString& employeeCode) const
 void ObservationsPanel::startTaking(const std::optional<Observations>& latest)
 {
     m_carried = {};
+    m_answer.reset();
     if (latest) {
         m_carried.scale = latest->scale;
         m_carried.scaleSetBy = latest->scaleSetBy;
@@ -206,6 +208,24 @@ void ObservationsPanel::startTaking(const std::optional<Observations>& latest)
     for (QLineEdit* box : {m_rate, m_device, m_pain, m_weight, m_height, m_glucose})
         box->clear();
     refresh();
+}
+
+bool ObservationsPanel::askEscalation()
+{
+    m_answer.reset();
+    const EarlyWarning now = score();
+    if (!m_recorded || !now.asksForResponse())
+        return true;
+    m_answer = EscalationQuestion::ask(now, parentWidget());
+    return m_answer.has_value();
+}
+
+void ObservationsPanel::record(db::Connection& connection, const QString& idNum,
+                               const QString& employeeCode) const
+{
+    ObservationStore::record(connection, idNum, employeeCode, observations(employeeCode));
+    if (m_answer)
+        EscalationStore::record(connection, idNum, employeeCode, *m_answer);
 }
 
 void ObservationsPanel::setRecorded(bool recorded)

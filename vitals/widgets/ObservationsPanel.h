@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vitals/Escalation.h"
 #include "vitals/Observations.h"
 #include "vitals/widgets/VitalSignRules.h"
 
@@ -12,6 +13,10 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace db {
+class Connection;
+}
 
 namespace vitals {
 
@@ -46,6 +51,12 @@ public:
     // The score of the taking as the boxes hold it now.
     EarlyWarning score() const;
 
+    // Before a save: where the score calls for a response, asks the nurse for it. False
+    // when she went back to the record instead.
+    bool askEscalation();
+    // Inside the save's transaction, after the taking: the observations and the response.
+    void record(db::Connection& connection, const QString& idNum, const QString& employeeCode) const;
+
     // The controls, for the window's focus chain and for tests.
     QComboBox* oxygen() const { return m_oxygen; }
     QLineEdit* oxygenRate() const { return m_rate; }
@@ -79,6 +90,7 @@ private:
     QLabel* m_badge;
     bool m_recorded = true;
     Observations m_carried; // the scale as loaded, and who set it
+    std::optional<EscalationAnswer> m_answer;
     GlucoseUnit m_glucoseUnit;
 
     QComboBox* m_oxygen = nullptr;

@@ -1,11 +1,10 @@
 #include "vitals/widgets/ScoreChart.h"
 
+#include "vitals/widgets/ChartParts.h"
 #include "vitals/widgets/ScoreColours.h"
-#include "vitals/widgets/TimeAxis.h"
 
 #include <QAreaSeries>
 #include <QDateTimeAxis>
-#include <QGraphicsLayout>
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QValueAxis>
@@ -36,19 +35,10 @@ const QColor LineColour(60, 60, 60);
 
 ScoreChart::ScoreChart(const QList<Point>& points, QWidget* parent) : QChartView(parent), m_points(points)
 {
-    auto* chart = new QChart;
-    chart->setTitle(u"NEWS2"_s);
-    QFont titleFont = chart->titleFont();
-    titleFont.setBold(true);
-    chart->setTitleFont(titleFont);
-    chart->setMargins(QMargins(2, 2, 2, 2));
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-    chart->setBackgroundRoundness(0);
+    QChart* chart = flowsheetChart(u"NEWS2"_s);
     chart->legend()->setVisible(false);
     setChart(chart);
     setRenderHint(QPainter::Antialiasing);
-    chart->addAxis(new QDateTimeAxis, Qt::AlignBottom);
-    chart->addAxis(new QValueAxis, Qt::AlignLeft);
 
     for (const RiskBand& band : RiskBands) {
         auto* area = new QAreaSeries(new QLineSeries, new QLineSeries);

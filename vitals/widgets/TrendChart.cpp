@@ -2,8 +2,8 @@
 
 #include "vitals/Ranges.h"
 #include "vitals/Trend.h"
+#include "vitals/widgets/ChartParts.h"
 #include "vitals/widgets/ScoreColours.h"
-#include "vitals/widgets/TimeAxis.h"
 
 #include <QAreaSeries>
 #include <QCursor>
@@ -141,18 +141,9 @@ TrendChart::TrendChart(const QList<Taking>& takings, const QList<Confirmation>& 
                        const QList<Sign>& signs, QWidget* parent, Bands spo2Bands)
     : QChartView(parent), m_takings(takings), m_confirmations(confirmations), m_signs(signs)
 {
-    auto* chart = new QChart;
-    chart->setTitle(chartTitle(signs));
-    QFont titleFont = chart->titleFont();
-    titleFont.setBold(true);
-    chart->setTitleFont(titleFont);
-    chart->setMargins(QMargins(2, 2, 2, 2));
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-    chart->setBackgroundRoundness(0);
+    QChart* chart = flowsheetChart(chartTitle(signs));
     setChart(chart);
     setRenderHint(QPainter::Antialiasing);
-    chart->addAxis(new QDateTimeAxis, Qt::AlignBottom);
-    chart->addAxis(new QValueAxis, Qt::AlignLeft);
     // The blood pressure's chart takes the systolic bands: the chart scores no diastolic value.
     if (const std::optional<Bands> set = bandsOfSign(signs.first(), spo2Bands))
         addBands(*set);
@@ -393,6 +384,21 @@ void fitTimeAxis(QDateTimeAxis* axis, int width, qreal minX, qreal maxX)
     axis->setTickCount(std::min(ticks.count, 7));
     axis->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ticks.from)),
                    QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ticks.to)));
+}
+
+QChart* flowsheetChart(const QString& title)
+{
+    auto* chart = new QChart;
+    chart->setTitle(title);
+    QFont titleFont = chart->titleFont();
+    titleFont.setBold(true);
+    chart->setTitleFont(titleFont);
+    chart->setMargins(QMargins(2, 2, 2, 2));
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->setBackgroundRoundness(0);
+    chart->addAxis(new QDateTimeAxis, Qt::AlignBottom);
+    chart->addAxis(new QValueAxis, Qt::AlignLeft);
+    return chart;
 }
 
 void TrendChart::fitTimeAxis(qreal minX, qreal maxX)

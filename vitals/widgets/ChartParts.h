@@ -2,7 +2,9 @@
 
 #include <QtGlobal>
 
+class QChart;
 class QDateTimeAxis;
+class QString;
 
 namespace vitals {
 
@@ -11,5 +13,9 @@ namespace vitals {
 // by side; takings minutes apart still spread over the axis. Every flowsheet chart's
 // time axis reads alike.
 void fitTimeAxis(QDateTimeAxis* axis, int width, qreal minX, qreal maxX);
+
+// A flowsheet chart as they all look: bold title, thin margins, square corners, a time
+// axis below and a value axis on the left.
+QChart* flowsheetChart(const QString& title);
 
 } // namespace vitals
