@@ -1,0 +1,260 @@
+#include "admission/frmAdmissionRecord.h"
+#include "components/ServerWatch.h"
+#include "components/Session.h"
+#include "components/SessionSettings.h"
+#include "components/WindowCall.h"
+#include "platform/Clock.h"
+#include "platform/widgets/DatabaseWait.h"
+#include "platform/widgets/MsgBox.h"
+#include "record/RecordField.h"
+#include "tests/support/AdmissionWard.h"
+#include "workstation/widgets/IdleLock.h"
+#include "workstation/widgets/Workstation.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <sys/types.h>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+using components::WindowCall;
+using platform::MsgBox;
+
+// The admission window while the database makes it wait: the wait window over it, nothing of the
+// window running meanwhile, and what the nurse is told when the call ends.
+namespace {
+
+const QString Admission = u"2612005"_s; // a nurse profile and two takings
+
+// The wait as the program shows it (the real wait window), opened at the first tick, and each
+// tick handed to the test once the window is up.
+class DrivenWait final : public WindowCall::Wait
+{
+public:
+    using Step = std::function<void(platform::DatabaseWait& wait, int tick)>;
+    DrivenWait(const QString& host, std::function<void()> cancel, Step step)
+        : m_wait(host, std::move(cancel)), m_step(std::move(step))
+    {}
+    void tick(std::chrono::milliseconds elapsed) override
+    {
+        m_wait.tick(elapsed + platform::DatabaseWait::WindowAfter);
+        if (m_wait.window())
+            m_step(m_wait, m_ticks++);
+    }
+
+private:
+    platform::DatabaseWait m_wait;
+    Step m_step;
+    int m_ticks = 0;
+};
+
+void driveWaits(const DrivenWait::Step& step)
+{
+    WindowCall::setShowWait([step](const QString& host, std::function<void()> cancel) {
+        return std::make_unique<DrivenWait>(host, std::move(cancel), step);
+    });
+}
+
+// A backend stopped with SIGSTOP: a server that keeps the connection and never answers.
+// Resumed when the scope ends, whatever the test found.
+class StoppedBackend final
+{
+public:
+    StoppedBackend() = default;
+    ~StoppedBackend() { resume(); }
+    StoppedBackend(const StoppedBackend&) = delete;
+    StoppedBackend& operator=(const StoppedBackend&) = delete;
+    void stop(pid_t pid)
+    {
+        if (m_pid == 0 && ::kill(pid, SIGSTOP) == 0)
+            m_pid = pid;
+    }
+    void resume()
+    {
+        if (m_pid != 0)
+            ::kill(std::exchange(m_pid, 0), SIGCONT);
+    }
+    bool stopped() const { return m_pid != 0; }
+
+private:
+    pid_t m_pid = 0;
+};
+
+class Ward final : public testsupport::AdmissionWard
+{
+public:
+    explicit Ward(db::Engine engine) : AdmissionWard(engine) { open(); }
+
+    // A new entry in the loaded record.
+    void enter(const QString& history)
+    {
+        form->txtBriefHistory->setPlainText(history);
+        form->chkWithPrint->setChecked(false);
+    }
+    QString storedHistory()
+    {
+        return reader
+            ->query(u"SELECT BriefHistory FROM Station..tbNurseProfile WHERE IDNum = ?"_s, {Admission})
+            .text(0, u"BriefHistory");
+    }
+    int takings()
+    {
+        return reader
+            ->query(u"SELECT COUNT(*) AS n FROM Station..tbNurseVitalSigns WHERE IDNum = ?"_s, {Admission})
+            .value(0, u"n")
+            .toInt();
+    }
+    QString shownTexts()
+    {
+        QStringList texts;
+        for (const auto& shown : MsgBox::takeShown())
+            texts.append(shown.text);
+        return texts.join(u"\n---\n"_s);
+    }
+};
+
+} // namespace
+
+class TestDatabaseWaits final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        MsgBox::setScripted(true);
+        qputenv("XDG_STATE_HOME", m_state.path().toUtf8());
+    }
+    void init() { MsgBox::reset(); }
+    void cleanup()
+    {
+        WindowCall::setShowWait({});
+        components::SessionSettings::write(WindowCall::DeadlineKey, {});
+        platform::Clock::setFixed({});
+        components::ReleaseComponents();
+    }
+
+    void nothingOfTheWindowRunsWhileItWaits();
+    void hangingSaveEndsWithEntriesKept_data();
+    void hangingSaveEndsWithEntriesKept();
+
+private:
+    QTemporaryDir m_state;
+};
+
+// A save that waits for another connection's write lock; meanwhile every timer of the window
+// fires, an hour after the nurse's last key press, and her Save is pressed again.
+void TestDatabaseWaits::nothingOfTheWindowRunsWhileItWaits()
+{
+    Ward ward(db::Engine::SQLite);
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(Admission);
+    QVERIFY(f.isLoaded());
+    ward.enter(u"written while the server was slow"_s);
+    const int takingsBefore = ward.takings();
+    ward.reader->beginTrans();
+    ward.reader->execute(u"UPDATE Station..tbNurseProfile SET BriefHistory = BriefHistory WHERE IDNum = ?"_s,
+                         {u"none"_s});
+
+    bool waitWindowSeen = false;
+    int timersFired = 0;
+    driveWaits([&](platform::DatabaseWait& wait, int tick) {
+        if (tick > 0)
+            return;
+        waitWindowSeen = QApplication::activeModalWidget() == wait.window();
+        platform::Clock::setFixed(platform::Clock::now().addSecs(3600));
+        for (QTimer* timer : f.findChildren<QTimer*>())
+            if (QMetaObject::invokeMethod(timer, "timeout"))
+                ++timersFired;
+        // A click that was queued before the wait window blocked the input.
+        f.cmdOption[0]->click();
+        ward.reader->rollbackTrans(); // the lock goes: the save goes on
+    });
+
+    ward.click(f.cmdOption[0]);
+
+    QVERIFY(waitWindowSeen);
+    QVERIFY(timersFired > 0);
+    QVERIFY2(!f.workstation().idleLock().isLocked(), "the idle lock ran during the wait");
+    QCOMPARE(ward.storedHistory(), u"written while the server was slow"_s);
+    QCOMPARE(ward.takings(), takingsBefore + 1);
+    // The second Save was turned away, and said so; the first one saved.
+    const QString shown = ward.shownTexts();
+    QVERIFY2(shown.contains(u"still busy"_s), qPrintable(shown));
+    QVERIFY(!f.isLoaded());
+    QVERIFY(!f.lblSaved->text().isEmpty());
+    QVERIFY(!WindowCall::busy());
+}
+
+void TestDatabaseWaits::hangingSaveEndsWithEntriesKept_data()
+{
+    QTest::addColumn<db::Engine>("engine");
+    QTest::addColumn<bool>("pressCancel");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("cancel-postgres") << db::Engine::PostgreSQL << true << u"was cancelled"_s;
+    QTest::newRow("deadline-postgres") << db::Engine::PostgreSQL << false << u"cannot be reached since"_s;
+}
+
+// The server's process stops answering in the middle of a save: the wait window's Cancel, or the
+// deadline, ends the wait; nothing is saved, the entries stay, and once the server answers again
+// the same Save goes through without a restart.
+void TestDatabaseWaits::hangingSaveEndsWithEntriesKept()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(bool, pressCancel);
+    QFETCH(QString, says);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine);
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(Admission);
+    QVERIFY(f.isLoaded());
+    const QString before = ward.storedHistory();
+    ward.enter(u"written while the server hung"_s);
+    const int pid = ward.shared().query(u"SELECT pg_backend_pid() AS pid"_s).value(0, u"pid").toInt();
+    components::SessionSettings::write(WindowCall::DeadlineKey, pressCancel ? u"600"_s : u"1"_s);
+    StoppedBackend backend;
+    backend.stop(pid); // the save's first statement finds a server that does not answer
+    bool cancelShown = false;
+    driveWaits([&](platform::DatabaseWait& wait, int tick) {
+        if (pressCancel && tick == 3 && wait.cancelButton()) {
+            cancelShown = true;
+            wait.cancelButton()->click();
+        }
+    });
+
+    ward.click(f.cmdOption[0]);
+
+    QVERIFY(backend.stopped());
+    QCOMPARE(cancelShown, pressCancel);
+    const QString shown = ward.shownTexts();
+    QVERIFY2(shown.contains(u"The admission record was not saved."_s), qPrintable(shown));
+    QVERIFY2(shown.contains(says), qPrintable(shown));
+    // It answered not even the cancel: the session knows the server is gone.
+    QVERIFY(!ward.session().serverWatch().isReachable());
+    QVERIFY(f.isLoaded());
+    QCOMPARE(f.txtBriefHistory->toPlainText(), u"written while the server hung"_s);
+    QCOMPARE(ward.storedHistory(), before);
+
+    backend.resume();
+    WindowCall::setShowWait({});
+    components::SessionSettings::write(WindowCall::DeadlineKey, u"60"_s);
+    ward.click(f.cmdOption[0]);
+
+    QVERIFY2(!f.isLoaded(), qPrintable(ward.shownTexts()));
+    QCOMPARE(ward.storedHistory(), u"written while the server hung"_s);
+    QVERIFY(ward.session().serverWatch().isReachable());
+}
+
+QTEST_MAIN(TestDatabaseWaits)
+#include "tst_databasewaits.moc"
