@@ -6,12 +6,34 @@
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 using namespace Qt::Literals::StringLiterals;
 using Outcome = db::StatementRunner::Outcome;
 using Kind = platform::AppError::Kind;
 
 namespace components {
 namespace {
+
+// Calls this thread waits for now: the window's thread, reached again from its wait.
+thread_local int waitingHere = 0;
+
+struct WaitingHere final
+{
+    WaitingHere() { ++waitingHere; }
+    ~WaitingHere() { --waitingHere; }
+    WaitingHere(const WaitingHere&) = delete;
+    WaitingHere& operator=(const WaitingHere&) = delete;
+};
+
+// Only the window's thread shows a wait; a call made inside another call (on a connection of its
+// own) just waits.
+bool showsWaits()
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
 
 WindowCall::ShowWait& showWait()
 {
@@ -78,11 +100,12 @@ QString WindowCall::unreachableText()
 
 WindowCall::Ending WindowCall::run(db::Connection& connection, const Call& call)
 {
-    if (busy())
+    if (waitingHere > 0)
         throw platform::AppError(u"The database is still busy with the request before; try again."_s);
+    const WaitingHere waiting;
     db::StatementRunner runner(connection);
     std::unique_ptr<Wait> wait;
-    if (showWait())
+    if (showWait() && showsWaits())
         wait = showWait()(hostOf(connection), runner.canCancel()
                                                   ? std::function<void()>([&runner] { runner.cancel(); })
                                                   : std::function<void()>());

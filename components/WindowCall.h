@@ -25,8 +25,10 @@ namespace components {
 // - any other ending throws platform::AppError, the transaction rolled back: the server's refusal
 //   as it came; a cancel, a time-out or a lost server as Kind::ServerLost, whose description says
 //   so in plain words (a lost server and a time-out also mark the server unreachable);
-// - a call asked for while another one is waited for (a handler reached from the wait) runs
-//   nothing and throws: one call at a time goes to the connection.
+// - a call asked for on a thread that waits for one already (a handler reached from the wait)
+//   runs nothing and throws: one call at a time goes to the window's connection;
+// - a call that ends within the busy cursor's half second shows nothing and lets nothing else run
+//   meanwhile, as a call on the window's thread would.
 class WindowCall final
 {
 public:
@@ -62,7 +64,8 @@ public:
     static Ending ending(const db::StatementRunner::Result& result, std::chrono::milliseconds deadline);
     // Whether a window's call is waited for now: clock-driven work of a window waits for its end.
     static bool busy();
-    // The deadline of every call: the user's setting Database/CallDeadlineSeconds, else 30 s.
+    // The deadline of every call: the user's setting Database/CallDeadlineSeconds, else 30 s: longer
+    // than any save or lookup of a busy ward takes, and the wait window's Cancel is there after 3 s.
     static std::chrono::milliseconds deadline();
     // How windows show a wait; without one, a call waits with no window (a program without
     // windows, tests).

@@ -3,11 +3,14 @@
 #include "components/Session.h"
 #include "components/SessionSettings.h"
 #include "components/WindowCall.h"
+#include "hospital/DemoData.h"
+#include "hospital/Schema.h"
 #include "platform/Clock.h"
 #include "platform/widgets/DatabaseWait.h"
 #include "platform/widgets/MsgBox.h"
 #include "record/RecordField.h"
 #include "tests/support/AdmissionWard.h"
+#include "tests/support/PrivateServer.h"
 #include "workstation/widgets/IdleLock.h"
 #include "workstation/widgets/Workstation.h"
 
@@ -94,6 +97,11 @@ class Ward final : public testsupport::AdmissionWard
 {
 public:
     explicit Ward(db::Engine engine) : AdmissionWard(engine) { open(); }
+    Ward(std::unique_ptr<db::Connection> connection, const db::Profile& profile)
+        : AdmissionWard(std::move(connection), profile)
+    {
+        open();
+    }
 
     // A new entry in the loaded record.
     void enter(const QString& history)
@@ -148,6 +156,8 @@ private slots:
     void nothingOfTheWindowRunsWhileItWaits();
     void hangingSaveEndsWithEntriesKept_data();
     void hangingSaveEndsWithEntriesKept();
+    void stoppedServerThenSaveAfterItsReturn_data() { testsupport::addPostgresRow(); }
+    void stoppedServerThenSaveAfterItsReturn();
 
 private:
     QTemporaryDir m_state;
@@ -254,6 +264,47 @@ void TestDatabaseWaits::hangingSaveEndsWithEntriesKept()
     QVERIFY2(!f.isLoaded(), qPrintable(ward.shownTexts()));
     QCOMPARE(ward.storedHistory(), u"written while the server hung"_s);
     QVERIFY(ward.session().serverWatch().isReachable());
+}
+
+// A server stopped (its port refuses) while the nurse writes: Save says plainly since when it
+// cannot be reached and keeps her entries; once it is back, the same Save goes through, in the
+// same program.
+void TestDatabaseWaits::stoppedServerThenSaveAfterItsReturn()
+{
+    AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
+    testsupport::PrivateServer server;
+    QVERIFY(server.isRunning());
+    auto connection = std::make_unique<db::Connection>(server.profile());
+    connection->open();
+    hospital::Schema::create(*connection);
+    hospital::DemoData::seed(*connection);
+    Ward ward(std::move(connection), server.profile());
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(Admission);
+    QVERIFY(f.isLoaded());
+    ward.enter(u"written while the server was stopped"_s);
+    const int takingsBefore = ward.takings();
+
+    server.halt();
+    platform::Clock::setFixed(QDateTime(QDate(2026, 3, 2), QTime(10, 42)));
+    ward.click(f.cmdOption[0]);
+
+    const QString shown = ward.shownTexts();
+    QVERIFY2(shown.contains(u"The admission record was not saved."_s), qPrintable(shown));
+    QVERIFY2(shown.contains(u"cannot be reached since 10:42"_s), qPrintable(shown));
+    QVERIFY(f.isLoaded());
+    QCOMPARE(f.txtBriefHistory->toPlainText(), u"written while the server was stopped"_s);
+    QCOMPARE(ward.session().serverWatch().unreachableSince(), QDateTime(QDate(2026, 3, 2), QTime(10, 42)));
+
+    server.restart();
+    ward.click(f.cmdOption[0]);
+
+    QVERIFY2(!f.isLoaded(), qPrintable(ward.shownTexts()));
+    QCOMPARE(ward.storedHistory(), u"written while the server was stopped"_s);
+    QCOMPARE(ward.takings(), takingsBefore + 1);
+    QVERIFY(ward.session().serverWatch().isReachable());
+    ward.lookUp(Admission);
+    QCOMPARE(f.txtBriefHistory->toPlainText(), u"written while the server was stopped"_s);
 }
 
 QTEST_MAIN(TestDatabaseWaits)
