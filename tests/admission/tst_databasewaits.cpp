@@ -10,6 +10,7 @@
 #include "platform/widgets/MsgBox.h"
 #include "record/RecordField.h"
 #include "tests/support/AdmissionWard.h"
+#include "tests/support/HangingServer.h"
 #include "tests/support/PrivateServer.h"
 #include "workstation/widgets/IdleLock.h"
 #include "workstation/widgets/Workstation.h"
@@ -25,8 +26,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <csignal>
-#include <sys/types.h>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -67,31 +66,6 @@ void driveWaits(const DrivenWait::Step& step)
         return std::make_unique<DrivenWait>(host, std::move(cancel), step);
     });
 }
-
-// A backend stopped with SIGSTOP: a server that keeps the connection and never answers.
-// Resumed when the scope ends, whatever the test found.
-class StoppedBackend final
-{
-public:
-    StoppedBackend() = default;
-    ~StoppedBackend() { resume(); }
-    StoppedBackend(const StoppedBackend&) = delete;
-    StoppedBackend& operator=(const StoppedBackend&) = delete;
-    void stop(pid_t pid)
-    {
-        if (m_pid == 0 && ::kill(pid, SIGSTOP) == 0)
-            m_pid = pid;
-    }
-    void resume()
-    {
-        if (m_pid != 0)
-            ::kill(std::exchange(m_pid, 0), SIGCONT);
-    }
-    bool stopped() const { return m_pid != 0; }
-
-private:
-    pid_t m_pid = 0;
-};
 
 class Ward final : public testsupport::AdmissionWard
 {
@@ -233,8 +207,8 @@ void TestDatabaseWaits::hangingSaveEndsWithEntriesKept()
     ward.enter(u"written while the server hung"_s);
     const int pid = ward.shared().query(u"SELECT pg_backend_pid() AS pid"_s).value(0, u"pid").toInt();
     components::SessionSettings::write(WindowCall::DeadlineKey, pressCancel ? u"600"_s : u"1"_s);
-    StoppedBackend backend;
-    backend.stop(pid); // the save's first statement finds a server that does not answer
+    testsupport::StoppedBackend backend(
+        pid); // the save's first statement finds a server that does not answer
     bool cancelShown = false;
     driveWaits([&](platform::DatabaseWait& wait, int tick) {
         if (pressCancel && tick == 3 && wait.cancelButton()) {

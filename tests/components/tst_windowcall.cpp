@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
+#include "tests/support/HangingServer.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QSignalSpy>
@@ -22,15 +23,6 @@ Q_DECLARE_METATYPE(Outcome)
 Q_DECLARE_METATYPE(Kind)
 
 namespace {
-
-// Counts until it is stopped: minutes of work on SQLite, a sleep on PostgreSQL.
-QString endlessStatement(db::Engine engine)
-{
-    return engine == db::Engine::SQLite
-               ? u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000000000) "
-                 u"SELECT COUNT(*) FROM n"_s
-               : u"SELECT pg_sleep(600)"_s;
-}
 
 // A wait that hands each tick to the test.
 class TickedWait final : public WindowCall::Wait
@@ -132,7 +124,8 @@ void TestWindowCall::deadlineMarksTheServerUnreachable()
     QSignalSpy changed(&m_session.serverWatch(), &components::ServerWatch::reachabilityChanged);
 
     try {
-        WindowCall::run(*c, [engine](db::Connection& on) { on.query(endlessStatement(engine)); });
+        WindowCall::run(*c,
+                        [engine](db::Connection& on) { on.query(testsupport::endlessStatement(engine)); });
         QFAIL("the endless statement ended");
     } catch (const platform::AppError& error) {
         QCOMPARE(error.kind(), Kind::ServerLost);
@@ -187,7 +180,7 @@ void TestWindowCall::callFromAWaitIsRefused()
     });
 
     QVERIFY_THROWS_EXCEPTION(platform::AppError, WindowCall::run(*c, [engine](db::Connection& on) {
-                                 on.query(endlessStatement(engine));
+                                 on.query(testsupport::endlessStatement(engine));
                              }));
 
     QVERIFY(busySeen);
