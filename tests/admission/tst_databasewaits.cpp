@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -132,6 +133,8 @@ private slots:
     void hangingSaveEndsWithEntriesKept();
     void stoppedServerThenSaveAfterItsReturn_data() { testsupport::addPostgresRow(); }
     void stoppedServerThenSaveAfterItsReturn();
+    void commitTheStandbyDidNotConfirmIsSaved_data() { testsupport::addPostgresRow(); }
+    void commitTheStandbyDidNotConfirmIsSaved();
 
 private:
     QTemporaryDir m_state;
@@ -279,6 +282,47 @@ void TestDatabaseWaits::stoppedServerThenSaveAfterItsReturn()
     QVERIFY(ward.session().serverWatch().isReachable());
     ward.lookUp(Admission);
     QCOMPARE(f.txtBriefHistory->toPlainText(), u"written while the server was stopped"_s);
+}
+
+// The server keeps a save's COMMIT waiting for a synchronous standby that is not there: at the
+// deadline the wait is cancelled, the main server has the save, and the nurse is told just that.
+void TestDatabaseWaits::commitTheStandbyDidNotConfirmIsSaved()
+{
+    AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
+    testsupport::PrivateServer server;
+    QVERIFY(server.isRunning());
+    auto connection = std::make_unique<db::Connection>(server.profile());
+    connection->open();
+    hospital::Schema::create(*connection);
+    hospital::DemoData::seed(*connection);
+    Ward ward(std::move(connection), server.profile());
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(Admission);
+    QVERIFY(f.isLoaded());
+    ward.enter(u"saved without the word of the standby"_s);
+    const int takingsBefore = ward.takings();
+    const auto standby = [&](const QString& names) {
+        ward.reader->execute(u"ALTER SYSTEM SET synchronous_standby_names = '%1'"_s.arg(names));
+        ward.reader->query(u"SELECT pg_reload_conf()"_s);
+        return QTest::qWaitFor([&] {
+            return ward.reader->query(u"SHOW synchronous_standby_names"_s)
+                       .text(0, u"synchronous_standby_names") == names;
+        });
+    };
+    QVERIFY(standby(u"absent_standby"_s));
+    const auto noStandby = qScopeGuard([&] { standby({}); }); // nothing of the end of the test waits for it
+    // The COMMIT waits for ever: a deadline that a loaded machine cannot reach before it.
+    components::SessionSettings::write(WindowCall::DeadlineKey, u"3"_s);
+
+    ward.click(f.cmdOption[0]);
+
+    const QList<platform::ShownMessage> shown = MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, u"Saved on the main server; the standby has not confirmed it."_s);
+    QVERIFY(!f.isLoaded()); // saved: the window is empty for the next patient
+    QVERIFY(!f.lblSaved->text().isEmpty());
+    QCOMPARE(ward.storedHistory(), u"saved without the word of the standby"_s);
+    QCOMPARE(ward.takings(), takingsBefore + 1);
 }
 
 QTEST_MAIN(TestDatabaseWaits)
