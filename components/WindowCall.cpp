@@ -137,7 +137,7 @@ WindowCall::Ending WindowCall::ending(const db::StatementRunner::Result& result,
     case Outcome::TimedOut:
         throw platform::AppError(Kind::ServerLost,
                                  u"The database server did not answer within %1 seconds. %2"_s
-                                     .arg(std::chrono::duration_cast<std::chrono::seconds>(deadline).count())
+                                     .arg(std::chrono::ceil<std::chrono::seconds>(deadline).count())
                                      .arg(unreachableText()),
                                  detailsOf(result));
     case Outcome::ConnectionLost:

@@ -19,6 +19,9 @@ namespace components {
 // session's deadline, the window waits behind the wait window (once one is installed), and the
 // current session's ServerWatch learns whether the server answered.
 // Questions to the nurse never go inside a call: a flow that asks runs call, question, call.
+// Each call still gets a thread of its own (db::StatementRunner): the connection stays the
+// window's between calls, so what reads it outside a window (hospital-admin, the benches) is as
+// it was.
 // Promises:
 // - run() returns when the call is done; Ending::SavedUnconfirmed when its COMMIT went through on
 //   the main server but the synchronous standby did not confirm it (saved, and to be said so);
