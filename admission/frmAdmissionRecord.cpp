@@ -936,27 +936,32 @@ bool frmAdmissionRecord::saveRecord(Printing printing)
     try {
         // Both procedures, the confirmed values and the revision, or none: a failure rolls back and leaves
         // every entry on screen, as does a Cancel to the question about another station's save.
+        // Everything the write needs is read here: it runs on the database call's thread.
         const record::NurseRecord entries = enteredRecord();
-        const QVariantList taking = entries.takingParameters(currentUser().EmployeeCode());
-        const QVariantList record = entries.profileParameters(currentUser().EmployeeCode());
-        if (!m_history->save(connection,
-                             {currentUser().EmployeeCode(), RecordText::trimBlanks(txtID->text()),
-                              history::Revisions::RecordKind, history::RecordFields::fromRecord(entries)},
-                             [&] {
-                                 connection.executeNamed(u"UpdateVitalSigns", taking);
-                                 vitals::ConfirmationStore::record(
-                                     connection, RecordText::trimBlanks(txtID->text()),
-                                     currentUser().EmployeeCode(), m_vitalSigns->confirmations());
-                                 m_observations->record(connection, RecordText::trimBlanks(txtID->text()),
-                                                        currentUser().EmployeeCode());
-                                 connection.executeNamed(u"SaveAdmissionRecord", record);
-                             }))
+        const QString employee = currentUser().EmployeeCode();
+        const QString idNum = RecordText::trimBlanks(txtID->text());
+        const QVariantList taking = entries.takingParameters(employee);
+        const QVariantList record = entries.profileParameters(employee);
+        const auto confirmations = m_vitalSigns->confirmations();
+        const auto observations = m_observations->recording(idNum, employee);
+        if (!m_history->save(
+                connection,
+                {employee, idNum, history::Revisions::RecordKind, history::RecordFields::fromRecord(entries)},
+                [&] {
+                    connection.executeNamed(u"UpdateVitalSigns", taking);
+                    vitals::ConfirmationStore::record(connection, idNum, employee, confirmations);
+                    observations(connection);
+                    connection.executeNamed(u"SaveAdmissionRecord", record);
+                }))
             return false;
     } catch (const platform::AppError& error) {
+        if (error.kind() == platform::AppError::Kind::ServerLost)
+            return saveUnreachable(error);
         platform::showError(
             error, platform::notSaved(error, u"admission record", u"Your entries are still on the screen"));
         return false;
     }
+    tellIfUnconfirmed();
     m_workstation->recordSaved();
     showSaved(RecordText::trimBlanks(txtID->text()));
     if (m_board)
@@ -968,6 +973,23 @@ bool frmAdmissionRecord::saveRecord(Printing printing)
     Form_Initialize();
     txtID->setFocus();
     return true;
+}
+
+// Every Save of the record that ended because the server could not be reached (refused, lost,
+// timed out) ends here, nothing written, the entries on the screen.
+bool frmAdmissionRecord::saveUnreachable(const platform::AppError& error)
+{
+    platform::showError(
+        error, platform::notSaved(error, u"admission record", u"Your entries are still on the screen"));
+    return false;
+}
+
+// The COMMIT went through on the main server; only its standby's word is missing: it is saved.
+void frmAdmissionRecord::tellIfUnconfirmed() const
+{
+    if (m_history->lastSaveUnconfirmed())
+        platform::MsgBox::show(UnconfirmedSave.toString(), u"Message"_s, platform::Icon::Warning,
+                               platform::Buttons::Ok);
 }
 
 // Stays until another patient is loaded, so the nurse sees it after the window empties.
@@ -989,14 +1011,16 @@ void frmAdmissionRecord::cmdUpdatePatientHistory_Click()
     db::Connection& connection = currentUser().sqlconnection();
     const QString course = RecordText::withBackticks(txtCourseNurse->toPlainText());
     const QString idNum = RecordText::trimBlanks(txtID->text());
+    const QString employee = currentUser().EmployeeCode();
     if (!m_history->saveIfChanged(
             connection,
-            {currentUser().EmployeeCode(), idNum, history::Revisions::HistoryKind,
+            {employee, idNum, history::Revisions::HistoryKind,
              history::RecordFields::fromHistoryUpdate(course)},
             [&] {
                 return connection.executeNamed(u"UpdateCourseWard", {course, idNum}) > 0;
             }))
         return;
+    tellIfUnconfirmed();
     m_workstation->reloadRecord([this] { LoadPatientRecord(); });
 }
 

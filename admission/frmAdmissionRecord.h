@@ -29,6 +29,9 @@ class AdmittingTexts;
 namespace db {
 class RecordSet;
 }
+namespace platform {
+class AppError;
+}
 namespace vitals {
 class ObservationsPanel;
 class VitalSignRules;
@@ -145,6 +148,10 @@ public:
     QCheckBox* chkWithPrint = nullptr;
     QLabel* lblSaved = nullptr; // "Saved 14:05:32, revision 3"
 
+    // Told after a save whose COMMIT the synchronous standby did not confirm.
+    static constexpr QStringView UnconfirmedSave =
+        u"Saved on the main server; the standby has not confirmed it.";
+
 public slots:
     void done(int result) override;
 
@@ -179,8 +186,10 @@ private:
         AsTicked, // "Save w Print" decides
         None      // a save on the way to another lookup
     };
-    bool saveRecord(Printing printing);  // false when nothing was saved
-    bool saveGuarded(Printing printing); // its failure shown
+    bool saveRecord(Printing printing);                    // false when nothing was saved
+    bool saveGuarded(Printing printing);                   // its failure shown
+    bool saveUnreachable(const platform::AppError& error); // false: nothing was saved
+    void tellIfUnconfirmed() const;
     void showSaved(const QString& idNum);
     admission::QuickPhrases::CheckBoxLookup quickPhraseBox() const;
     admission::QuickPhrases::TextBoxLookup quickPhraseText() const;

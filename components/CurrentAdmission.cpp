@@ -1,5 +1,6 @@
 #include "components/CurrentAdmission.h"
 
+#include "components/WindowCall.h"
 #include "db/Connection.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
@@ -69,7 +70,7 @@ bool CurrentAdmission::trySelect(const QString& idNum)
 {
     // A failed or empty lookup leaves the current data, which the next Refresh reads again.
     m_justRead = false;
-    std::optional<Data> data = read(idNum);
+    std::optional<Data> data = WindowCall::read(connection(), [&](db::Connection&) { return read(idNum); });
     if (!data)
         return false;
     m_data = std::move(*data);

@@ -4,6 +4,7 @@
 #include "components/Authenticator.h"
 #include "components/FirstStart.h"
 #include "components/ProfileFile.h"
+#include "components/WindowCall.h"
 #include "db/Connection.h"
 #include "platform/AppError.h"
 
@@ -67,27 +68,43 @@ void CurrentUser::ShowMain()
             describe(m_connection->profile()), audit::loginNotice(*m_connection));
 }
 
+namespace {
+
+// What the audit trail keeps of a log-in attempt. Never the password. A name that is no
+// employee's may be a password typed into the wrong box: it is kept only as its keyed hash,
+// which still groups repeated attempts.
+audit::Entry loggedEntry(const Authenticator::Result& result, const QString& user)
+{
+    if (result.outcome == Authenticator::Outcome::Accepted)
+        return {audit::Event::LogIn, result.employeeCode, {}, {}};
+    const bool locked = result.outcome == Authenticator::Outcome::Locked;
+    const bool known = !result.employeeCode.isEmpty();
+    return {locked ? audit::Event::LockOut : audit::Event::FailedLogIn,
+            known ? result.employeeCode : u"?"_s + result.nameKey,
+            {},
+            known ? u"typed: %1"_s.arg(user.trimmed()) : u"unknown user name"_s};
+}
+
+} // namespace
+
 bool CurrentUser::tryLogIn(const QString& user, const QString& password)
 {
-    Authenticator authenticator(sqlconnection(), m_departmentCode);
-    const Authenticator::Result result = authenticator.logIn(user, password);
+    Authenticator::Result result;
+    QString refusal;
+    WindowCall::run(sqlconnection(), [&](db::Connection& c) {
+        Authenticator authenticator(c, m_departmentCode);
+        result = authenticator.logIn(user, password);
+        audit::record(c, loggedEntry(result, user));
+        refusal = authenticator.message(result);
+    });
     if (result.outcome != Authenticator::Outcome::Accepted) {
-        // Never the password. A name that is no employee's may be a password typed into the
-        // wrong box: it is kept only as its keyed hash, which still groups repeated attempts.
-        const bool locked = result.outcome == Authenticator::Outcome::Locked;
-        const bool known = !result.employeeCode.isEmpty();
-        audit::record(sqlconnection(), {locked ? audit::Event::LockOut : audit::Event::FailedLogIn,
-                                        known ? result.employeeCode : u"?"_s + result.nameKey,
-                                        {},
-                                        known ? u"typed: %1"_s.arg(user.trimmed()) : u"unknown user name"_s});
         if (m_asking.refuseAttempt)
-            m_asking.refuseAttempt(authenticator.message(result));
+            m_asking.refuseAttempt(refusal);
         return false;
     }
     m_employeeCode = result.employeeCode;
     m_employeeName = result.employeeName;
     m_connected = true;
-    audit::record(sqlconnection(), {audit::Event::LogIn, m_employeeCode, {}, {}});
     if (m_passwordAccepted)
         m_passwordAccepted(m_employeeCode, password);
     return true;

@@ -1,5 +1,6 @@
 #include "components/PatientSearch.h"
 
+#include "components/WindowCall.h"
 #include "db/Connection.h"
 #include "platform/AppError.h"
 
@@ -107,8 +108,8 @@ bool PatientSearch::selectByNumber(const QString& idNum)
 bool PatientSearch::selectByLastName(const QString& lastName)
 {
     // The expression matches the index on tbmaster, so the lookup stays fast at scale.
-    const db::RecordSet rs = connection().query(
-        choiceColumns + u"AND UPPER(TRIM(m.LastName)) = UPPER(TRIM(?))"_s + choiceOrder, {lastName});
+    const db::RecordSet rs =
+        read(choiceColumns + u"AND UPPER(TRIM(m.LastName)) = UPPER(TRIM(?))"_s + choiceOrder, {lastName});
     if (rs.isEmpty())
         return noMatch(lastName);
     if (rs.recordCount() == 1)
@@ -118,10 +119,16 @@ bool PatientSearch::selectByLastName(const QString& lastName)
 
 bool PatientSearch::chooseAmongAdmitted()
 {
-    const db::RecordSet rs = connection().query(choiceColumns + choiceOrder);
+    const db::RecordSet rs = read(choiceColumns + choiceOrder, {});
     if (rs.isEmpty())
         return noMatch({});
     return chooseFrom(rs, u"Admitted patients:"_s);
+}
+
+// The choice is asked between two calls, never inside one.
+db::RecordSet PatientSearch::read(const QString& statement, const QVariantList& values) const
+{
+    return WindowCall::read(connection(), [&](db::Connection& c) { return c.query(statement, values); });
 }
 
 bool PatientSearch::chooseFrom(const db::RecordSet& rows, const QString& prompt)

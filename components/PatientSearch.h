@@ -4,6 +4,7 @@
 #include "components/IPatientSearch.h"
 
 #include <QList>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -67,6 +68,7 @@ private:
     bool selectByNumber(const QString& idNum);
     bool selectByLastName(const QString& lastName);
     bool chooseAmongAdmitted();
+    db::RecordSet read(const QString& statement, const QVariantList& values) const;
     bool chooseFrom(const db::RecordSet& rows, const QString& prompt);
     bool select(const QString& idNum);
     bool noMatch(const QString& text) const;

@@ -1,6 +1,7 @@
 #include "diagram/DiagramStore.h"
 
 #include "components/Session.h"
+#include "components/WindowCall.h"
 #include "db/Connection.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
@@ -152,20 +153,24 @@ DiagramStore::Stored DiagramStore::storeView(DiagramView view)
 
 bool DiagramStore::storeBytes(const QString& strFileName, const QByteArray& bmp)
 {
-    db::Connection& c = connection();
+    db::Connection& shared = connection();
     const ImageKey image = key(strFileName);
     for (;;) {
-        {
+        bool stored = false;
+        components::WindowCall::run(shared, [&](db::Connection& c) {
             db::Transaction transaction(c);
-            if (!m_guard.mayStore || m_guard.mayStore(c, image)) {
-                storeBytes(c, image, bmp);
-                if (m_guard.stored)
-                    m_guard.stored(c, image);
-                transaction.commit();
-                return true;
-            }
-        } // rolled back: the question is asked holding no lock
-        if (!m_guard.resolve || !m_guard.resolve(c, image))
+            if (m_guard.mayStore && !m_guard.mayStore(c, image))
+                return;
+            storeBytes(c, image, bmp);
+            if (m_guard.stored)
+                m_guard.stored(c, image);
+            transaction.commit();
+            stored = true;
+        });
+        if (stored)
+            return true;
+        // Rolled back: the question is asked between two calls, holding no lock.
+        if (!m_guard.resolve || !m_guard.resolve(shared, image))
             return false;
     }
 }
@@ -190,10 +195,12 @@ void DiagramStore::storeBytes(db::Connection& c, const ImageKey& image, const QB
 
 std::optional<QByteArray> DiagramStore::storedBytes(const QString& strFileName)
 {
-    const db::RecordSet rows =
-        connection().query(u"select PatImage, FileName from Patient_Data.dbo.tbpatientimage "
-                           u"where IDNum = ? and FileName = ?"_s,
-                           {m_views.admissionNumber(), strFileName});
+    const QString idNum = m_views.admissionNumber();
+    const db::RecordSet rows = components::WindowCall::read(connection(), [&](db::Connection& c) {
+        return c.query(u"select PatImage, FileName from Patient_Data.dbo.tbpatientimage "
+                       u"where IDNum = ? and FileName = ?"_s,
+                       {idNum, strFileName});
+    });
     if (rows.recordCount() < 1)
         return std::nullopt;
     return rows.bytes(0, u"PatImage");
@@ -240,8 +247,10 @@ DiagramStore::Loaded DiagramStore::loadStoredView(DiagramView view, const QStrin
 {
     m_views.setWaitCursor(true);
     const std::optional<QByteArray> bytes = storedBytes(strFileName);
-    if (m_guard.loaded)
-        m_guard.loaded(connection(), key(strFileName));
+    if (m_guard.loaded) {
+        const ImageKey image = key(strFileName);
+        components::WindowCall::run(connection(), [&](db::Connection& c) { m_guard.loaded(c, image); });
+    }
     if (!bytes)
         return Loaded::NoneStored;
     const std::optional<QImage> image = decodeStored(*bytes);
@@ -258,15 +267,20 @@ DiagramStore::Loaded DiagramStore::loadStoredView(DiagramView view)
 
 void DiagramStore::DeleteDiagramImage(const QString& strFileName)
 {
-    connection().executeNamed(u"DeletePatientImage", {m_views.admissionNumber(), strFileName});
-    if (m_guard.deleted)
-        m_guard.deleted(connection(), key(strFileName));
+    const ImageKey image = key(strFileName);
+    components::WindowCall::run(connection(), [&](db::Connection& c) {
+        c.executeNamed(u"DeletePatientImage", {image.idNum, strFileName});
+        if (m_guard.deleted)
+            m_guard.deleted(c, image);
+    });
 }
 
 bool DiagramStore::LoadPrintData(const QString& strFileName)
 {
-    const db::RecordSet rows =
-        connection().queryNamed(u"LoadPrintData", {m_views.admissionNumber(), strFileName});
+    const QString idNum = m_views.admissionNumber();
+    const db::RecordSet rows = components::WindowCall::read(connection(), [&](db::Connection& c) {
+        return c.queryNamed(u"LoadPrintData", {idNum, strFileName});
+    });
     if (rows.isEmpty())
         return false;
     printData.strPatientName = rows.text(0, u"patientname");

@@ -1,6 +1,7 @@
 #include "history/RecordHistory.h"
 
 #include "components/Audit.h"
+#include "components/WindowCall.h"
 #include "db/Connection.h"
 #include "db/ReadTogether.h"
 #include "history/AuditTrail.h"
@@ -31,15 +32,19 @@ RecordHistory::RecordHistory(Ask ask) : m_ask(std::move(ask)) {}
 void RecordHistory::loaded(db::Connection& connection, const QString& employeeCode, const QString& idNum,
                            const std::function<void()>& readRecord)
 {
-    // The revision first: even where the reads are no snapshot, a save between them then
-    // shows in the record and is asked about, never taken for one the window has seen.
-    db::ReadTogether::run(connection, [&] {
-        m_loaded = AuditTrail::available(connection) ? Revisions::latestNumber(connection, idNum) : -1;
-        m_idNum = idNum;
-        if (readRecord)
-            readRecord();
+    int latest = -1;
+    components::WindowCall::run(connection, [&](db::Connection& c) {
+        // The revision first: even where the reads are no snapshot, a save between them then
+        // shows in the record and is asked about, never taken for one the window has seen.
+        db::ReadTogether::run(c, [&] {
+            latest = AuditTrail::available(c) ? Revisions::latestNumber(c, idNum) : -1;
+            if (readRecord)
+                readRecord();
+        });
+        audit::record(c, {audit::Event::RecordOpened, employeeCode, idNum, {}});
     });
-    audit::record(connection, {audit::Event::RecordOpened, employeeCode, idNum, {}});
+    m_loaded = latest;
+    m_idNum = idNum;
 }
 
 void RecordHistory::showsRevision(int revision)
@@ -62,20 +67,33 @@ bool RecordHistory::save(db::Connection& connection, const Save& save, const std
     });
 }
 
+// Each attempt is a call of its own (components::WindowCall); the question between two attempts
+// is asked on the window's thread, holding no transaction and no lock.
 bool RecordHistory::saveIfChanged(db::Connection& connection, const Save& save, const Write& write)
 {
-    if (!AuditTrail::available(connection)) {
-        db::Transaction transaction(connection);
+    m_unconfirmed = false;
+    const auto call = [this, &connection](const std::function<void(db::Connection&)>& part) {
+        m_unconfirmed =
+            components::WindowCall::run(connection, part) == components::WindowCall::Ending::SavedUnconfirmed;
+    };
+    bool available = false;
+    call([&](db::Connection& c) {
+        available = AuditTrail::available(c);
+        if (available)
+            return;
+        db::Transaction transaction(c);
         write();
         transaction.commit();
+    });
+    if (!available)
         return true;
-    }
     // A window that did not load this admission (or loaded it before the tables existed)
     // has nothing to compare with: it saves over whatever is latest.
     int expected = save.idNum == m_idNum ? m_loaded : -1;
     Audit trail = connection.engine() == db::Engine::PostgreSQL ? Audit::OnFirstWrite : Audit::Apart;
     for (;;) {
-        const Attempt attempt = trySave(connection, save, expected, trail, write);
+        Attempt attempt{Attempt::Conflict};
+        call([&](db::Connection& c) { attempt = trySave(c, save, expected, trail, write); });
         if (attempt.outcome == Attempt::Written) {
             m_idNum = save.idNum;
             m_loaded = attempt.revision;
@@ -94,20 +112,26 @@ bool RecordHistory::saveIfChanged(db::Connection& connection, const Save& save, 
         if (expected < 0)
             continue; // another save came between this one's read and its write: over it again
         // Rolled back: the question is asked holding no lock.
-        std::optional<Revision> theirs = Revisions::latest(connection, save.idNum);
-        if (!theirs)
+        QList<Revision> named;
+        call([&](db::Connection& c) {
+            if (std::optional<Revision> latest = Revisions::latest(c, save.idNum)) {
+                named.append(*latest);
+                Revisions::nameEmployees(c, named);
+            }
+        });
+        if (named.isEmpty())
             continue;
-        QList<Revision> named{*theirs};
-        Revisions::nameEmployees(connection, named);
-        const EditConflict::Answer answer =
-            m_ask ? m_ask(named.first(), save.mine) : EditConflict::Answer::Cancel;
-        audit::record(connection, {audit::Event::ConflictAnswered, save.employeeCode, save.idNum,
-                                   u"%1 (revision %2 by %3)"_s.arg(EditConflict::answerName(answer))
-                                       .arg(theirs->number)
-                                       .arg(theirs->employeeCode)});
+        const Revision& theirs = named.first();
+        const EditConflict::Answer answer = m_ask ? m_ask(theirs, save.mine) : EditConflict::Answer::Cancel;
+        call([&](db::Connection& c) {
+            audit::record(c, {audit::Event::ConflictAnswered, save.employeeCode, save.idNum,
+                              u"%1 (revision %2 by %3)"_s.arg(EditConflict::answerName(answer))
+                                  .arg(theirs.number)
+                                  .arg(theirs.employeeCode)});
+        });
         if (answer == EditConflict::Answer::Cancel)
             return false;
-        expected = theirs->number;
+        expected = theirs.number;
     }
 }
 

@@ -45,13 +45,16 @@ public:
         QString kind; // Revisions::RecordKind or HistoryKind
         Fields mine;  // the fields the write stores
     };
-    // Runs `write` and the revision in one transaction; the revision's key holds off other
-    // stations' saves of this admission until it ends. False when the nurse cancelled the
-    // question: nothing was written. Throws AppError when the save failed (all rolled back).
+    // Runs `write` and the revision in one transaction, a window's call (components::WindowCall); the
+    // revision's key holds off other stations' saves of this admission until it ends. False when the nurse
+    // cancelled the question: nothing was written. Throws AppError when the save failed (all rolled back).
     bool save(db::Connection& connection, const Save& save, const std::function<void()>& write);
     // As save(), for a write that may find nothing to change: `write` says whether it changed a
     // row, and when it did not, everything rolls back: no revision, no audit row.
     bool saveIfChanged(db::Connection& connection, const Save& save, const std::function<bool()>& write);
+    // Whether the last save's COMMIT went through on the main server without its standby's word:
+    // saved, and the nurse is told so.
+    bool lastSaveUnconfirmed() const { return m_unconfirmed; }
 
 private:
     // A save's write: true when it changed a row.
@@ -91,6 +94,7 @@ private:
     Ask m_ask;
     QString m_idNum;
     int m_loaded = -1;
+    bool m_unconfirmed = false;
 };
 
 } // namespace history

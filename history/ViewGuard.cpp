@@ -1,6 +1,7 @@
 #include "history/ViewGuard.h"
 
 #include "components/Audit.h"
+#include "components/WindowCall.h"
 #include "db/Connection.h"
 #include "history/AuditTrail.h"
 #include "history/EditConflict.h"
@@ -56,26 +57,33 @@ bool ViewGuard::resolve(db::Connection& connection, const QString& idNum, const 
     QString name = theirs.employeeCode;
     QString workstation;
     try {
-        const db::RecordSet employee = connection.query(
-            u"SELECT FirstName, LastName FROM Build_File..tbEmployee WHERE EmployeeCode = ?"_s,
-            {theirs.employeeCode});
-        if (!employee.isEmpty())
-            name = employee.text(0, u"FirstName").trimmed() + u' ' + employee.text(0, u"LastName").trimmed();
-        const db::RecordSet last = connection.query(
-            u"SELECT Workstation FROM Station..tbAuditEvent WHERE IDNum = ? AND EventAt = "
-            u"(SELECT MAX(EventAt) FROM Station..tbAuditEvent WHERE IDNum = ? AND Event = 'diagram stored' "
-            u"AND Detail = ?) AND Event = 'diagram stored' AND Detail = ?"_s,
-            {idNum, idNum, fileName, fileName});
-        if (!last.isEmpty())
-            workstation = last.text(0, u"Workstation");
+        components::WindowCall::run(connection, [&](db::Connection& c) {
+            const db::RecordSet employee =
+                c.query(u"SELECT FirstName, LastName FROM Build_File..tbEmployee WHERE EmployeeCode = ?"_s,
+                        {theirs.employeeCode});
+            if (!employee.isEmpty())
+                name =
+                    employee.text(0, u"FirstName").trimmed() + u' ' + employee.text(0, u"LastName").trimmed();
+            const db::RecordSet last =
+                c.query(u"SELECT Workstation FROM Station..tbAuditEvent WHERE IDNum = ? AND EventAt = "
+                        u"(SELECT MAX(EventAt) FROM Station..tbAuditEvent WHERE IDNum = ? AND Event = "
+                        u"'diagram stored' "
+                        u"AND Detail = ?) AND Event = 'diagram stored' AND Detail = ?"_s,
+                        {idNum, idNum, fileName, fileName});
+            if (!last.isEmpty())
+                workstation = last.text(0, u"Workstation");
+        });
     } catch (const platform::AppError&) {
         // The question is asked with what is known.
     }
+    // Between two calls: the nurse answers on the window's thread, holding no lock.
     const QDateTime when = QDateTime::fromString(theirs.storedAt, Qt::ISODateWithMs);
     const auto answer = m_ask ? m_ask(text(name, when, workstation)) : EditConflict::Answer::Cancel;
-    audit::record(connection, {audit::Event::ConflictAnswered, employeeCode, idNum,
-                               u"%1 (view %2 by %3)"_s.arg(EditConflict::answerName(answer), fileName,
-                                                           theirs.employeeCode)});
+    components::WindowCall::run(connection, [&](db::Connection& c) {
+        audit::record(c, {audit::Event::ConflictAnswered, employeeCode, idNum,
+                          u"%1 (view %2 by %3)"_s.arg(EditConflict::answerName(answer), fileName,
+                                                      theirs.employeeCode)});
+    });
     if (answer == EditConflict::Answer::Cancel)
         return false;
     m_loaded.insert(fileName, theirs);

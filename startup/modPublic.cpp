@@ -3,6 +3,7 @@
 #include "admission/frmAdmissionRecord.h"
 #include "components/SessionSettings.h"
 #include "components/widgets/BuiltInComponents.h"
+#include "components/widgets/WindowWaits.h"
 #include "db/Connection.h"
 #include "history/AuditTrail.h"
 #include "platform/AppError.h"
@@ -90,6 +91,7 @@ int Main(const AdmissionWindow& showAdmissionWindow, const QString& instanceKey,
     }
     QObject::connect(&instance, &platform::SingleInstance::activationRequested, &instance,
                      &bringWindowToFront);
+    components::showWindowWaits();
 
     try {
         bool started = runSession(showAdmissionWindow, registry);

@@ -1,5 +1,7 @@
 #include "history/widgets/frmRecordHistory.h"
 
+#include "components/WindowCall.h"
+
 #include "platform/AppError.h"
 #include "platform/widgets/MsgBox.h"
 #include "reports/ReportAccess.h"
@@ -60,6 +62,14 @@ void setupTable(QTableWidget* table, const QStringList& headers)
     table->setWordWrap(true);
 }
 
+// Every revision of the admission, with the names of the nurses who saved them.
+QList<Revision> namedRevisions(db::Connection& connection, const QString& idNum)
+{
+    QList<Revision> all = Revisions::all(connection, idNum);
+    Revisions::nameEmployees(connection, all);
+    return all;
+}
+
 } // namespace
 
 QString changeExcerpt(const QString& before, const QString& after, qsizetype width)
@@ -92,10 +102,12 @@ frmRecordHistory::frmRecordHistory(db::Connection& connection, const QString& id
     : QDialog(parent), lstRevisions(new QTableWidget(this)), tblFields(new QTableWidget(this)),
       txtValue(new QPlainTextEdit(this)), lblRevision(new QLabel(this)),
       cmdPrint(new QPushButton(u"&Print"_s, this)), cmdClose(new QPushButton(u"Close"_s, this)),
-      m_idNum(idNum), m_patient(patient), m_revisions(Revisions::all(connection, idNum)),
-      m_saveMine(SaveMineAnswers::read(connection, idNum))
+      m_idNum(idNum), m_patient(patient),
+      m_revisions(components::WindowCall::read(
+          connection, [&idNum](db::Connection& c) { return namedRevisions(c, idNum); })),
+      m_saveMine(components::WindowCall::read(
+          connection, [&idNum](db::Connection& c) { return SaveMineAnswers::read(c, idNum); }))
 {
-    Revisions::nameEmployees(connection, m_revisions);
     setObjectName(u"frmRecordHistory"_s);
     setWindowTitle(u"Record History - %1 (Adm. No. %2)"_s.arg(patient, idNum));
     lstRevisions->setObjectName(u"lstRevisions"_s);

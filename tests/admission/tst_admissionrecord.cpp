@@ -1349,6 +1349,9 @@ void TestAdmissionRecord::serverLostDuringSaveSavesNothing()
             ward.reader->query(u"SELECT pg_terminate_backend(CAST(? AS integer), 5000)"_s, {pid});
     });
 
+    platform::Clock::setFixed(QDateTime(QDate(2026, 3, 2), QTime(10, 42)));
+    const auto systemClock = qScopeGuard([] { platform::Clock::setFixed({}); });
+
     ward.click(f.cmdOption[0]);
 
     ward.shared().setStatementHook({});
@@ -1356,8 +1359,8 @@ void TestAdmissionRecord::serverLostDuringSaveSavesNothing()
     QCOMPARE(shown.size(), 1);
     // The driver's own line ("terminating connection …") is behind the details only.
     QCOMPARE(shown.first().text, u"The admission record was not saved. Your entries are still on the "
-                                 u"screen; save again when the server is back.\n\nCould not reach the "
-                                 u"database server."_s);
+                                 u"screen; save again when the server is back.\n\nThe database server "
+                                 u"cannot be reached since 10:42."_s);
     QVERIFY(shown.first().details.contains(u"Statement: SaveAdmissionRecord"_s));
     QCOMPARE(ward.snapshot(), entered);
     QCOMPARE(ward.vitalSigns(WithProfile).recordCount(), takingsBefore);
@@ -1401,11 +1404,13 @@ void TestAdmissionRecord::serverRestartThroughTheWindow()
     f.txtID->setFocus();
     QTest::keyClicks(f.txtID, WithProfile);
     const auto typed = ward.snapshot();
+    platform::Clock::setFixed(QDateTime(QDate(2026, 3, 2), QTime(10, 42)));
     QTest::keyClick(f.txtID, Qt::Key_Return);
+    platform::Clock::setFixed({});
     const auto shown = MsgBox::takeShown();
     QCOMPARE(shown.size(), 1);
-    QVERIFY2(shown.first().text.startsWith(u"Could not reach the database server."_s),
-             qPrintable(shown.first().text));
+    // Plainly, and since when.
+    QCOMPARE(shown.first().text, u"The database server cannot be reached since 10:42."_s);
     QVERIFY(!shown.first().details.isEmpty());
     QCOMPARE(ward.snapshot(), typed);
 

@@ -2,12 +2,11 @@
 #include "db/ServerCancel.h"
 #include "db/StatementRunner.h"
 #include "platform/AppError.h"
+#include "tests/support/HangingServer.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QTest>
-#include <csignal>
-#include <sys/types.h>
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
@@ -21,15 +20,6 @@ Q_DECLARE_METATYPE(Stop)
 Q_DECLARE_METATYPE(std::optional<Kind>)
 
 namespace {
-
-// A statement that runs until it is stopped: minutes of counting on SQLite, a sleep on PostgreSQL.
-QString endlessStatement(db::Engine engine)
-{
-    return engine == db::Engine::SQLite
-               ? u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000000000) "
-                 u"SELECT COUNT(*) FROM n"_s
-               : u"SELECT pg_sleep(600)"_s;
-}
 
 int backendPid(db::Connection& c)
 {
@@ -80,26 +70,6 @@ bool waitUntilActive(int pid)
     }
     return false;
 }
-
-// A backend stopped with SIGSTOP: a server that takes the connection and never answers.
-// Resumed when the scope ends, whatever the test found.
-class StoppedBackend final
-{
-public:
-    explicit StoppedBackend(int pid) : m_pid(pid), m_stopped(::kill(pid, SIGSTOP) == 0) {}
-    ~StoppedBackend()
-    {
-        if (m_stopped)
-            ::kill(m_pid, SIGCONT);
-    }
-    StoppedBackend(const StoppedBackend&) = delete;
-    StoppedBackend& operator=(const StoppedBackend&) = delete;
-    bool stopped() const { return m_stopped; }
-
-private:
-    pid_t m_pid;
-    bool m_stopped;
-};
 
 } // namespace
 
@@ -258,7 +228,7 @@ void TestStatementRunner::deadlineCancelsOnTheServer()
         [engine](db::Connection& connection) {
             db::Transaction t(connection);
             insertProbe(connection);
-            connection.query(endlessStatement(engine));
+            connection.query(testsupport::endlessStatement(engine));
             t.commit();
         },
         300ms);
@@ -288,8 +258,9 @@ void TestStatementRunner::cancelFromAnotherThread()
         if (pid == 0 || waitUntilActive(pid))
             runner.cancel();
     });
-    const auto stopped =
-        runner.run([engine](db::Connection& connection) { connection.query(endlessStatement(engine)); }, 0ms);
+    const auto stopped = runner.run(
+        [engine](db::Connection& connection) { connection.query(testsupport::endlessStatement(engine)); },
+        0ms);
 
     QCOMPARE(stopped.outcome, Outcome::Cancelled);
     QVERIFY(!stopped.connectionLost);
@@ -314,7 +285,7 @@ void TestStatementRunner::waitingCallerGetsItsThreadBack()
     const auto stopped = runner.run(
         [&](db::Connection& connection) {
             callThread = std::this_thread::get_id();
-            connection.query(endlessStatement(engine));
+            connection.query(testsupport::endlessStatement(engine));
         },
         0ms,
         [&](std::chrono::milliseconds) {
@@ -387,7 +358,7 @@ void TestStatementRunner::hangingServerIsGivenUp()
 
     std::optional<db::StatementRunner::Result> hung;
     {
-        const StoppedBackend backend(pid);
+        const testsupport::StoppedBackend backend(pid);
         QVERIFY(backend.stopped());
         hung = runner.run(
             [inTransaction](db::Connection& connection) {

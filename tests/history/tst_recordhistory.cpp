@@ -3,6 +3,7 @@
 
 #include "components/Audit.h"
 #include "components/CurrentUser.h"
+#include "components/WindowCall.h"
 #include "components/widgets/ComponentDialogs.h"
 #include "db/Connection.h"
 #include "history/AuditTrail.h"
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 using history::EditConflict;
@@ -44,6 +46,9 @@ struct Station
     {
         connection.open();
         history.setAsk([this](const history::Revision& theirs, const Fields& mine) {
+            // Between two calls, on the window's thread: nothing waits for the database meanwhile.
+            askedDuringACall = askedDuringACall || components::WindowCall::busy() ||
+                               std::this_thread::get_id() != windowsThread;
             asked.append(theirs);
             askedMine = mine;
             return answers.isEmpty() ? EditConflict::Answer::Cancel : answers.takeFirst();
@@ -65,6 +70,7 @@ struct Station
             connection,
             {employeeCode, Admission, Revisions::RecordKind, history::RecordFields::fromSave(record, vitals)},
             [&] {
+                wroteOn = std::this_thread::get_id();
                 connection.executeNamed(u"UpdateVitalSigns", vitals);
                 connection.executeNamed(u"SaveAdmissionRecord", record);
             });
@@ -77,6 +83,9 @@ struct Station
     QList<EditConflict::Answer> answers;
     QList<history::Revision> asked;
     Fields askedMine;
+    const std::thread::id windowsThread = std::this_thread::get_id();
+    bool askedDuringACall = false;
+    std::optional<std::thread::id> wroteOn;
 };
 
 // A fresh database of `engine`, and one station that has opened the admission.
@@ -185,6 +194,8 @@ void TestRecordHistory::secondSaveIsAsked()
     QVERIFY(a.save(u"As entry"_s));
     QCOMPARE(a.asked.size(), 2);
     QCOMPARE(a.asked[1].number, 2); // the question names the latest, not the first it missed
+    QVERIFY(!a.askedDuringACall);
+    QVERIFY(a.wroteOn && *a.wroteOn != a.windowsThread); // the write was a call off the window's thread
     QCOMPARE(a.history.loadedRevision(), 3);
     QCOMPARE(savedBriefHistory(*fresh), u"As entry (0)"_s);
 

@@ -1,5 +1,6 @@
 #include "vitals/widgets/FlowsheetWindow.h"
 
+#include "components/WindowCall.h"
 #include "db/Connection.h"
 #include "vitals/LeadingNumber.h"
 #include "vitals/Ranges.h"
@@ -109,14 +110,18 @@ QString timeText(const QDateTime& time)
 } // namespace
 
 FlowsheetWindow::FlowsheetWindow(db::Connection& connection, const Patient& patient, QWidget* parent)
-    : QDialog(parent), m_patient(patient), m_takings(loadTakings(connection, patient.idNum)),
-      m_observationsRecorded(ObservationStore::available(connection)),
-      m_observations(ObservationStore::load(connection, patient.idNum)),
-      m_responses(EscalationStore::load(connection, patient.idNum)),
-      m_confirmationsRecorded(ConfirmationStore::available(connection)),
-      m_confirmations(m_confirmationsRecorded ? ConfirmationStore::load(connection, patient.idNum)
-                                              : QList<Confirmation>())
+    : QDialog(parent), m_patient(patient)
 {
+    // One call reads what the window shows.
+    components::WindowCall::run(connection, [this](db::Connection& c) {
+        m_takings = loadTakings(c, m_patient.idNum);
+        m_observationsRecorded = ObservationStore::available(c);
+        m_observations = ObservationStore::load(c, m_patient.idNum);
+        m_responses = EscalationStore::load(c, m_patient.idNum);
+        m_confirmationsRecorded = ConfirmationStore::available(c);
+        if (m_confirmationsRecorded)
+            m_confirmations = ConfirmationStore::load(c, m_patient.idNum);
+    });
     setWindowTitle(u"Vital Signs Flowsheet"_s);
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
     auto* heading = new QLabel(

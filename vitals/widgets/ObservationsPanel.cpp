@@ -220,12 +220,15 @@ bool ObservationsPanel::askEscalation()
     return m_answer.has_value();
 }
 
-void ObservationsPanel::record(db::Connection& connection, const QString& idNum,
-                               const QString& employeeCode) const
+std::function<void(db::Connection&)> ObservationsPanel::recording(const QString& idNum,
+                                                                  const QString& employeeCode) const
 {
-    ObservationStore::record(connection, idNum, employeeCode, observations(employeeCode));
-    if (m_answer)
-        EscalationStore::record(connection, idNum, employeeCode, *m_answer);
+    return [idNum, employeeCode, observations = observations(employeeCode),
+            answer = m_answer](db::Connection& connection) {
+        ObservationStore::record(connection, idNum, employeeCode, observations);
+        if (answer)
+            EscalationStore::record(connection, idNum, employeeCode, *answer);
+    };
 }
 
 void ObservationsPanel::setRecorded(bool recorded)

@@ -5,6 +5,7 @@
 #include "vitals/widgets/VitalSignRules.h"
 
 #include <QDialog>
+#include <functional>
 
 #include <array>
 #include <optional>
@@ -54,8 +55,9 @@ public:
     // Before a save: where the score calls for a response, asks the nurse for it. False
     // when she went back to the record instead.
     bool askEscalation();
-    // Inside the save's transaction, after the taking: the observations and the response.
-    void record(db::Connection& connection, const QString& idNum, const QString& employeeCode) const;
+    // The write of the observations and the response as the boxes hold them now, for the save's
+    // transaction after the taking: it runs on the database call's thread, which reads no box.
+    std::function<void(db::Connection&)> recording(const QString& idNum, const QString& employeeCode) const;
 
     // The controls, for the window's focus chain and for tests.
     QComboBox* oxygen() const { return m_oxygen; }

@@ -1,6 +1,7 @@
 #include "workstation/widgets/DraftKeeper.h"
 
 #include "components/Session.h"
+#include "components/WindowCall.h"
 #include "db/Connection.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
@@ -177,9 +178,10 @@ void DraftKeeper::reportFailure(const QString& description)
 
 bool DraftKeeper::admissionExists(const QString& admission) const
 {
-    return !components::objCurrentUser->sqlconnection()
-                .query(u"SELECT IDNum FROM Patient_Data..tbpatient WHERE IDNum = ?"_s, {admission})
-                .isEmpty();
+    return components::WindowCall::read(components::objCurrentUser->sqlconnection(), [&](db::Connection& c) {
+        return !c.query(u"SELECT IDNum FROM Patient_Data..tbpatient WHERE IDNum = ?"_s, {admission})
+                    .isEmpty();
+    });
 }
 
 void DraftKeeper::reportSetAside(const QString& what, const QString& where) const

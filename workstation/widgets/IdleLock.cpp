@@ -4,6 +4,7 @@
 #include "components/Authenticator.h"
 #include "components/Session.h"
 #include "components/SessionSettings.h"
+#include "components/WindowCall.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "workstation/DraftKeyring.h"
@@ -125,16 +126,23 @@ QString IdleLock::checkPassword(const QString& password) const
     if (!components::objCurrentUser)
         return u"No user is logged in."_s;
     try {
-        components::Authenticator authenticator(components::objCurrentUser->sqlconnection(),
-                                                components::SessionSettings::departmentCode());
-        const auto result = authenticator.logIn(components::objCurrentUser->EmployeeCode(), password);
-        audit(result.outcome);
-        if (result.outcome == components::Authenticator::Outcome::Accepted)
+        const QString department = components::SessionSettings::departmentCode();
+        const QString employee = components::objCurrentUser->EmployeeCode();
+        auto outcome = components::Authenticator::Outcome::Refused;
+        QString message;
+        components::WindowCall::run(components::objCurrentUser->sqlconnection(), [&](db::Connection& c) {
+            components::Authenticator authenticator(c, department);
+            const auto result = authenticator.logIn(employee, password);
+            audit(result.outcome);
+            outcome = result.outcome;
+            message = authenticator.message(result);
+        });
+        if (outcome == components::Authenticator::Outcome::Accepted)
             DraftKeyring::resume(password);
         // No user name is typed here: a refusal is the password's.
-        if (result.outcome == components::Authenticator::Outcome::Refused)
+        if (outcome == components::Authenticator::Outcome::Refused)
             return u"The password is not correct."_s;
-        return authenticator.message(result);
+        return message;
     } catch (const platform::AppError& error) {
         return error.summary();
     }

@@ -1,6 +1,7 @@
 #include "workstation/widgets/Workstation.h"
 
 #include "components/SessionSettings.h"
+#include "components/WindowCall.h"
 #include "platform/widgets/MsgBox.h"
 #include "workstation/DraftKeyring.h"
 #include "workstation/widgets/DraftKeeper.h"
@@ -50,7 +51,7 @@ Workstation::Workstation(RecordWindow window, int idleLockMinutes)
     m_timer->start(TickMilliseconds);
     // The focus went to another window (the diagram, a dialog, another program).
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
-        if (!focus || focus != m_window.window->windowHandle())
+        if ((!focus || focus != m_window.window->windowHandle()) && !components::WindowCall::busy())
             m_drafts->keepNow();
     });
     connect(m_lock, &IdleLock::locking, m_drafts, &DraftKeeper::keepNow);
@@ -74,6 +75,10 @@ bool Workstation::eventFilter(QObject* watched, QEvent* event)
 
 void Workstation::tick()
 {
+    // A draft or a lock in the middle of a database call would act on a window that waits for
+    // it: the clock's work is done at the first tick after the call.
+    if (components::WindowCall::busy())
+        return;
     m_drafts->tick();
     m_lock->tick();
 }

@@ -1,0 +1,329 @@
+#include "admission/frmAdmissionRecord.h"
+#include "components/ServerWatch.h"
+#include "components/Session.h"
+#include "components/SessionSettings.h"
+#include "components/WindowCall.h"
+#include "hospital/DemoData.h"
+#include "hospital/Schema.h"
+#include "platform/Clock.h"
+#include "platform/widgets/DatabaseWait.h"
+#include "platform/widgets/MsgBox.h"
+#include "record/RecordField.h"
+#include "tests/support/AdmissionWard.h"
+#include "tests/support/HangingServer.h"
+#include "tests/support/PrivateServer.h"
+#include "workstation/widgets/IdleLock.h"
+#include "workstation/widgets/Workstation.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+using components::WindowCall;
+using platform::MsgBox;
+
+// The admission window while the database makes it wait: the wait window over it, nothing of the
+// window running meanwhile, and what the nurse is told when the call ends.
+namespace {
+
+const QString Admission = u"2612005"_s; // a nurse profile and two takings
+
+// The wait as the program shows it (the real wait window), opened at the first tick, and each
+// tick handed to the test once the window is up.
+class DrivenWait final : public WindowCall::Wait
+{
+public:
+    using Step = std::function<void(platform::DatabaseWait& wait, int tick)>;
+    DrivenWait(const QString& host, std::function<void()> cancel, Step step)
+        : m_wait(host, std::move(cancel)), m_step(std::move(step))
+    {}
+    void tick(std::chrono::milliseconds elapsed) override
+    {
+        m_wait.tick(elapsed + platform::DatabaseWait::WindowAfter);
+        if (m_wait.window())
+            m_step(m_wait, m_ticks++);
+    }
+
+private:
+    platform::DatabaseWait m_wait;
+    Step m_step;
+    int m_ticks = 0;
+};
+
+void driveWaits(const DrivenWait::Step& step)
+{
+    WindowCall::setShowWait([step](const QString& host, std::function<void()> cancel) {
+        return std::make_unique<DrivenWait>(host, std::move(cancel), step);
+    });
+}
+
+class Ward final : public testsupport::AdmissionWard
+{
+public:
+    explicit Ward(db::Engine engine) : AdmissionWard(engine) { open(); }
+    Ward(std::unique_ptr<db::Connection> connection, const db::Profile& profile)
+        : AdmissionWard(std::move(connection), profile)
+    {
+        open();
+    }
+
+    // A new entry in the loaded record.
+    void enter(const QString& history)
+    {
+        form->txtBriefHistory->setPlainText(history);
+        form->chkWithPrint->setChecked(false);
+    }
+    QString storedHistory()
+    {
+        return reader
+            ->query(u"SELECT BriefHistory FROM Station..tbNurseProfile WHERE IDNum = ?"_s, {Admission})
+            .text(0, u"BriefHistory");
+    }
+    int takings()
+    {
+        return reader
+            ->query(u"SELECT COUNT(*) AS n FROM Station..tbNurseVitalSigns WHERE IDNum = ?"_s, {Admission})
+            .value(0, u"n")
+            .toInt();
+    }
+    QString shownTexts()
+    {
+        QStringList texts;
+        for (const auto& shown : MsgBox::takeShown())
+            texts.append(shown.text);
+        return texts.join(u"\n---\n"_s);
+    }
+};
+
+} // namespace
+
+class TestDatabaseWaits final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        MsgBox::setScripted(true);
+        qputenv("XDG_STATE_HOME", m_state.path().toUtf8());
+    }
+    void init() { MsgBox::reset(); }
+    void cleanup()
+    {
+        WindowCall::setShowWait({});
+        components::SessionSettings::write(WindowCall::DeadlineKey, {});
+        platform::Clock::setFixed({});
+        components::ReleaseComponents();
+    }
+
+    void nothingOfTheWindowRunsWhileItWaits();
+    void hangingSaveEndsWithEntriesKept_data();
+    void hangingSaveEndsWithEntriesKept();
+    void stoppedServerThenSaveAfterItsReturn_data() { testsupport::addPostgresRow(); }
+    void stoppedServerThenSaveAfterItsReturn();
+    void commitTheStandbyDidNotConfirmIsSaved_data() { testsupport::addPostgresRow(); }
+    void commitTheStandbyDidNotConfirmIsSaved();
+
+private:
+    QTemporaryDir m_state;
+};
+
+// A save that waits for another connection's write lock; meanwhile every timer of the window
+// fires, an hour after the nurse's last key press, and her Save is pressed again.
+void TestDatabaseWaits::nothingOfTheWindowRunsWhileItWaits()
+{
+    Ward ward(db::Engine::SQLite);
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(Admission);
+    QVERIFY(f.isLoaded());
+    ward.enter(u"written while the server was slow"_s);
+    const int takingsBefore = ward.takings();
+    ward.reader->beginTrans();
+    ward.reader->execute(u"UPDATE Station..tbNurseProfile SET BriefHistory = BriefHistory WHERE IDNum = ?"_s,
+                         {u"none"_s});
+
+    bool waitWindowSeen = false;
+    int timersFired = 0;
+    driveWaits([&](platform::DatabaseWait& wait, int tick) {
+        if (tick > 0)
+            return;
+        waitWindowSeen = QApplication::activeModalWidget() == wait.window();
+        platform::Clock::setFixed(platform::Clock::now().addSecs(3600));
+        for (QTimer* timer : f.findChildren<QTimer*>())
+            if (QMetaObject::invokeMethod(timer, "timeout"))
+                ++timersFired;
+        // A click that was queued before the wait window blocked the input.
+        f.cmdOption[0]->click();
+        ward.reader->rollbackTrans(); // the lock goes: the save goes on
+    });
+
+    ward.click(f.cmdOption[0]);
+
+    QVERIFY(waitWindowSeen);
+    QVERIFY(timersFired > 0);
+    QVERIFY2(!f.workstation().idleLock().isLocked(), "the idle lock ran during the wait");
+    QCOMPARE(ward.storedHistory(), u"written while the server was slow"_s);
+    QCOMPARE(ward.takings(), takingsBefore + 1);
+    // The second Save was turned away, and said so; the first one saved.
+    const QString shown = ward.shownTexts();
+    QVERIFY2(shown.contains(u"still busy"_s), qPrintable(shown));
+    QVERIFY(!f.isLoaded());
+    QVERIFY(!f.lblSaved->text().isEmpty());
+    QVERIFY(!WindowCall::busy());
+}
+
+void TestDatabaseWaits::hangingSaveEndsWithEntriesKept_data()
+{
+    QTest::addColumn<db::Engine>("engine");
+    QTest::addColumn<bool>("pressCancel");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("cancel-postgres") << db::Engine::PostgreSQL << true << u"was cancelled"_s;
+    QTest::newRow("deadline-postgres") << db::Engine::PostgreSQL << false << u"cannot be reached since"_s;
+}
+
+// The server's process stops answering in the middle of a save: the wait window's Cancel, or the
+// deadline, ends the wait; nothing is saved, the entries stay, and once the server answers again
+// the same Save goes through without a restart.
+void TestDatabaseWaits::hangingSaveEndsWithEntriesKept()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(bool, pressCancel);
+    QFETCH(QString, says);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine);
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(Admission);
+    QVERIFY(f.isLoaded());
+    const QString before = ward.storedHistory();
+    ward.enter(u"written while the server hung"_s);
+    const int pid = ward.shared().query(u"SELECT pg_backend_pid() AS pid"_s).value(0, u"pid").toInt();
+    components::SessionSettings::write(WindowCall::DeadlineKey, pressCancel ? u"600"_s : u"1"_s);
+    testsupport::StoppedBackend backend(
+        pid); // the save's first statement finds a server that does not answer
+    bool cancelShown = false;
+    driveWaits([&](platform::DatabaseWait& wait, int tick) {
+        if (pressCancel && tick == 3 && wait.cancelButton()) {
+            cancelShown = true;
+            wait.cancelButton()->click();
+        }
+    });
+
+    ward.click(f.cmdOption[0]);
+
+    QVERIFY(backend.stopped());
+    QCOMPARE(cancelShown, pressCancel);
+    const QString shown = ward.shownTexts();
+    QVERIFY2(shown.contains(u"The admission record was not saved."_s), qPrintable(shown));
+    QVERIFY2(shown.contains(says), qPrintable(shown));
+    // It answered not even the cancel: the session knows the server is gone.
+    QVERIFY(!ward.session().serverWatch().isReachable());
+    QVERIFY(f.isLoaded());
+    QCOMPARE(f.txtBriefHistory->toPlainText(), u"written while the server hung"_s);
+    QCOMPARE(ward.storedHistory(), before);
+
+    backend.resume();
+    WindowCall::setShowWait({});
+    components::SessionSettings::write(WindowCall::DeadlineKey, u"60"_s);
+    ward.click(f.cmdOption[0]);
+
+    QVERIFY2(!f.isLoaded(), qPrintable(ward.shownTexts()));
+    QCOMPARE(ward.storedHistory(), u"written while the server hung"_s);
+    QVERIFY(ward.session().serverWatch().isReachable());
+}
+
+// A server stopped (its port refuses) while the nurse writes: Save says plainly since when it
+// cannot be reached and keeps her entries; once it is back, the same Save goes through, in the
+// same program.
+void TestDatabaseWaits::stoppedServerThenSaveAfterItsReturn()
+{
+    AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
+    testsupport::PrivateServer server;
+    QVERIFY(server.isRunning());
+    auto connection = std::make_unique<db::Connection>(server.profile());
+    connection->open();
+    hospital::Schema::create(*connection);
+    hospital::DemoData::seed(*connection);
+    Ward ward(std::move(connection), server.profile());
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(Admission);
+    QVERIFY(f.isLoaded());
+    ward.enter(u"written while the server was stopped"_s);
+    const int takingsBefore = ward.takings();
+
+    server.halt();
+    platform::Clock::setFixed(QDateTime(QDate(2026, 3, 2), QTime(10, 42)));
+    ward.click(f.cmdOption[0]);
+
+    const QString shown = ward.shownTexts();
+    QVERIFY2(shown.contains(u"The admission record was not saved."_s), qPrintable(shown));
+    QVERIFY2(shown.contains(u"cannot be reached since 10:42"_s), qPrintable(shown));
+    QVERIFY(f.isLoaded());
+    QCOMPARE(f.txtBriefHistory->toPlainText(), u"written while the server was stopped"_s);
+    QCOMPARE(ward.session().serverWatch().unreachableSince(), QDateTime(QDate(2026, 3, 2), QTime(10, 42)));
+
+    server.restart();
+    ward.click(f.cmdOption[0]);
+
+    QVERIFY2(!f.isLoaded(), qPrintable(ward.shownTexts()));
+    QCOMPARE(ward.storedHistory(), u"written while the server was stopped"_s);
+    QCOMPARE(ward.takings(), takingsBefore + 1);
+    QVERIFY(ward.session().serverWatch().isReachable());
+    ward.lookUp(Admission);
+    QCOMPARE(f.txtBriefHistory->toPlainText(), u"written while the server was stopped"_s);
+}
+
+// The server keeps a save's COMMIT waiting for a synchronous standby that is not there: at the
+// deadline the wait is cancelled, the main server has the save, and the nurse is told just that.
+void TestDatabaseWaits::commitTheStandbyDidNotConfirmIsSaved()
+{
+    AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
+    testsupport::PrivateServer server;
+    QVERIFY(server.isRunning());
+    auto connection = std::make_unique<db::Connection>(server.profile());
+    connection->open();
+    hospital::Schema::create(*connection);
+    hospital::DemoData::seed(*connection);
+    Ward ward(std::move(connection), server.profile());
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(Admission);
+    QVERIFY(f.isLoaded());
+    ward.enter(u"saved without the word of the standby"_s);
+    const int takingsBefore = ward.takings();
+    const auto standby = [&](const QString& names) {
+        ward.reader->execute(u"ALTER SYSTEM SET synchronous_standby_names = '%1'"_s.arg(names));
+        ward.reader->query(u"SELECT pg_reload_conf()"_s);
+        return QTest::qWaitFor([&] {
+            return ward.reader->query(u"SHOW synchronous_standby_names"_s)
+                       .text(0, u"synchronous_standby_names") == names;
+        });
+    };
+    QVERIFY(standby(u"absent_standby"_s));
+    const auto noStandby = qScopeGuard([&] { standby({}); }); // nothing of the end of the test waits for it
+    // The COMMIT waits for ever: a deadline that a loaded machine cannot reach before it.
+    components::SessionSettings::write(WindowCall::DeadlineKey, u"3"_s);
+
+    ward.click(f.cmdOption[0]);
+
+    const QList<platform::ShownMessage> shown = MsgBox::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, u"Saved on the main server; the standby has not confirmed it."_s);
+    QVERIFY(!f.isLoaded()); // saved: the window is empty for the next patient
+    QVERIFY(!f.lblSaved->text().isEmpty());
+    QCOMPARE(ward.storedHistory(), u"saved without the word of the standby"_s);
+    QCOMPARE(ward.takings(), takingsBefore + 1);
+}
+
+QTEST_MAIN(TestDatabaseWaits)
+#include "tst_databasewaits.moc"
