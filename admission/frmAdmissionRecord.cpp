@@ -2,6 +2,8 @@
 
 #include "admission/AdmittingTexts.h"
 #include "admission/GuardedViews.h"
+#include "admission/KeptSaves.h"
+#include "admission/OutboxLink.h"
 #include "admission/QuickPhrases.h"
 #include "admission/RecordText.h"
 #include "components/Session.h"
@@ -25,6 +27,7 @@
 #include "vitals/Confirmation.h"
 #include "vitals/widgets/FlowsheetWindow.h"
 #include "vitals/widgets/VitalSignRules.h"
+#include "workstation/OutboxSender.h"
 #include "workstation/widgets/DraftKeeper.h"
 #include "workstation/widgets/RecordEntries.h"
 #include "workstation/widgets/Workstation.h"
@@ -200,6 +203,8 @@ constexpr ControlSpec windowLayout[] = {
     {u"cmdOption(1)", {}, Button, u"Exit", 9630, 8040, 855, 375, 50},
     {u"chkWithPrint", {}, Check, u"Save w Print", 8520, 8460, 1455, 255, 98},
     {u"lblSaved", {}, Label, {}, 5340, 8460, 3135, 255, -1, Small},
+    // In the tab row's free right end, above every page: seen in every state of the window.
+    {u"lblOutbox", {}, Label, {}, 5700, 1590, 4800, 255, -1, Small},
 };
 
 // Placement of the tab control, and the height of its tab row: the pages' controls
@@ -255,6 +260,7 @@ constexpr LookSpec looks[] = {
     {u"lblDiffers(1)", RightAligned | NoteText},
     {u"lblDiffers(2)", RightAligned | NoteText},
     {u"lblSaved", DoneText},
+    {u"lblOutbox", RightAligned | DoneText},
 };
 
 const QColor Red(255, 0, 0);
@@ -370,6 +376,7 @@ frmAdmissionRecord::frmAdmissionRecord(QWidget* parent)
     attachRules();
     connectHandlers();
     attachWorkstation();
+    attachOutbox();
     Form_Initialize();
 }
 
@@ -468,6 +475,7 @@ void frmAdmissionRecord::buildControls(QWidget* form)
     cmdPrint = FormTable::get<QPushButton>(controls, u"cmdPrint"_s);
     chkWithPrint = FormTable::get<QCheckBox>(controls, u"chkWithPrint"_s);
     lblSaved = FormTable::get<QLabel>(controls, u"lblSaved"_s);
+    lblOutbox = FormTable::get<QLabel>(controls, u"lblOutbox"_s);
 
     // The tab control is not a table row; its place in the focus chain (16) is right
     // after txtNeurological (13).
@@ -607,6 +615,17 @@ void frmAdmissionRecord::attachWorkstation()
     });
     // Drafts kept from an earlier session are offered once the window is up.
     QTimer::singleShot(0, m_workstation, [this] { m_workstation->drafts().offerDrafts(); });
+}
+
+void frmAdmissionRecord::attachOutbox()
+{
+    lblOutbox->hide();
+    components::Session* session = components::Session::current();
+    if (!session)
+        return;
+    m_outbox = new admission::OutboxLink(*session, lblOutbox, history::recordConflictQuestion(this), this);
+    // After the drafts' offer: the kept saves of an earlier session are offered once the window is up.
+    QTimer::singleShot(0, m_outbox, [this] { m_outbox->start(); });
 }
 
 void frmAdmissionRecord::placeTabCanvas(QWidget* page)
@@ -903,31 +922,39 @@ bool frmAdmissionRecord::saveRecord(Printing printing)
         return false;
 
     db::Connection& connection = currentUser().sqlconnection();
+    const record::NurseRecord entries = enteredRecord();
+    const QString idNum = RecordText::trimBlanks(txtID->text());
+    const QString employeeCode = currentUser().EmployeeCode();
+    const QList<vitals::Confirmation> confirmations = m_vitalSigns->confirmations();
+    bool kept = false;
     try {
         // Both procedures, the confirmed values and the revision, or none: a failure rolls back and leaves
         // every entry on screen, as does a Cancel to the question about another station's save.
-        const record::NurseRecord entries = enteredRecord();
-        const QVariantList taking = entries.takingParameters(currentUser().EmployeeCode());
-        const QVariantList record = entries.profileParameters(currentUser().EmployeeCode());
         if (!m_history->save(connection,
-                             {currentUser().EmployeeCode(), RecordText::trimBlanks(txtID->text()),
-                              history::Revisions::RecordKind, history::RecordFields::fromRecord(entries)},
+                             {employeeCode, idNum, history::Revisions::RecordKind,
+                              history::RecordFields::fromRecord(entries)},
                              [&] {
-                                 connection.executeNamed(u"UpdateVitalSigns", taking);
-                                 vitals::ConfirmationStore::record(
-                                     connection, RecordText::trimBlanks(txtID->text()),
-                                     currentUser().EmployeeCode(), m_vitalSigns->confirmations());
-                                 connection.executeNamed(u"SaveAdmissionRecord", record);
+                                 admission::saves::writeRecord(connection, entries, idNum, employeeCode,
+                                                               confirmations);
                              }))
             return false;
     } catch (const platform::AppError& error) {
-        platform::showError(
-            error, platform::notSaved(error, u"admission record", u"Your entries are still on the screen"));
-        return false;
+        if (!keptInstead(error, [&] {
+                return admission::saves::keptRecord(
+                    entries, idNum, confirmations,
+                    {employeeCode, patientName(), m_history->loadedRevision()});
+            })) {
+            platform::showError(error, platform::notSaved(error, u"admission record",
+                                                          u"Your entries are still on the screen"));
+            return false;
+        }
+        kept = true;
     }
     m_workstation->recordSaved();
-    showSaved(RecordText::trimBlanks(txtID->text()));
-    if (printing == Printing::AsTicked && chkWithPrint->isChecked()) {
+    if (!kept)
+        showSaved(idNum);
+    // A kept save has nothing on the server yet to print.
+    if (!kept && printing == Printing::AsTicked && chkWithPrint->isChecked()) {
         reports::PrintAdmissionRecord(this, txtID->text());
         reports::PrintDischargeSummary(this, txtID->text());
     }
@@ -947,6 +974,16 @@ void frmAdmissionRecord::showSaved(const QString& idNum)
     m_savedAdmission = idNum;
 }
 
+bool frmAdmissionRecord::keptInstead(const platform::AppError& error,
+                                     const std::function<workstation::KeptSave()>& kept)
+{
+    if (!m_outbox || !m_outbox->offerToKeep(error, kept))
+        return false;
+    lblSaved->setText(u"Kept on this workstation %1"_s.arg(platform::Clock::now().toString(u"HH:mm:ss"_s)));
+    m_savedAdmission = RecordText::trimBlanks(txtID->text());
+    return true;
+}
+
 void frmAdmissionRecord::cmdUpdatePatientHistory_Click()
 {
     if (platform::MsgBox::show(u"History data will be overwritten, are you sure?"_s, {}, platform::Icon::None,
@@ -955,14 +992,23 @@ void frmAdmissionRecord::cmdUpdatePatientHistory_Click()
     db::Connection& connection = currentUser().sqlconnection();
     const QString course = RecordText::withBackticks(txtCourseNurse->toPlainText());
     const QString idNum = RecordText::trimBlanks(txtID->text());
-    if (!m_history->saveIfChanged(
-            connection,
-            {currentUser().EmployeeCode(), idNum, history::Revisions::HistoryKind,
-             history::RecordFields::fromHistoryUpdate(course)},
-            [&] {
-                return connection.executeNamed(u"UpdateCourseWard", {course, idNum}) > 0;
+    const QString employeeCode = currentUser().EmployeeCode();
+    try {
+        if (!m_history->saveIfChanged(
+                connection,
+                {employeeCode, idNum, history::Revisions::HistoryKind,
+                 history::RecordFields::fromHistoryUpdate(course)},
+                [&] { return admission::saves::writeHistoryUpdate(connection, idNum, course); }))
+            return;
+    } catch (const platform::AppError& error) {
+        // Kept, the rest of the record's entries stay on the screen: they were not part of it.
+        if (keptInstead(error, [&] {
+                return admission::saves::keptHistoryUpdate(
+                    idNum, course, {employeeCode, patientName(), m_history->loadedRevision()});
             }))
-        return;
+            return;
+        throw;
+    }
     m_workstation->reloadRecord([this] { LoadPatientRecord(); });
 }
 

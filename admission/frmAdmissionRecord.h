@@ -24,16 +24,21 @@ class QTabWidget;
 
 namespace admission {
 class AdmittingTexts;
-}
+class OutboxLink;
+} // namespace admission
 namespace db {
 class RecordSet;
 }
 namespace vitals {
 class VitalSignRules;
 }
+namespace platform {
+class AppError;
+}
 namespace workstation {
 class Workstation;
-}
+struct KeptSave;
+} // namespace workstation
 namespace history {
 class RecordHistory;
 }
@@ -67,6 +72,8 @@ public:
     workstation::Workstation& workstation() const { return *m_workstation; }
     // The loaded record's revisions and the check against saves from other stations.
     history::RecordHistory& recordHistory() const { return *m_history; }
+    // Saves kept on this workstation while the server could not be reached; none without a session.
+    admission::OutboxLink* outbox() const { return m_outbox; }
 
     // The record the window edits: the loaded admission with the entries as the boxes show them.
     record::NurseRecord enteredRecord() const;
@@ -135,7 +142,8 @@ public:
     std::array<QPushButton*, 3> cmdOption{};
     QPushButton* cmdPrint = nullptr;
     QCheckBox* chkWithPrint = nullptr;
-    QLabel* lblSaved = nullptr; // "Saved 14:05:32, revision 3"
+    QLabel* lblSaved = nullptr;  // "Saved 14:05:32, revision 3"
+    QLabel* lblOutbox = nullptr; // "Server unreachable since 10:42 · 2 saves waiting"
 
 public slots:
     void done(int result) override;
@@ -151,6 +159,7 @@ private:
     void attachRules();
     void connectHandlers();
     void attachWorkstation();
+    void attachOutbox();
     void placeTabCanvas(QWidget* page);
 
     void txtID_KeyDown(int keyCode);
@@ -174,6 +183,8 @@ private:
     bool saveRecord(Printing printing);  // false when nothing was saved
     bool saveGuarded(Printing printing); // its failure shown
     void showSaved(const QString& idNum);
+    // The save failed: kept on the workstation when the server is away and the nurse says so.
+    bool keptInstead(const platform::AppError& error, const std::function<workstation::KeptSave()>& kept);
     admission::QuickPhrases::CheckBoxLookup quickPhraseBox() const;
     admission::QuickPhrases::TextBoxLookup quickPhraseText() const;
     bool requiredFieldMissing(QPlainTextEdit* box, const QString& message);
@@ -191,6 +202,7 @@ private:
     std::unique_ptr<history::RecordHistory> m_history;
     vitals::VitalSignRules* m_vitalSigns = nullptr;
     admission::AdmittingTexts* m_admitting = nullptr;
+    admission::OutboxLink* m_outbox = nullptr;
     QString m_savedAdmission;     // whom the line of the last save is about
     record::NurseRecord m_record; // the admission loaded, without entries: the boxes hold them
 };

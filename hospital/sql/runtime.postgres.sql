@@ -2,7 +2,8 @@
 -- owner of the tables (hospital-admin grant-runtime ROLE), which first sets the role's name
 -- as ar.runtime_role. Safe to run again: everything is taken away, then granted.
 --   SELECT on the hospital's tables it reads; of the employees only the names it shows;
---   INSERT and SELECT on the append-only tables (revisions, audit events, confirmations);
+--   INSERT and SELECT on the append-only tables (revisions, audit events, confirmations,
+--   applied kept saves);
 --   EXECUTE on the functions it calls, which write the hospital's tables as their owner.
 -- No role but the owner may create anything in the program's schemas.
 DO $$
@@ -26,7 +27,7 @@ BEGIN
                    'ON Build_File.tbEmployee TO %I', runtime);
 
     EXECUTE format('GRANT INSERT ON Station.tbNurseProfileRevision, Station.tbAuditEvent, '
-                   'Station.tbNurseVitalSignConfirmation TO %I', runtime);
+                   'Station.tbNurseVitalSignConfirmation, Station.tbNurseOutboxApplied TO %I', runtime);
     EXECUTE format('GRANT USAGE ON SEQUENCE Station.tbAuditEvent_EventID_seq TO %I', runtime);
 
     EXECUTE format('GRANT EXECUTE ON FUNCTION '

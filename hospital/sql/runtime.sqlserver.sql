@@ -44,6 +44,7 @@ DENY UPDATE, DELETE, ALTER, CONTROL, TAKE OWNERSHIP ON SCHEMA::dbo TO admission_
 GRANT INSERT ON dbo.tbNurseProfileRevision TO admission_record_runtime
 GRANT INSERT ON dbo.tbAuditEvent TO admission_record_runtime
 GRANT INSERT ON dbo.tbNurseVitalSignConfirmation TO admission_record_runtime
+GRANT INSERT ON dbo.tbNurseOutboxApplied TO admission_record_runtime
 GRANT EXECUTE ON dbo.sp_Nurse_UpdateVitalSigns TO admission_record_runtime
 GRANT EXECUTE ON dbo.sp_Nurse_Save_AdmissionRecord TO admission_record_runtime
 GO

@@ -1,0 +1,162 @@
+#include "admission/KeptSaves.h"
+
+#include "components/Audit.h"
+#include "db/Connection.h"
+#include "db/RecordSet.h"
+#include "history/RecordFields.h"
+#include "platform/AppError.h"
+#include "platform/Clock.h"
+#include "record/RecordField.h"
+#include "workstation/AppliedSaves.h"
+
+using namespace Qt::Literals::StringLiterals;
+using workstation::KeptSave;
+
+namespace admission::saves {
+namespace {
+
+const QString CourseKey = u"CourseWard"_s;
+
+// The confirmation's parts by name, as a kept save holds its further rows.
+QMap<QString, QString> rowOf(const vitals::Confirmation& c)
+{
+    return {{u"sign"_s, vitals::infoOf(c.sign).key.toString()},
+            {u"value"_s, c.value},
+            {u"rule"_s, c.ruleKey()},
+            {u"bound"_s, c.bound},
+            {u"previous"_s, c.previous},
+            {u"confirmedAt"_s, c.confirmedAt.toUTC().toString(Qt::ISODateWithMs)}};
+}
+
+vitals::Confirmation confirmationOf(const QMap<QString, QString>& row)
+{
+    vitals::Confirmation c;
+    if (!vitals::signOfKey(row.value(u"sign"_s), c.sign))
+        throw platform::AppError(u"A kept save holds a vital sign this program does not know."_s);
+    c.value = row.value(u"value"_s);
+    c.rule = row.value(u"rule"_s) == u"delta" ? vitals::Confirmation::Rule::Delta
+                                              : vitals::Confirmation::Rule::Range;
+    c.bound = row.value(u"bound"_s);
+    c.previous = row.value(u"previous"_s);
+    c.confirmedAt = QDateTime::fromString(row.value(u"confirmedAt"_s), Qt::ISODateWithMs);
+    return c;
+}
+
+KeptSave kept(KeptSave::Kind kind, const QString& idNum, const Origin& origin)
+{
+    KeptSave save;
+    save.id = QUuid::createUuid();
+    save.kind = kind;
+    save.admission = idNum;
+    save.patient = origin.patient;
+    save.employeeCode = origin.employeeCode;
+    save.station = components::audit::workstationName();
+    if (origin.basedOn >= 0)
+        save.basedOn = origin.basedOn;
+    save.takenAt = platform::Clock::nowUtc();
+    save.keptAt = save.takenAt;
+    return save;
+}
+
+record::NurseRecord recordOf(const KeptSave& save)
+{
+    record::NurseRecord entries;
+    entries.idNum = save.admission;
+    entries.hospNum = save.hospitalNumber;
+    for (auto it = save.values.cbegin(); it != save.values.cend(); ++it)
+        if (record::field(it.key()))
+            entries.setEntry(it.key(), it.value());
+    return entries;
+}
+
+// The taking the save just added, read in its transaction.
+QString latestMarker(db::Connection& connection, const QString& idNum)
+{
+    return connection
+        .query(u"SELECT MAX(CAST(Marker AS Int)) AS Marker FROM Station..tbNurseVitalSigns WHERE IDNum = ?"_s,
+               {idNum})
+        .text(0, u"Marker");
+}
+
+} // namespace
+
+void writeRecord(db::Connection& connection, const record::NurseRecord& entries, const QString& idNum,
+                 const QString& employeeCode, const QList<vitals::Confirmation>& confirmations)
+{
+    connection.executeNamed(u"UpdateVitalSigns", entries.takingParameters(employeeCode));
+    vitals::ConfirmationStore::record(connection, idNum, employeeCode, confirmations);
+    connection.executeNamed(u"SaveAdmissionRecord", entries.profileParameters(employeeCode));
+}
+
+bool writeHistoryUpdate(db::Connection& connection, const QString& idNum, const QString& course)
+{
+    return connection.executeNamed(u"UpdateCourseWard", {course, idNum}) > 0;
+}
+
+KeptSave keptRecord(const record::NurseRecord& entries, const QString& idNum,
+                    const QList<vitals::Confirmation>& confirmations, const Origin& origin)
+{
+    KeptSave save = kept(KeptSave::Kind::AdmissionRecord, idNum, origin);
+    save.hospitalNumber = entries.hospNum;
+    for (const record::Field& f : record::fields())
+        if (entries.hasEntry(f.key))
+            save.values.insert(f.key.toString(), entries.entry(f.key));
+    for (const vitals::Confirmation& c : confirmations)
+        save.rows.append(rowOf(c));
+    return save;
+}
+
+KeptSave keptHistoryUpdate(const QString& idNum, const QString& course, const Origin& origin)
+{
+    KeptSave save = kept(KeptSave::Kind::HistoryUpdate, idNum, origin);
+    save.values.insert(CourseKey, course);
+    return save;
+}
+
+workstation::OutboxSender::Applied apply(db::Connection& connection, const KeptSave& save,
+                                         const history::RecordHistory::Ask& ask)
+{
+    using Applied = workstation::OutboxSender::Applied;
+    history::RecordHistory history(ask);
+    history.basedOn(save.admission, save.basedOn.value_or(-1));
+    const QDateTime sentAt = platform::Clock::nowUtc();
+    switch (save.kind) {
+    case KeptSave::Kind::AdmissionRecord: {
+        const record::NurseRecord entries = recordOf(save);
+        QList<vitals::Confirmation> confirmations;
+        for (const auto& row : save.rows)
+            confirmations.append(confirmationOf(row));
+        const bool written = history.save(
+            connection,
+            {save.employeeCode, save.admission, history::Revisions::RecordKind,
+             history::RecordFields::fromRecord(entries)},
+            [&] {
+                writeRecord(connection, entries, save.admission, save.employeeCode, confirmations);
+                workstation::AppliedSaves::record(connection, save, latestMarker(connection, save.admission),
+                                                  sentAt);
+            });
+        return written ? Applied::Written : Applied::PutOff;
+    }
+    case KeptSave::Kind::HistoryUpdate: {
+        const QString course = save.values.value(CourseKey);
+        const bool written =
+            history.saveIfChanged(connection,
+                                  {save.employeeCode, save.admission, history::Revisions::HistoryKind,
+                                   history::RecordFields::fromHistoryUpdate(course)},
+                                  [&] {
+                                      // Where it changes nothing, all of it rolls back: sent again, it
+                                      // changes nothing again.
+                                      const bool changed =
+                                          writeHistoryUpdate(connection, save.admission, course);
+                                      workstation::AppliedSaves::record(connection, save, {}, sentAt);
+                                      return changed;
+                                  });
+        return written ? Applied::Written : Applied::PutOff;
+    }
+    case KeptSave::Kind::DiagramView:
+        break;
+    }
+    throw platform::AppError(u"This program cannot send a kept diagram view yet."_s);
+}
+
+} // namespace admission::saves

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "history/RecordHistory.h"
+#include "record/NurseRecord.h"
+#include "vitals/Confirmation.h"
+#include "workstation/KeptSave.h"
+#include "workstation/OutboxSender.h"
+
+namespace db {
+class Connection;
+}
+
+// The window's saves as they are written, at Save and again from the outbox: a kept save
+// writes exactly what its Save would have, plus its outbox id, in the same one transaction.
+namespace admission::saves {
+
+// Who saves, where, and what the window loaded: what every kept save carries besides its values.
+struct Origin
+{
+    QString employeeCode;
+    QString patient;  // "Santos, Ana"
+    int basedOn = -1; // the revision the window loaded; -1 when none is known
+};
+
+// The admission record's writes in the caller's transaction: the taking, its confirmations, the profile.
+// `idNum` as the window names the admission (its box, trimmed).
+void writeRecord(db::Connection& connection, const record::NurseRecord& entries, const QString& idNum,
+                 const QString& employeeCode, const QList<vitals::Confirmation>& confirmations);
+// The course in the ward; true when it changed a row.
+bool writeHistoryUpdate(db::Connection& connection, const QString& idNum, const QString& course);
+
+workstation::KeptSave keptRecord(const record::NurseRecord& entries, const QString& idNum,
+                                 const QList<vitals::Confirmation>& confirmations, const Origin& origin);
+workstation::KeptSave keptHistoryUpdate(const QString& idNum, const QString& course, const Origin& origin);
+
+// Writes a kept save as its Save would, over the revision it was made on, asking `ask` when
+// another station saved since. Throws AppError when it fails (all rolled back).
+workstation::OutboxSender::Applied apply(db::Connection& connection, const workstation::KeptSave& save,
+                                         const history::RecordHistory::Ask& ask);
+
+} // namespace admission::saves
