@@ -260,7 +260,7 @@ constexpr LookSpec looks[] = {
     {u"lblDiffers(1)", RightAligned | NoteText},
     {u"lblDiffers(2)", RightAligned | NoteText},
     {u"lblSaved", DoneText},
-    {u"lblOutbox", RightAligned | DoneText},
+    {u"lblOutbox", RightAligned | NoteText},
 };
 
 const QColor Red(255, 0, 0);

@@ -1,8 +1,8 @@
 #include "workstation/KeptSave.h"
 
+#include "workstation/CborMaps.h"
+
 #include <QCborArray>
-#include <QCborMap>
-#include <QCborValue>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -10,22 +10,6 @@ namespace workstation {
 namespace {
 
 constexpr int FormatVersion = 1;
-
-template <class Value> QCborMap toCbor(const QMap<QString, Value>& map)
-{
-    QCborMap cbor;
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        cbor.insert(it.key(), it.value());
-    return cbor;
-}
-
-QMap<QString, QString> texts(const QCborValue& value)
-{
-    QMap<QString, QString> map;
-    for (const auto& [key, text] : value.toMap())
-        map.insert(key.toString(), text.toString());
-    return map;
-}
 
 QString timeText(const QDateTime& time)
 {
@@ -59,12 +43,12 @@ QByteArray KeptSave::toBytes() const
         cbor.insert(u"basedOn"_s, *basedOn);
     cbor.insert(u"takenAt"_s, timeText(takenAt));
     cbor.insert(u"keptAt"_s, timeText(keptAt));
-    cbor.insert(u"values"_s, toCbor(values));
+    cbor.insert(u"values"_s, cbormap::from(values));
     QCborArray rowList;
     for (const auto& row : rows)
-        rowList.append(toCbor(row));
+        rowList.append(cbormap::from(row));
     cbor.insert(u"rows"_s, rowList);
-    cbor.insert(u"images"_s, toCbor(images));
+    cbor.insert(u"images"_s, cbormap::from(images));
     return cbor.toCborValue().toCbor();
 }
 
@@ -92,11 +76,10 @@ bool KeptSave::fromBytes(const QByteArray& bytes, KeptSave& save)
         save.basedOn = static_cast<int>(basedOn.toInteger());
     save.takenAt = timeOf(cbor.value(u"takenAt"_s));
     save.keptAt = timeOf(cbor.value(u"keptAt"_s));
-    save.values = texts(cbor.value(u"values"_s));
+    save.values = cbormap::texts(cbor.value(u"values"_s));
     for (const QCborValue& row : cbor.value(u"rows"_s).toArray())
-        save.rows.append(texts(row));
-    for (const auto& [key, image] : cbor.value(u"images"_s).toMap())
-        save.images.insert(key.toString(), image.toByteArray());
+        save.rows.append(cbormap::texts(row));
+    save.images = cbormap::bytes(cbor.value(u"images"_s));
     return true;
 }
 

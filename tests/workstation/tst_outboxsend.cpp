@@ -4,8 +4,6 @@
 #include "admission/OutboxLink.h"
 #include "admission/frmAdmissionRecord.h"
 #include "db/RecordSet.h"
-#include "hospital/DemoData.h"
-#include "hospital/Schema.h"
 #include "platform/AppError.h"
 #include "platform/widgets/MsgBox.h"
 #include "tests/support/AdmissionWard.h"
@@ -50,6 +48,8 @@ platform::AppError serverGone()
                               u"connection refused"_s, 0, {});
 }
 
+int keepQuestionsShown();
+
 class Ward final : public testsupport::AdmissionWard
 {
 public:
@@ -79,6 +79,17 @@ public:
 
     workstation::OutboxSender& sender() { return form->outbox()->sender(); }
 
+    // Save pressed while every statement fails as a server that does not answer, the keep
+    // question answered `answer`; returns how often it was asked.
+    int saveWhileAway(Answer answer)
+    {
+        shared().setStatementHook([](const QString&) { throw serverGone(); });
+        MsgBox::queueAnswer(answer);
+        click(form->cmdOption[0]);
+        shared().setStatementHook({});
+        return keepQuestionsShown();
+    }
+
     // The record with a pulse of its own, saved as the nurse saves it.
     void saveRecord(const QString& pulse)
     {
@@ -87,13 +98,6 @@ public:
         form->txtChiefComplaints->setPlainText(u"Cough and fever"_s);
         form->txtPulserate->setText(pulse);
         click(form->cmdOption[0]);
-    }
-    void saveHistoryUpdate(const QString& course)
-    {
-        lookUp(Admission);
-        form->txtCourseNurse->setPlainText(course);
-        MsgBox::queueAnswer(Answer::Yes); // "History data will be overwritten, are you sure?"
-        click(form->cmdUpdatePatientHistory);
     }
     int takings(const QString& pulse)
     {
@@ -297,11 +301,7 @@ void TestOutboxSend::realServerStoppedThenBack()
     AR_REQUIRE_ENGINE(engine);
     testsupport::PrivateServer server;
     QVERIFY(server.isRunning());
-    auto connection = std::make_unique<db::Connection>(server.profile());
-    connection->open();
-    hospital::Schema::create(*connection);
-    hospital::DemoData::seed(*connection);
-    Ward ward(std::move(connection), server.profile(), state());
+    Ward ward(server.demoHospital(), server.profile(), state());
     frmAdmissionRecord& f = *ward.form;
     ward.lookUp(Admission);
     QVERIFY(f.isLoaded());
@@ -343,11 +343,7 @@ void TestOutboxSend::conflictMetWhileSending()
     frmAdmissionRecord& f = *ward.form;
     ward.lookUp(Admission);
     f.txtPulserate->setText(u"91"_s);
-    ward.shared().setStatementHook([](const QString&) { throw serverGone(); });
-    MsgBox::queueAnswer(Answer::Yes);
-    ward.click(f.cmdOption[0]);
-    ward.shared().setStatementHook({});
-    QCOMPARE(keepQuestionsShown(), 1);
+    QCOMPARE(ward.saveWhileAway(Answer::Yes), 1);
 
     // Meanwhile, another station's save (through this one's window: a revision after hers).
     ward.saveRecord(u"88"_s);
@@ -393,11 +389,7 @@ void TestOutboxSend::anotherNurseNeitherSendsNorSees()
     Ward ward(engine, state());
     ward.lookUp(Admission);
     ward.form->txtPulserate->setText(u"89"_s);
-    ward.shared().setStatementHook([](const QString&) { throw serverGone(); });
-    MsgBox::queueAnswer(Answer::Yes);
-    ward.click(ward.form->cmdOption[0]);
-    ward.shared().setStatementHook({});
-    QCOMPARE(keepQuestionsShown(), 1);
+    QCOMPARE(ward.saveWhileAway(Answer::Yes), 1);
 
     ward.logIn(Jose);
     QCOMPARE(MsgBox::takeShown().size(), 0); // nothing offered to him
@@ -424,11 +416,7 @@ void TestOutboxSend::keptFilesHoldNoPatientText()
     const QString patient = ward.form->patientName();
     QVERIFY(patient.size() > 3);
     ward.form->txtADMDiagnosis->setPlainText(u"Distinctive diagnosis Xylophonitis"_s);
-    ward.shared().setStatementHook([](const QString&) { throw serverGone(); });
-    MsgBox::queueAnswer(Answer::Yes);
-    ward.click(ward.form->cmdOption[0]);
-    ward.shared().setStatementHook({});
-    QCOMPARE(keepQuestionsShown(), 1);
+    QCOMPARE(ward.saveWhileAway(Answer::Yes), 1);
     QCOMPARE(ward.sender().waiting().size(), 1);
 
     QByteArray everything;
