@@ -43,13 +43,22 @@ void OutboxLink::start()
     components::ICurrentUser* user = m_session.currentUser();
     if (!user || !user->Connected())
         return;
-    db::Connection& connection = user->sqlconnection();
     const history::RecordHistory::Ask ask = m_ask;
     m_sender->start(
-        workstation::DraftKeyring::outboxFor(user->EmployeeCode()), connection,
+        workstation::DraftKeyring::outboxFor(user->EmployeeCode()), user->sqlconnection(),
         [ask](db::Connection& on, const workstation::KeptSave& save) { return saves::apply(on, save, ask); });
     if (!m_sender->isStarted())
         return;
+    try {
+        offerEarlierSaves();
+    } catch (const platform::AppError& error) {
+        platform::showError(error, u"The saves kept on this workstation could not be read."_s);
+    }
+}
+
+// Week-old saves go aside and she is told; those kept at an earlier session are offered.
+void OutboxLink::offerEarlierSaves()
+{
     if (const auto aside = m_sender->setAsideExpired(); !aside.isEmpty())
         platform::MsgBox::show(u"These saves were kept on this workstation for more than %1 days and could "
                                u"not be sent. They were moved aside, not deleted; please tell the ward's "

@@ -47,6 +47,7 @@ public:
     workstation::OutboxSender& sender() const { return *m_sender; }
 
 private:
+    void offerEarlierSaves();
     void showStatus();
 
     components::Session& m_session;

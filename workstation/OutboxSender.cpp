@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/FailureLog.h"
 #include "workstation/AppliedSaves.h"
+#include "workstation/DraftKeyring.h"
 #include "workstation/Outbox.h"
 
 #include <QScopedValueRollback>
@@ -33,9 +34,11 @@ void OutboxSender::start(std::unique_ptr<Outbox> outbox, db::Connection& connect
     m_apply = std::move(apply);
     m_putOff.clear();
     m_allSentAt = {};
-    m_waiting = m_outbox ? static_cast<int>(m_outbox->list().size()) : 0;
-    if (m_outbox)
+    m_waiting = 0;
+    if (m_outbox) {
+        recount();
         m_timer.start();
+    }
     emit changed();
 }
 
@@ -54,7 +57,7 @@ void OutboxSender::keep(const KeptSave& save)
     if (!m_outbox)
         throw platform::AppError(u"No save can be kept on this workstation in this session."_s);
     m_outbox->keep(save);
-    m_waiting = static_cast<int>(m_outbox->list().size());
+    recount();
     m_allSentAt = {};
     emit changed();
 }
@@ -69,15 +72,16 @@ QList<KeptSave> OutboxSender::setAsideExpired()
     if (!m_outbox)
         return {};
     const QList<KeptSave> aside = m_outbox->setAsideExpired(platform::Clock::nowUtc());
-    m_waiting = static_cast<int>(m_outbox->list().size());
+    recount();
     emit changed();
     return aside;
 }
 
 int OutboxSender::sendNow()
 {
-    // A window waiting for the database owns the connection until its call ends.
-    if (!m_outbox || m_sending || db::StatementRunner::anyWaiting())
+    // A window waiting for the database owns the connection until its call ends; a locked
+    // workstation holds no key to open the saves with.
+    if (!m_outbox || m_sending || db::StatementRunner::anyWaiting() || DraftKeyring::isLocked())
         return 0;
     const QScopedValueRollback sending(m_sending, true);
     int sent = 0;
@@ -102,12 +106,23 @@ int OutboxSender::sendNow()
             m_watch.unreachable(platform::Clock::now());
     }
     const int before = m_waiting;
-    m_waiting = static_cast<int>(m_outbox->list().size());
+    recount();
     if (sent > 0 && m_waiting == 0)
         m_allSentAt = platform::Clock::now();
     if (sent > 0 || before != m_waiting)
         emit changed();
     return sent;
+}
+
+// A count that cannot be read (the folder gone, the key wiped) keeps the last one.
+void OutboxSender::recount() noexcept
+{
+    try {
+        if (m_outbox)
+            m_waiting = static_cast<int>(m_outbox->list().size());
+    } catch (const platform::AppError& error) {
+        platform::FailureLog::write(u"The kept saves could not be counted."_s, error.description());
+    }
 }
 
 // False when the nurse put it off: the next ones go on, each asks for itself. A save found

@@ -71,6 +71,7 @@ signals:
 
 private:
     bool sendOne(const KeptSave& save);
+    void recount() noexcept;
 
     components::ServerWatch& m_watch;
     QTimer m_timer;

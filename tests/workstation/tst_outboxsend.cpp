@@ -5,10 +5,12 @@
 #include "admission/frmAdmissionRecord.h"
 #include "db/RecordSet.h"
 #include "platform/AppError.h"
+#include "platform/Clock.h"
 #include "platform/widgets/MsgBox.h"
 #include "tests/support/AdmissionWard.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/TestDatabase.h"
+#include "vitals/Taking.h"
 #include "workstation/DraftKeyring.h"
 #include "workstation/Outbox.h"
 #include "workstation/OutboxSender.h"
@@ -157,6 +159,7 @@ private slots:
     void anotherNurseNeitherSendsNorSees_data();
     void anotherNurseNeitherSendsNorSees();
     void keptFilesHoldNoPatientText();
+    void lockedWorkstationSendsNothing();
 
 private:
     QString state() const { return m_state->path(); }
@@ -178,6 +181,7 @@ void TestOutboxSend::init()
 void TestOutboxSend::cleanup()
 {
     MsgBox::reset();
+    platform::Clock::setFixed({});
 }
 
 void TestOutboxSend::keptWhileUnreachableThenSentOnce_data()
@@ -206,6 +210,8 @@ void TestOutboxSend::keptWhileUnreachableThenSentOnce()
     f.txtCourseNurse->setPlainText(course);
     // From here every statement fails as a server that does not answer.
     ward.shared().setStatementHook([](const QString&) { throw serverGone(); });
+    const QDateTime takenAt = QDateTime::currentDateTime().addSecs(-3 * 3600).addMSecs(-125);
+    platform::Clock::setFixed(takenAt);
     MsgBox::queueAnswer(Answer::Yes);
     if (history) {
         MsgBox::queueAnswer(Answer::Yes); // the overwrite question first
@@ -213,6 +219,7 @@ void TestOutboxSend::keptWhileUnreachableThenSentOnce()
     } else {
         ward.click(f.cmdOption[0]);
     }
+    platform::Clock::setFixed({});
     QCOMPARE(keepQuestionsShown(), 1);
     // Kept: a record's window empties as after a save; a history update leaves the record open.
     QCOMPARE(f.isLoaded(), history);
@@ -238,6 +245,11 @@ void TestOutboxSend::keptWhileUnreachableThenSentOnce()
     else
         QCOMPARE(ward.takings(u"97"_s), 1);
     QCOMPARE(ward.applied(), 1);
+    // The taking keeps the station's time of the save, not the server's time of its arrival.
+    const vitals::Taking latest = vitals::loadTakings(*ward.reader, Admission).constFirst();
+    QCOMPARE(latest.keptOnStation, !history);
+    if (!history)
+        QCOMPARE(latest.time, takenAt);
     QCOMPARE(ward.events(u"kept on workstation"_s), 1);
     QCOMPARE(ward.events(u"sent"_s), 1);
 }
@@ -427,6 +439,22 @@ void TestOutboxSend::keptFilesHoldNoPatientText()
     }
     for (const QString& text : {u"Xylophonitis"_s, Admission, patient.section(u',', 0, 0), Maria.code})
         QVERIFY2(!everything.contains(text.toUtf8()), qPrintable(text));
+}
+
+// While the idle lock holds the workstation her key is wiped: nothing is opened or sent until
+// her password unlocks it.
+void TestOutboxSend::lockedWorkstationSendsNothing()
+{
+    Ward ward(db::Engine::SQLite, state());
+    ward.lookUp(Admission);
+    ward.form->txtPulserate->setText(u"87"_s);
+    QCOMPARE(ward.saveWhileAway(Answer::Yes), 1);
+    workstation::DraftKeyring::lock();
+    QCOMPARE(ward.sender().sendNow(), 0);
+    QCOMPARE(ward.takings(u"87"_s), 0);
+    workstation::DraftKeyring::resume(Maria.password);
+    QCOMPARE(ward.sender().sendNow(), 1);
+    QCOMPARE(ward.takings(u"87"_s), 1);
 }
 
 QTEST_MAIN(TestOutboxSend)
