@@ -99,11 +99,13 @@ int OutboxSender::sendNow()
         if (!m_watch.isReachable())
             m_watch.reached();
     } catch (const platform::AppError& error) {
-        // Left kept; tried again at the next tick. Only a lost server says so on the status line.
-        platform::FailureLog::write(u"A kept save could not be sent."_s,
-                                    error.details().isEmpty() ? error.description() : error.details());
+        // Left kept; tried again at the next tick. A lost server is the status line's to tell,
+        // at every tick of an outage; anything else goes to the log for the administrator.
         if (error.kind() == platform::AppError::Kind::ServerLost)
             m_watch.unreachable(platform::Clock::now());
+        else
+            platform::FailureLog::write(u"A kept save could not be sent."_s,
+                                        error.details().isEmpty() ? error.description() : error.details());
     }
     const int before = m_waiting;
     recount();
