@@ -16,6 +16,10 @@ namespace admission::saves {
 namespace {
 
 const QString CourseKey = u"CourseWard"_s;
+const QString FileNameKey = u"FileName"_s;
+const QString LoadedAtKey = u"LoadedStoredAt"_s; // the version of the view the window loaded
+const QString LoadedByKey = u"LoadedStoredBy"_s;
+using Applied = workstation::OutboxSender::Applied;
 
 // The confirmation's parts by name, as a kept save holds its further rows.
 QMap<QString, QString> rowOf(const vitals::Confirmation& c)
@@ -78,6 +82,31 @@ QString latestMarker(db::Connection& connection, const QString& idNum)
         .text(0, u"Marker");
 }
 
+// As DiagramStore stores a view: the guard's check inside the transaction, its question outside.
+Applied applyView(db::Connection& connection, const KeptSave& save, const history::ViewGuard::Ask& ask,
+                  const QDateTime& sentAt)
+{
+    const QString fileName = save.values.value(FileNameKey);
+    history::ViewGuard guard(ask);
+    if (save.values.contains(LoadedAtKey))
+        guard.loadedAs(fileName, {save.values.value(LoadedAtKey), save.values.value(LoadedByKey)});
+    const DiagramStore::ImageKey key{save.hospitalNumber, save.admission, save.employeeCode, fileName};
+    for (;;) {
+        {
+            db::Transaction transaction(connection);
+            if (guard.mayStore(connection, save.admission, fileName)) {
+                DiagramStore::storeBytes(connection, key, save.images.value(fileName));
+                guard.stored(connection, save.admission, fileName, save.employeeCode);
+                workstation::AppliedSaves::record(connection, save, {}, sentAt);
+                transaction.commit();
+                return Applied::Written;
+            }
+        } // rolled back: the question is asked holding no lock
+        if (!guard.resolve(connection, save.admission, fileName, save.employeeCode))
+            return Applied::PutOff;
+    }
+}
+
 } // namespace
 
 void writeRecord(db::Connection& connection, const record::NurseRecord& entries, const QString& idNum,
@@ -113,11 +142,23 @@ KeptSave keptHistoryUpdate(const QString& idNum, const QString& course, const Or
     return save;
 }
 
-workstation::OutboxSender::Applied apply(db::Connection& connection, const KeptSave& save,
-                                         const history::RecordHistory::Ask& ask)
+KeptSave keptView(const DiagramStore::ImageKey& key, const QByteArray& bmp,
+                  const std::optional<history::ViewGuard::Stamp>& loaded, const Origin& origin)
 {
-    using Applied = workstation::OutboxSender::Applied;
-    history::RecordHistory history(ask);
+    KeptSave save = kept(KeptSave::Kind::DiagramView, key.idNum, origin);
+    save.hospitalNumber = key.hospNum;
+    save.values.insert(FileNameKey, key.fileName);
+    if (loaded) {
+        save.values.insert(LoadedAtKey, loaded->storedAt);
+        save.values.insert(LoadedByKey, loaded->employeeCode);
+    }
+    save.images.insert(key.fileName, bmp);
+    return save;
+}
+
+Applied apply(db::Connection& connection, const KeptSave& save, const Questions& ask)
+{
+    history::RecordHistory history(ask.record);
     history.basedOn(save.admission, save.basedOn.value_or(-1));
     const QDateTime sentAt = platform::Clock::nowUtc();
     switch (save.kind) {
@@ -154,9 +195,9 @@ workstation::OutboxSender::Applied apply(db::Connection& connection, const KeptS
         return written ? Applied::Written : Applied::PutOff;
     }
     case KeptSave::Kind::DiagramView:
-        break;
+        return applyView(connection, save, ask.view, sentAt);
     }
-    throw platform::AppError(u"This program cannot send a kept diagram view yet."_s);
+    throw platform::AppError(u"A kept save of a kind this program does not know cannot be sent."_s);
 }
 
 } // namespace admission::saves

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "diagram/DiagramStore.h"
 #include "history/RecordHistory.h"
+#include "history/ViewGuard.h"
 #include "record/NurseRecord.h"
 #include "vitals/Confirmation.h"
 #include "workstation/KeptSave.h"
@@ -32,10 +34,20 @@ bool writeHistoryUpdate(db::Connection& connection, const QString& idNum, const 
 workstation::KeptSave keptRecord(const record::NurseRecord& entries, const QString& idNum,
                                  const QList<vitals::Confirmation>& confirmations, const Origin& origin);
 workstation::KeptSave keptHistoryUpdate(const QString& idNum, const QString& course, const Origin& origin);
+// One view of the diagram, over the version of it the window loaded (none: not known).
+workstation::KeptSave keptView(const DiagramStore::ImageKey& key, const QByteArray& bmp,
+                               const std::optional<history::ViewGuard::Stamp>& loaded, const Origin& origin);
 
-// Writes a kept save as its Save would, over the revision it was made on, asking `ask` when
-// another station saved since. Throws AppError when it fails (all rolled back).
+// The questions a Save asks when another station saved since: of the record, of a view.
+struct Questions
+{
+    history::RecordHistory::Ask record;
+    history::ViewGuard::Ask view;
+};
+
+// Writes a kept save as its Save would, over the version it was made on, asking when another
+// station saved since. Throws AppError when it fails (all rolled back).
 workstation::OutboxSender::Applied apply(db::Connection& connection, const workstation::KeptSave& save,
-                                         const history::RecordHistory::Ask& ask);
+                                         const Questions& ask);
 
 } // namespace admission::saves

@@ -28,8 +28,7 @@ QString listOf(const QList<workstation::KeptSave>& saves)
 
 } // namespace
 
-OutboxLink::OutboxLink(components::Session& session, QLabel* status, history::RecordHistory::Ask ask,
-                       QWidget* window)
+OutboxLink::OutboxLink(components::Session& session, QLabel* status, saves::Questions ask, QWidget* window)
     : QObject(window), m_session(session), m_status(status), m_ask(std::move(ask)),
       m_sender(std::make_unique<workstation::OutboxSender>(session.serverWatch()))
 {
@@ -43,7 +42,7 @@ void OutboxLink::start()
     components::ICurrentUser* user = m_session.currentUser();
     if (!user || !user->Connected())
         return;
-    const history::RecordHistory::Ask ask = m_ask;
+    const saves::Questions ask = m_ask;
     m_sender->start(
         workstation::DraftKeyring::outboxFor(user->EmployeeCode()), user->sqlconnection(),
         [ask](db::Connection& on, const workstation::KeptSave& save) { return saves::apply(on, save, ask); });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "history/RecordHistory.h"
+#include "admission/KeptSaves.h"
 #include "workstation/KeptSave.h"
 
 #include <QObject>
@@ -32,9 +32,8 @@ class OutboxLink final : public QObject
     Q_DISABLE_COPY_MOVE(OutboxLink)
 
 public:
-    // `status` is the window's status line; `ask` the conflict question of a Save.
-    OutboxLink(components::Session& session, QLabel* status, history::RecordHistory::Ask ask,
-               QWidget* window);
+    // `status` is the window's status line; `ask` the conflict questions of a Save.
+    OutboxLink(components::Session& session, QLabel* status, saves::Questions ask, QWidget* window);
     ~OutboxLink() override;
 
     // The logged-in nurse's outbox: week-old saves are set aside and she is told; those kept at
@@ -52,7 +51,7 @@ private:
 
     components::Session& m_session;
     QLabel* m_status;
-    history::RecordHistory::Ask m_ask;
+    saves::Questions m_ask;
     std::unique_ptr<workstation::OutboxSender> m_sender;
 };
 

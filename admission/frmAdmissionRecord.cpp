@@ -623,7 +623,8 @@ void frmAdmissionRecord::attachOutbox()
     components::Session* session = components::Session::current();
     if (!session)
         return;
-    m_outbox = new admission::OutboxLink(*session, lblOutbox, history::recordConflictQuestion(this), this);
+    m_outbox = new admission::OutboxLink(
+        *session, lblOutbox, {history::recordConflictQuestion(this), history::viewConflictQuestion()}, this);
     // After the drafts' offer: the kept saves of an earlier session are offered once the window is up.
     QTimer::singleShot(0, m_outbox, [this] { m_outbox->start(); });
 }
@@ -1033,7 +1034,16 @@ void frmAdmissionRecord::cmdAnatomicalDiagram_Click()
     }
     admission::GuardedViews guardedViews;
     frmAnatomicalDiagram diagram(this);
-    diagram.setStoreGuard(guardedViews.guard());
+    DiagramStore::Guard guard = guardedViews.guard();
+    // A view the server cannot take now is kept with the nurse's other saves.
+    guard.keep = [this, &guardedViews](const platform::AppError& error, const DiagramStore::ImageKey& key,
+                                       const QByteArray& bmp) {
+        return m_outbox && m_outbox->offerToKeep(error, [&] {
+            return admission::saves::keptView(key, bmp, guardedViews.loadedVersion(key.fileName),
+                                              {key.employeeCode, patientName(), -1});
+        });
+    };
+    diagram.setStoreGuard(guard);
     diagram.strIDNum = txtID->text();
     diagram.HospNum = patientSearch().Admission().HospitalNumber();
     // Strokes not yet stored are part of the nurse's draft, and come back from it.

@@ -47,9 +47,11 @@ int main(int argc, char** argv)
         sender.start(workstation::DraftKeyring::outboxFor(a[3]), connection,
                      [&](db::Connection& on, const workstation::KeptSave& save) {
                          const auto written = admission::saves::apply(
-                             on, save, [](const history::Revision&, const history::Fields&) {
-                                 return history::EditConflict::Answer::SaveMine;
-                             });
+                             on, save,
+                             {[](const history::Revision&, const history::Fields&) {
+                                  return history::EditConflict::Answer::SaveMine;
+                              },
+                              [](const QString&) { return history::EditConflict::Answer::SaveMine; }});
                          if (fault == u"applied" && ++applied == at)
                              std::raise(SIGKILL);
                          return written;

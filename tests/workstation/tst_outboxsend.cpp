@@ -1,9 +1,12 @@
 // Saves kept on the workstation while the server cannot be reached, and sent once when it is back:
 // through the admission window, on SQLite and on a PostgreSQL server that really goes away.
 
+#include "admission/KeptSaves.h"
 #include "admission/OutboxLink.h"
 #include "admission/frmAdmissionRecord.h"
 #include "db/RecordSet.h"
+#include "diagram/widgets/DrawingView.h"
+#include "diagram/widgets/frmAnatomicalDiagram.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/widgets/MsgBox.h"
@@ -15,8 +18,10 @@
 #include "workstation/Outbox.h"
 #include "workstation/OutboxSender.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -24,6 +29,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 using platform::Answer;
@@ -160,6 +166,9 @@ private slots:
     void anotherNurseNeitherSendsNorSees();
     void keptFilesHoldNoPatientText();
     void lockedWorkstationSendsNothing();
+    void keptViewIsStoredOnce_data();
+    void keptViewIsStoredOnce();
+    void diagramSaveWhileAwayIsKept();
 
 private:
     QString state() const { return m_state->path(); }
@@ -455,6 +464,95 @@ void TestOutboxSend::lockedWorkstationSendsNothing()
     workstation::DraftKeyring::resume(Maria.password);
     QCOMPARE(ward.sender().sendNow(), 1);
     QCOMPARE(ward.takings(u"87"_s), 1);
+}
+
+void TestOutboxSend::keptViewIsStoredOnce_data()
+{
+    testsupport::addEngineColumn();
+    QTest::addColumn<int>("choice"); // -1: nobody stored the view meanwhile; else 0 Save Mine, 1 Cancel
+    for (const auto& [name, engine] : testsupport::Engines) {
+        QTest::addRow("alone %s", name) << engine << -1;
+        QTest::addRow("stored elsewhere, save mine %s", name) << engine << 0;
+        QTest::addRow("stored elsewhere, put off %s", name) << engine << 1;
+    }
+}
+
+// A diagram view kept over the version the window loaded (none stored then) is stored once, and
+// asked about when another station stored the view meanwhile.
+void TestOutboxSend::keptViewIsStoredOnce()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(int, choice);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine, state());
+    const QString fileName = u"ER_side"_s;
+    const DiagramStore::ImageKey mine{u"H-1"_s, Admission, Maria.code, fileName};
+    QImage drawing(40, 30, QImage::Format_RGB32);
+    drawing.fill(Qt::red);
+    const QByteArray bmp = DiagramStore::encodeBmp(drawing).value();
+    ward.sender().keep(admission::saves::keptView(mine, bmp, history::ViewGuard::Stamp{},
+                                                  {Maria.code, u"Santos, Ana"_s, -1}));
+    if (choice >= 0) {
+        drawing.fill(Qt::blue);
+        DiagramStore::storeBytes(*ward.reader, {u"H-1"_s, Admission, Jose.code, fileName},
+                                 DiagramStore::encodeBmp(drawing).value());
+        MsgBox::queueChoice(choice);
+    }
+    const auto storedBy = [&] {
+        return ward.reader
+            ->query(u"SELECT DoctorID FROM Patient_Data..tbpatientimage WHERE IDNum = ? AND FileName = ?"_s,
+                    {Admission, fileName})
+            .text(0, u"DoctorID")
+            .trimmed();
+    };
+    const bool stores = choice != 1;
+    QCOMPARE(ward.sender().sendNow(), stores ? 1 : 0);
+    QCOMPARE(ward.sender().sendNow(), 0);
+    const auto shown = MsgBox::takeShown();
+    QCOMPARE(shown.size(), choice >= 0 ? 1 : 0);
+    if (choice >= 0)
+        QCOMPARE(shown.first().title, u"View stored elsewhere"_s);
+    QCOMPARE(ward.count(
+                 u"SELECT COUNT(*) AS n FROM Patient_Data..tbpatientimage WHERE IDNum = ? AND FileName = ?"_s,
+                 {Admission, fileName}),
+             1);
+    QCOMPARE(storedBy(), stores ? Maria.code : Jose.code);
+    QCOMPARE(ward.applied(), stores ? 1 : 0);
+    QCOMPARE(ward.sender().waiting().size(), stores ? 0 : 1);
+}
+
+// The diagram opened from the window: its Save while the server is away is offered to be kept.
+void TestOutboxSend::diagramSaveWhileAwayIsKept()
+{
+    Ward ward(db::Engine::SQLite, state());
+    ward.lookUp(Admission);
+    bool saved = false;
+    QTimer::singleShot(0, [&] {
+        auto* diagram = qobject_cast<frmAnatomicalDiagram*>(QApplication::activeModalWidget());
+        if (!diagram)
+            return;
+        diagram::DrawingView& view = diagram->Picture1();
+        QTest::mousePress(&view, Qt::LeftButton, {}, {150, 100});
+        QTest::mouseMove(&view, {180, 140});
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, {180, 140});
+        ward.shared().setStatementHook([](const QString&) { throw serverGone(); });
+        MsgBox::queueAnswer(Answer::Yes);
+        diagram->findChild<QPushButton*>(u"cmdSave"_s)->click();
+        ward.shared().setStatementHook({});
+        saved = true;
+        diagram->findChild<QPushButton*>(u"cmdExit"_s)->click();
+    });
+    ward.click(ward.form->cmdAnatomicalDiagram);
+    QVERIFY(saved);
+    QCOMPARE(keepQuestionsShown(), 1);
+    const QList<workstation::KeptSave> waiting = ward.sender().waiting();
+    QCOMPARE(waiting.size(), 1);
+    QCOMPARE(waiting.first().kind, workstation::KeptSave::Kind::DiagramView);
+    QCOMPARE(ward.sender().sendNow(), 1);
+    QCOMPARE(ward.count(
+                 u"SELECT COUNT(*) AS n FROM Patient_Data..tbpatientimage WHERE IDNum = ? AND FileName = ?"_s,
+                 {Admission, u"ER_frontback"_s}),
+             1);
 }
 
 QTEST_MAIN(TestOutboxSend)
