@@ -31,6 +31,11 @@ public:
                               const Key& k) { m_guard.deleted(c, k.idNum, k.fileName, k.employeeCode); },
         };
     }
+    // The version of the view the window loaded, for a store kept on the workstation.
+    std::optional<history::ViewGuard::Stamp> loadedVersion(const QString& fileName) const
+    {
+        return m_guard.loadedVersion(fileName);
+    }
     GuardedViews(const GuardedViews&) = delete;
     GuardedViews& operator=(const GuardedViews&) = delete;
 

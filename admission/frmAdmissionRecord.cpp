@@ -2,6 +2,8 @@
 
 #include "admission/AdmittingTexts.h"
 #include "admission/GuardedViews.h"
+#include "admission/KeptSaves.h"
+#include "admission/OutboxLink.h"
 #include "admission/QuickPhrases.h"
 #include "admission/RecordText.h"
 #include "components/Session.h"
@@ -30,6 +32,7 @@
 #include "vitals/widgets/VitalSignRules.h"
 #include "ward/BoardQuery.h"
 #include "ward/widgets/WardBoardWindow.h"
+#include "workstation/OutboxSender.h"
 #include "workstation/widgets/DraftKeeper.h"
 #include "workstation/widgets/RecordEntries.h"
 #include "workstation/widgets/Workstation.h"
@@ -208,6 +211,8 @@ constexpr ControlSpec windowLayout[] = {
     {u"cmdOption(1)", {}, Button, u"Exit", 9630, 8040, 855, 375, 50},
     {u"chkWithPrint", {}, Check, u"Save w Print", 8520, 8460, 1455, 255, 98},
     {u"lblSaved", {}, Label, {}, 5340, 8460, 3135, 255, -1, Small},
+    // In the tab row's free right end, above every page: seen in every state of the window.
+    {u"lblOutbox", {}, Label, {}, 5700, 1590, 4800, 255, -1, Small},
 };
 
 // Placement of the tab control, and the height of its tab row: the pages' controls
@@ -263,6 +268,7 @@ constexpr LookSpec looks[] = {
     {u"lblDiffers(1)", RightAligned | NoteText},
     {u"lblDiffers(2)", RightAligned | NoteText},
     {u"lblSaved", DoneText},
+    {u"lblOutbox", RightAligned | NoteText},
 };
 
 const QColor Red(255, 0, 0);
@@ -378,6 +384,7 @@ frmAdmissionRecord::frmAdmissionRecord(QWidget* parent)
     attachRules();
     connectHandlers();
     attachWorkstation();
+    attachOutbox();
     Form_Initialize();
 }
 
@@ -479,6 +486,7 @@ void frmAdmissionRecord::buildControls(QWidget* form)
     cmdPrint = FormTable::get<QPushButton>(controls, u"cmdPrint"_s);
     chkWithPrint = FormTable::get<QCheckBox>(controls, u"chkWithPrint"_s);
     lblSaved = FormTable::get<QLabel>(controls, u"lblSaved"_s);
+    lblOutbox = FormTable::get<QLabel>(controls, u"lblOutbox"_s);
 
     // The tab control is not a table row; its place in the focus chain (16) is right
     // after txtNeurological (13).
@@ -628,6 +636,18 @@ void frmAdmissionRecord::attachWorkstation()
                 cmdWardBoard_Click();
         });
     });
+}
+
+void frmAdmissionRecord::attachOutbox()
+{
+    lblOutbox->hide();
+    components::Session* session = components::Session::current();
+    if (!session)
+        return;
+    m_outbox = new admission::OutboxLink(
+        *session, lblOutbox, {history::recordConflictQuestion(this), history::viewConflictQuestion()}, this);
+    // After the drafts' offer: the kept saves of an earlier session are offered once the window is up.
+    QTimer::singleShot(0, m_outbox, [this] { m_outbox->start(); });
 }
 
 void frmAdmissionRecord::placeTabCanvas(QWidget* page)
@@ -933,55 +953,52 @@ bool frmAdmissionRecord::saveRecord(Printing printing)
         return false;
 
     db::Connection& connection = currentUser().sqlconnection();
+    const record::NurseRecord entries = enteredRecord();
+    const QString idNum = RecordText::trimBlanks(txtID->text());
+    const QString employeeCode = currentUser().EmployeeCode();
+    const QList<vitals::Confirmation> confirmations = m_vitalSigns->confirmations();
+    const admission::saves::Observed observed{m_observations->observations(employeeCode),
+                                              m_observations->answer()};
+    bool kept = false;
     try {
         // Both procedures, the confirmed values and the revision, or none: a failure rolls back and leaves
         // every entry on screen, as does a Cancel to the question about another station's save.
-        // Everything the write needs is read here: it runs on the database call's thread.
-        const record::NurseRecord entries = enteredRecord();
-        const QString employee = currentUser().EmployeeCode();
-        const QString idNum = RecordText::trimBlanks(txtID->text());
-        const QVariantList taking = entries.takingParameters(employee);
-        const QVariantList record = entries.profileParameters(employee);
-        const auto confirmations = m_vitalSigns->confirmations();
-        const auto observations = m_observations->recording(idNum, employee);
-        if (!m_history->save(
-                connection,
-                {employee, idNum, history::Revisions::RecordKind, history::RecordFields::fromRecord(entries)},
-                [&] {
-                    connection.executeNamed(u"UpdateVitalSigns", taking);
-                    vitals::ConfirmationStore::record(connection, idNum, employee, confirmations);
-                    observations(connection);
-                    connection.executeNamed(u"SaveAdmissionRecord", record);
-                }))
+        // Everything the write needs is read above: it runs on the database call's thread.
+        if (!m_history->save(connection,
+                             {employeeCode, idNum, history::Revisions::RecordKind,
+                              history::RecordFields::fromRecord(entries)},
+                             [&] {
+                                 admission::saves::writeRecord(connection, entries, idNum, employeeCode,
+                                                               confirmations, observed);
+                             }))
             return false;
     } catch (const platform::AppError& error) {
-        if (error.kind() == platform::AppError::Kind::ServerLost)
-            return saveUnreachable(error);
-        platform::showError(
-            error, platform::notSaved(error, u"admission record", u"Your entries are still on the screen"));
-        return false;
+        if (!keptInstead(error, [&] {
+                return admission::saves::keptRecord(
+                    entries, idNum, confirmations, observed,
+                    {employeeCode, patientName(), m_history->loadedRevision()});
+            })) {
+            platform::showError(error, platform::notSaved(error, u"admission record",
+                                                          u"Your entries are still on the screen"));
+            return false;
+        }
+        kept = true;
     }
-    tellIfUnconfirmed();
+    if (!kept)
+        tellIfUnconfirmed();
     m_workstation->recordSaved();
-    showSaved(RecordText::trimBlanks(txtID->text()));
+    if (!kept)
+        showSaved(idNum);
     if (m_board)
         m_board->refresh();
-    if (printing == Printing::AsTicked && chkWithPrint->isChecked()) {
+    // A kept save has nothing on the server yet to print.
+    if (!kept && printing == Printing::AsTicked && chkWithPrint->isChecked()) {
         reports::PrintAdmissionRecord(this, txtID->text());
         reports::PrintDischargeSummary(this, txtID->text());
     }
     Form_Initialize();
     txtID->setFocus();
     return true;
-}
-
-// Every Save of the record that ended because the server could not be reached (refused, lost,
-// timed out) ends here, nothing written, the entries on the screen.
-bool frmAdmissionRecord::saveUnreachable(const platform::AppError& error)
-{
-    platform::showError(
-        error, platform::notSaved(error, u"admission record", u"Your entries are still on the screen"));
-    return false;
 }
 
 // The COMMIT went through on the main server; only its standby's word is missing: it is saved.
@@ -1003,6 +1020,16 @@ void frmAdmissionRecord::showSaved(const QString& idNum)
     m_savedAdmission = idNum;
 }
 
+bool frmAdmissionRecord::keptInstead(const platform::AppError& error,
+                                     const std::function<workstation::KeptSave()>& kept)
+{
+    if (!m_outbox || !m_outbox->offerToKeep(error, kept))
+        return false;
+    lblSaved->setText(u"Kept on this workstation %1"_s.arg(platform::Clock::now().toString(u"HH:mm:ss"_s)));
+    m_savedAdmission = RecordText::trimBlanks(txtID->text());
+    return true;
+}
+
 void frmAdmissionRecord::cmdUpdatePatientHistory_Click()
 {
     if (platform::MsgBox::show(u"History data will be overwritten, are you sure?"_s, {}, platform::Icon::None,
@@ -1011,16 +1038,23 @@ void frmAdmissionRecord::cmdUpdatePatientHistory_Click()
     db::Connection& connection = currentUser().sqlconnection();
     const QString course = RecordText::withBackticks(txtCourseNurse->toPlainText());
     const QString idNum = RecordText::trimBlanks(txtID->text());
-    const QString employee = currentUser().EmployeeCode();
-    if (!m_history->saveIfChanged(
-            connection,
-            {employee, idNum, history::Revisions::HistoryKind,
-             history::RecordFields::fromHistoryUpdate(course)},
-            [&] {
-                return connection.executeNamed(u"UpdateCourseWard", {course, idNum}) > 0;
+    const QString employeeCode = currentUser().EmployeeCode();
+    try {
+        if (!m_history->saveIfChanged(
+                connection,
+                {employeeCode, idNum, history::Revisions::HistoryKind,
+                 history::RecordFields::fromHistoryUpdate(course)},
+                [&] { return admission::saves::writeHistoryUpdate(connection, idNum, course); }))
+            return;
+    } catch (const platform::AppError& error) {
+        // Kept, the rest of the record's entries stay on the screen: they were not part of it.
+        if (keptInstead(error, [&] {
+                return admission::saves::keptHistoryUpdate(
+                    idNum, course, {employeeCode, patientName(), m_history->loadedRevision()});
             }))
-        return;
-    tellIfUnconfirmed();
+            return;
+        throw;
+    }
     m_workstation->reloadRecord([this] { LoadPatientRecord(); });
 }
 
@@ -1045,7 +1079,16 @@ void frmAdmissionRecord::cmdAnatomicalDiagram_Click()
     }
     admission::GuardedViews guardedViews;
     frmAnatomicalDiagram diagram(this);
-    diagram.setStoreGuard(guardedViews.guard());
+    DiagramStore::Guard guard = guardedViews.guard();
+    // A view the server cannot take now is kept with the nurse's other saves.
+    guard.keep = [this, &guardedViews](const platform::AppError& error, const DiagramStore::ImageKey& key,
+                                       const QByteArray& bmp) {
+        return m_outbox && m_outbox->offerToKeep(error, [&] {
+            return admission::saves::keptView(key, bmp, guardedViews.loadedVersion(key.fileName),
+                                              {key.employeeCode, patientName(), -1});
+        });
+    };
+    diagram.setStoreGuard(guard);
     diagram.strIDNum = txtID->text();
     diagram.HospNum = patientSearch().Admission().HospitalNumber();
     // Strokes not yet stored are part of the nurse's draft, and come back from it.

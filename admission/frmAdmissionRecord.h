@@ -25,7 +25,8 @@ class QTabWidget;
 
 namespace admission {
 class AdmittingTexts;
-}
+class OutboxLink;
+} // namespace admission
 namespace db {
 class RecordSet;
 }
@@ -36,9 +37,13 @@ namespace vitals {
 class ObservationsPanel;
 class VitalSignRules;
 } // namespace vitals
+namespace platform {
+class AppError;
+}
 namespace workstation {
 class Workstation;
-}
+struct KeptSave;
+} // namespace workstation
 namespace history {
 class RecordHistory;
 }
@@ -75,6 +80,8 @@ public:
     workstation::Workstation& workstation() const { return *m_workstation; }
     // The loaded record's revisions and the check against saves from other stations.
     history::RecordHistory& recordHistory() const { return *m_history; }
+    // Saves kept on this workstation while the server could not be reached; none without a session.
+    admission::OutboxLink* outbox() const { return m_outbox; }
 
     // The record the window edits: the loaded admission with the entries as the boxes show them.
     record::NurseRecord enteredRecord() const;
@@ -146,7 +153,8 @@ public:
     std::array<QPushButton*, 3> cmdOption{};
     QPushButton* cmdPrint = nullptr;
     QCheckBox* chkWithPrint = nullptr;
-    QLabel* lblSaved = nullptr; // "Saved 14:05:32, revision 3"
+    QLabel* lblSaved = nullptr;  // "Saved 14:05:32, revision 3"
+    QLabel* lblOutbox = nullptr; // "Server unreachable since 10:42 · 2 saves waiting"
 
     // Told after a save whose COMMIT the synchronous standby did not confirm.
     static constexpr QStringView UnconfirmedSave =
@@ -166,6 +174,7 @@ private:
     void attachRules();
     void connectHandlers();
     void attachWorkstation();
+    void attachOutbox();
     void placeTabCanvas(QWidget* page);
 
     void txtID_KeyDown(int keyCode);
@@ -186,11 +195,12 @@ private:
         AsTicked, // "Save w Print" decides
         None      // a save on the way to another lookup
     };
-    bool saveRecord(Printing printing);                    // false when nothing was saved
-    bool saveGuarded(Printing printing);                   // its failure shown
-    bool saveUnreachable(const platform::AppError& error); // false: nothing was saved
+    bool saveRecord(Printing printing);  // false when nothing was saved
+    bool saveGuarded(Printing printing); // its failure shown
     void tellIfUnconfirmed() const;
     void showSaved(const QString& idNum);
+    // The save failed: kept on the workstation when the server is away and the nurse says so.
+    bool keptInstead(const platform::AppError& error, const std::function<workstation::KeptSave()>& kept);
     admission::QuickPhrases::CheckBoxLookup quickPhraseBox() const;
     admission::QuickPhrases::TextBoxLookup quickPhraseText() const;
     bool requiredFieldMissing(QPlainTextEdit* box, const QString& message);
@@ -214,4 +224,7 @@ private:
     QString m_savedAdmission;                // whom the line of the last save is about
     record::NurseRecord m_record;            // the admission loaded, without entries: the boxes hold them
     QPointer<ward::WardBoardWindow> m_board; // open beside the record until the nurse closes it
+    admission::OutboxLink* m_outbox = nullptr;
+    QString m_savedAdmission;     // whom the line of the last save is about
+    record::NurseRecord m_record; // the admission loaded, without entries: the boxes hold them
 };

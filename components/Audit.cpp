@@ -47,6 +47,10 @@ QString eventName(Event event)
         return u"document printed"_s;
     case Event::DocumentSaved:
         return u"document saved"_s;
+    case Event::SaveKept:
+        return u"kept on workstation"_s;
+    case Event::KeptSaveSent:
+        return u"sent"_s;
     case Event::ConflictAnswered:
         break;
     }

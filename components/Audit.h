@@ -30,9 +30,11 @@ enum class Event
     HistoryUpdated,
     DiagramStored,
     DiagramDeleted,
-    DocumentPrinted, // which document
-    DocumentSaved,   // as PDF: which document
-    ConflictAnswered // which answer
+    DocumentPrinted,  // which document
+    DocumentSaved,    // as PDF: which document
+    ConflictAnswered, // which answer
+    SaveKept,         // on the workstation while the server could not be reached: both times
+    KeptSaveSent      // a kept save applied: both times
 };
 
 // The name stored for the event ("log-in", "record saved", ...).

@@ -144,8 +144,13 @@ DiagramStore::Stored DiagramStore::storeView(DiagramView view)
     const std::optional<QByteArray> bmp = encodeBmp(m_views.viewImage(view));
     if (!bmp)
         return Stored::NoPicture;
-    if (!storeBytes(fileName(view), *bmp))
-        return Stored::Refused;
+    try {
+        if (!storeBytes(fileName(view), *bmp))
+            return Stored::Refused;
+    } catch (const platform::AppError& error) {
+        if (!m_guard.keep || !m_guard.keep(error, key(fileName(view)), *bmp))
+            throw;
+    }
     flags.changed(view) = false;
     flags.blnLastSaveOK = true;
     return Stored::Stored;

@@ -12,6 +12,9 @@
 namespace db {
 class Connection;
 }
+namespace platform {
+class AppError;
+}
 
 // The data printed above a view's page, read from the stored view's admission.
 struct DiagramPrintData
@@ -114,6 +117,10 @@ public:
         std::function<bool(db::Connection&, const ImageKey&)> resolve;
         std::function<void(db::Connection&, const ImageKey&)> stored;
         std::function<void(db::Connection&, const ImageKey&)> deleted;
+        // Asked when a store failed with the error: true when the view's bytes were kept to be
+        // stored later (on the workstation, while the server cannot be reached), which the
+        // window takes as stored.
+        std::function<bool(const platform::AppError&, const ImageKey&, const QByteArray& bmp)> keep;
     };
     void setGuard(Guard guard);
 

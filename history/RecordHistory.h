@@ -34,6 +34,13 @@ public:
     // The window shows the record as it stood at an earlier revision of the loaded admission
     // (a restored draft): a save asks about every revision after it.
     void showsRevision(int revision);
+    // A save made earlier over `revision` of `idNum` (kept on the workstation while the server
+    // was away): the next save asks about every revision after it; -1, over whatever is latest.
+    void basedOn(const QString& idNum, int revision)
+    {
+        m_idNum = idNum;
+        m_loaded = revision;
+    }
     void closed();
     // The revision the window last loaded or saved; 0 before the first, -1 with no history.
     int loadedRevision() const { return m_loaded; }

@@ -32,6 +32,13 @@ QString ViewGuard::text(const QString& name, const QDateTime& when, const QStrin
         name, time, workstation.isEmpty() ? u"another workstation"_s : workstation);
 }
 
+std::optional<ViewGuard::Stamp> ViewGuard::loadedVersion(const QString& fileName) const
+{
+    if (!m_loaded.contains(fileName))
+        return std::nullopt;
+    return m_loaded.value(fileName);
+}
+
 void ViewGuard::loaded(db::Connection& connection, const QString& idNum, const QString& fileName)
 {
     if (AuditTrail::available(connection))

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace db {
 class Connection;
@@ -26,6 +27,19 @@ public:
 
     explicit ViewGuard(Ask ask) : m_ask(std::move(ask)) {}
 
+    // Who stored a view, when: a version of it.
+    struct Stamp
+    {
+        QString storedAt;
+        QString employeeCode;
+        bool operator==(const Stamp&) const = default;
+    };
+    // The version of the view the window loaded, for a store kept to be sent later; none when
+    // no version is known (nothing is checked then).
+    std::optional<Stamp> loadedVersion(const QString& fileName) const;
+    // A store made over that version, sent now: a later store is asked about.
+    void loadedAs(const QString& fileName, const Stamp& version) { m_loaded.insert(fileName, version); }
+
     void loaded(db::Connection& connection, const QString& idNum, const QString& fileName);
     // Inside the store's transaction: false when another station stored the view since.
     bool mayStore(db::Connection& connection, const QString& idNum, const QString& fileName);
@@ -41,12 +55,6 @@ public:
     static QString text(const QString& name, const QDateTime& when, const QString& workstation);
 
 private:
-    struct Stamp
-    {
-        QString storedAt;
-        QString employeeCode;
-        bool operator==(const Stamp&) const = default;
-    };
     static Stamp stamp(db::Connection& connection, const QString& idNum, const QString& fileName);
 
     Ask m_ask;

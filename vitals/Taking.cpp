@@ -59,8 +59,11 @@ std::optional<double> Taking::number(Sign sign) const
 
 Taking Taking::fromRow(const db::RecordSet& rows, int row)
 {
+    const bool kept = rows.hasColumn(u"TakenAt") && !rows.isNull(row, u"TakenAt");
     return {.marker = rows.text(row, u"Marker").trimmed(),
-            .time = timeOf(rows.value(row, u"TransDate")),
+            .time = kept ? QDateTime::fromString(rows.text(row, u"TakenAt"), Qt::ISODateWithMs).toLocalTime()
+                         : timeOf(rows.value(row, u"TransDate")),
+            .keptOnStation = kept,
             .employeeCode =
                 rows.hasColumn(u"EmployeeCode") ? rows.text(row, u"EmployeeCode").trimmed() : QString(),
             .nurse = nurseName(rows, row),
@@ -71,18 +74,23 @@ Taking Taking::fromRow(const db::RecordSet& rows, int row)
             .o2Saturation = rows.text(row, u"O2Sat")};
 }
 
-QString takingsStatement(Nurse nurse)
+const QString KeptTakingsTable = u"Station..tbNurseOutboxApplied"_s;
+
+QString takingsStatement(Nurse nurse, StationTimes times)
 {
     // The cast is written as the Marker index is, so every engine reads the rows in
     // index order.
-    const QString signs = u"v.Marker, v.TransDate, v.BP, v.Temperature, v.PulseRate, v.RespRate, v.O2Sat"_s;
-    const QString order = u" WHERE v.IDNum = ? ORDER BY CAST(v.Marker AS Int) DESC"_s;
-    if (nurse == Nurse::Unknown)
-        return u"SELECT "_s + signs + u" FROM Station..tbNurseVitalSigns v"_s + order;
-    return u"SELECT "_s + signs +
-           u", v.EmployeeCode, e.LastName, e.FirstName FROM Station..tbNurseVitalSigns v "
-           u"LEFT JOIN Build_File..tbEmployee e ON e.EmployeeCode = v.EmployeeCode"_s +
-           order;
+    QString columns = u"v.Marker, v.TransDate, v.BP, v.Temperature, v.PulseRate, v.RespRate, v.O2Sat"_s;
+    QString from = u" FROM Station..tbNurseVitalSigns v"_s;
+    if (nurse == Nurse::Named) {
+        columns += u", v.EmployeeCode, e.LastName, e.FirstName"_s;
+        from += u" LEFT JOIN Build_File..tbEmployee e ON e.EmployeeCode = v.EmployeeCode"_s;
+    }
+    if (times == StationTimes::Read) {
+        columns += u", k.TakenAt"_s;
+        from += u" LEFT JOIN %1 k ON k.IDNum = v.IDNum AND k.Marker = v.Marker"_s.arg(KeptTakingsTable);
+    }
+    return u"SELECT "_s + columns + from + u" WHERE v.IDNum = ? ORDER BY CAST(v.Marker AS Int) DESC"_s;
 }
 
 QList<Taking> loadTakings(db::Connection& connection, const QString& idNum)
@@ -91,7 +99,9 @@ QList<Taking> loadTakings(db::Connection& connection, const QString& idNum)
     const Nurse nurse = connection.hasColumn(u"Station..tbNurseVitalSigns"_s, u"EmployeeCode")
                             ? Nurse::Named
                             : Nurse::Unknown;
-    const db::RecordSet rows = connection.query(takingsStatement(nurse), {idNum});
+    const StationTimes times =
+        connection.hasTable(KeptTakingsTable) ? StationTimes::Read : StationTimes::Missing;
+    const db::RecordSet rows = connection.query(takingsStatement(nurse, times), {idNum});
     QList<Taking> takings;
     takings.reserve(rows.recordCount());
     for (int row = 0; row < rows.recordCount(); ++row)

@@ -20,6 +20,9 @@ struct Taking
 {
     QString marker;
     QDateTime time; // the workstation's local time of the save; invalid when unreadable
+    // A save kept on the workstation while the server was away: `time` is when it was taken
+    // there, not when it reached the server.
+    bool keptOnStation = false;
     QString employeeCode;
     QString nurse; // "Last, First" from the employee file; empty when unknown
     QString bloodPressure;
@@ -35,7 +38,7 @@ struct Taking
     std::optional<double> number(Sign sign) const;
 
     // A row of a result holding the columns of Station..tbNurseVitalSigns; EmployeeCode,
-    // and LastName and FirstName of the employee, where the result has them.
+    // LastName and FirstName of the employee, and TakenAt of a kept save, where the result has them.
     static Taking fromRow(const db::RecordSet& rows, int row);
 };
 
@@ -49,8 +52,17 @@ enum class Nurse
     Named,
     Unknown
 };
+// Whether the database has the program's table of applied kept saves, which holds the station's
+// time of their takings.
+enum class StationTimes
+{
+    Read,
+    Missing
+};
 // The statement loadTakings runs (one parameter, the admission number); the benchmark
 // and the query-plan test run it bare.
-QString takingsStatement(Nurse nurse = Nurse::Named);
+QString takingsStatement(Nurse nurse = Nurse::Named, StationTimes times = StationTimes::Read);
+// The program's table of applied kept saves.
+extern const QString KeptTakingsTable;
 
 } // namespace vitals

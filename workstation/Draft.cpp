@@ -1,7 +1,6 @@
 #include "workstation/Draft.h"
 
-#include <QCborMap>
-#include <QCborValue>
+#include "workstation/CborMaps.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -11,22 +10,6 @@ namespace {
 // 2 added the revision the entries were typed over and the entries as loaded; a draft of
 // version 1 reads with neither.
 constexpr int FormatVersion = 2;
-
-template <class Value> QCborMap toCbor(const QMap<QString, Value>& map)
-{
-    QCborMap cbor;
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        cbor.insert(it.key(), it.value());
-    return cbor;
-}
-
-QMap<QString, QString> texts(const QCborValue& value)
-{
-    QMap<QString, QString> map;
-    for (const auto& [key, text] : value.toMap())
-        map.insert(key.toString(), text.toString());
-    return map;
-}
 
 } // namespace
 
@@ -42,11 +25,11 @@ QByteArray Draft::toBytes() const
     cbor.insert(u"admission"_s, admission);
     cbor.insert(u"patient"_s, patient);
     cbor.insert(u"savedAt"_s, savedAt.toUTC().toString(Qt::ISODateWithMs));
-    cbor.insert(u"entries"_s, toCbor(entries));
-    cbor.insert(u"views"_s, toCbor(views));
+    cbor.insert(u"entries"_s, cbormap::from(entries));
+    cbor.insert(u"views"_s, cbormap::from(views));
     if (basedOn)
         cbor.insert(u"basedOn"_s, *basedOn);
-    cbor.insert(u"loaded"_s, toCbor(loaded));
+    cbor.insert(u"loaded"_s, cbormap::from(loaded));
     return cbor.toCborValue().toCbor();
 }
 
@@ -64,12 +47,11 @@ bool Draft::fromBytes(const QByteArray& bytes, Draft& draft)
     draft.admission = cbor.value(u"admission"_s).toString();
     draft.patient = cbor.value(u"patient"_s).toString();
     draft.savedAt = QDateTime::fromString(cbor.value(u"savedAt"_s).toString(), Qt::ISODateWithMs);
-    draft.entries = texts(cbor.value(u"entries"_s));
-    for (const auto& [key, png] : cbor.value(u"views"_s).toMap())
-        draft.views.insert(key.toString(), png.toByteArray());
+    draft.entries = cbormap::texts(cbor.value(u"entries"_s));
+    draft.views = cbormap::bytes(cbor.value(u"views"_s));
     if (const QCborValue basedOn = cbor.value(u"basedOn"_s); basedOn.isInteger())
         draft.basedOn = static_cast<int>(basedOn.toInteger());
-    draft.loaded = texts(cbor.value(u"loaded"_s));
+    draft.loaded = cbormap::texts(cbor.value(u"loaded"_s));
     return true;
 }
 

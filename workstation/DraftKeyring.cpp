@@ -3,8 +3,11 @@
 #include "platform/AppError.h"
 #include "workstation/DraftKey.h"
 #include "workstation/DraftStore.h"
+#include "workstation/Outbox.h"
 
 #include <QtGlobal>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace workstation {
 namespace {
@@ -67,12 +70,26 @@ bool DraftKeyring::isLocked()
     return held().key && !held().key->isHeld();
 }
 
-std::unique_ptr<DraftStore> DraftKeyring::storeFor(const QString& employeeCode)
+namespace {
+bool holdsKeyOf(const QString& employeeCode)
 {
     const Held& session = held();
-    if (!session.key || !session.key->isHeld() || session.employeeCode != employeeCode)
+    return session.key && session.key->isHeld() && session.employeeCode == employeeCode;
+}
+} // namespace
+
+std::unique_ptr<DraftStore> DraftKeyring::storeFor(const QString& employeeCode)
+{
+    if (!holdsKeyOf(employeeCode))
         return nullptr;
-    return std::make_unique<DraftStore>(session.directory, session.employeeCode, session.key);
+    return std::make_unique<DraftStore>(held().directory, employeeCode, held().key);
+}
+
+std::unique_ptr<Outbox> DraftKeyring::outboxFor(const QString& employeeCode)
+{
+    if (!holdsKeyOf(employeeCode))
+        return nullptr;
+    return std::make_unique<Outbox>(held().directory + u"/outbox"_s, employeeCode, held().key);
 }
 
 } // namespace workstation

@@ -7,6 +7,7 @@ namespace workstation {
 
 class DraftKey;
 class DraftStore;
+class Outbox;
 
 // The logged-in nurse's draft key, for the session: made from her password the moment
 // the log-in accepts it, wiped while the workstation is locked and made again when her
@@ -27,6 +28,9 @@ public:
 
     // The nurse's draft store, or none when no key is held for her.
     static std::unique_ptr<DraftStore> storeFor(const QString& employeeCode);
+    // Her kept saves, sealed with the same key, in the "outbox" folder beside her drafts;
+    // none when no key is held for her.
+    static std::unique_ptr<Outbox> outboxFor(const QString& employeeCode);
 };
 
 } // namespace workstation

@@ -2,6 +2,7 @@
 
 #include "platform/AppError.h"
 #include "workstation/DraftKey.h"
+#include "workstation/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,11 +13,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -53,67 +49,17 @@ QString stemOf(const QString& path)
     return QFileInfo(path).fileName().section(u'.', 0, 0);
 }
 
-QString systemError(const QString& what, const QString& path)
-{
-    return u"%1 %2: %3"_s.arg(what, QDir::toNativeSeparators(path),
-                              QString::fromLocal8Bit(std::strerror(errno)));
-}
+const QString Contents = u"unsaved entries"_s; // what the failures name
 
 // A folder only the user may enter.
 void makePrivateDir(const QString& directory)
 {
-    if (!QDir().mkpath(directory))
-        throw platform::AppError(u"The folder for unsaved entries cannot be created: %1"_s.arg(directory));
-    if (::chmod(QFile::encodeName(directory).constData(), S_IRWXU) != 0)
-        throw platform::AppError(
-            systemError(u"The folder for unsaved entries cannot be made private:"_s, directory));
+    privatefiles::makeFolder(directory, Contents);
 }
 
-void writeAll(int fd, const QByteArray& data, const QString& path)
-{
-    const char* at = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, at, static_cast<size_t>(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            throw platform::AppError(systemError(u"Unsaved entries could not be written to"_s, path));
-        at += written;
-        left -= written;
-    }
-}
-
-// Temporary file, fsync, rename, fsync of the folder: after a crash the file is
-// either the old one or the new one, never half of each.
 void writeAtomically(const QString& path, const QByteArray& data)
 {
-    const QString temporary = path + u".tmp"_s;
-    const QByteArray tmpName = QFile::encodeName(temporary);
-    ::unlink(tmpName.constData());
-    const int fd = ::open(tmpName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0)
-        throw platform::AppError(systemError(u"Unsaved entries could not be written to"_s, temporary));
-    try {
-        writeAll(fd, data, temporary);
-        if (::fsync(fd) != 0)
-            throw platform::AppError(systemError(u"Unsaved entries could not be flushed to"_s, temporary));
-    } catch (...) {
-        ::close(fd);
-        ::unlink(tmpName.constData());
-        throw;
-    }
-    ::close(fd);
-    if (::rename(tmpName.constData(), QFile::encodeName(path).constData()) != 0) {
-        ::unlink(tmpName.constData());
-        throw platform::AppError(systemError(u"Unsaved entries could not be kept in"_s, path));
-    }
-    const int dir =
-        ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    privatefiles::writeAtomically(path, data, Contents);
 }
 
 // The key of the names of a nurse's files that are read before her own key exists (her salt,
@@ -346,14 +292,7 @@ QList<DraftStore::Found> DraftStore::list() const
 
 QString DraftStore::moveAside(const QString& path, const QString& name, const QString& failure) const
 {
-    const QString aside = m_directory + u"/aside"_s;
-    makePrivateDir(aside);
-    QString target = aside + u'/' + name;
-    for (int n = 1; QFile::exists(target); ++n)
-        target = aside + u'/' + name + u'.' + QString::number(n);
-    if (!QFile::rename(path, target))
-        throw platform::AppError(failure);
-    return target;
+    return privatefiles::moveInto(m_directory + u"/aside"_s, path, name, Contents, failure);
 }
 
 QString DraftStore::setAside(const QString& path) const

@@ -3,7 +3,7 @@
 -- as ar.runtime_role. Safe to run again: everything is taken away, then granted.
 --   SELECT on the hospital's tables it reads; of the employees only the names it shows;
 --   INSERT and SELECT on the append-only tables (revisions, audit events, confirmations,
---   observations, escalation answers);
+--   observations, escalation answers, applied kept saves);
 --   EXECUTE on the functions it calls, which write the hospital's tables as their owner.
 -- No role but the owner may create anything in the program's schemas.
 DO $$
@@ -28,7 +28,7 @@ BEGIN
 
     EXECUTE format('GRANT INSERT ON Station.tbNurseProfileRevision, Station.tbAuditEvent, '
                    'Station.tbNurseVitalSignConfirmation, Station.tbNurseObservation, '
-                   'Station.tbNurseEscalation TO %I', runtime);
+                   'Station.tbNurseEscalation, Station.tbNurseOutboxApplied TO %I', runtime);
     EXECUTE format('GRANT USAGE ON SEQUENCE Station.tbAuditEvent_EventID_seq TO %I', runtime);
 
     EXECUTE format('GRANT EXECUTE ON FUNCTION '

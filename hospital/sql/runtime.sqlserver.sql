@@ -47,6 +47,7 @@ GRANT INSERT ON dbo.tbAuditEvent TO admission_record_runtime
 GRANT INSERT ON dbo.tbNurseVitalSignConfirmation TO admission_record_runtime
 GRANT INSERT ON dbo.tbNurseObservation TO admission_record_runtime
 GRANT INSERT ON dbo.tbNurseEscalation TO admission_record_runtime
+GRANT INSERT ON dbo.tbNurseOutboxApplied TO admission_record_runtime
 GRANT EXECUTE ON dbo.sp_Nurse_UpdateVitalSigns TO admission_record_runtime
 GRANT EXECUTE ON dbo.sp_Nurse_Save_AdmissionRecord TO admission_record_runtime
 GO

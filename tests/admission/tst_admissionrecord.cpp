@@ -1384,11 +1384,7 @@ void TestAdmissionRecord::serverRestartThroughTheWindow()
     AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
     testsupport::PrivateServer server;
     QVERIFY(server.isRunning());
-    auto connection = std::make_unique<db::Connection>(server.profile());
-    connection->open();
-    hospital::Schema::create(*connection);
-    hospital::DemoData::seed(*connection);
-    Ward ward(std::move(connection), server.profile());
+    Ward ward(server.demoHospital(), server.profile());
     frmAdmissionRecord& f = *ward.form;
     ward.lookUp(WithProfile);
     const auto loaded = ward.snapshot();

@@ -1,5 +1,6 @@
 #include "diagram/DiagramStore.h"
 #include "diagram/widgets/DiagramSaving.h"
+#include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "tests/diagram/DiagramTestSession.h"
 
@@ -50,6 +51,9 @@ class tst_DiagramStore final : public QObject
 
 private slots:
     void cleanup() { platform::Clock::setFixed({}); }
+
+    void failedStoreMayBeKeptElsewhere_data();
+    void failedStoreMayBeKeptElsewhere();
 
     void firstSaveAddsRowNextSaveChangesIt_data();
     void firstSaveAddsRowNextSaveChangesIt();
@@ -493,6 +497,49 @@ void tst_DiagramStore::saveTouchesOnlyWhatChanged()
     statements.clear();
     w.saving.cmdSave_Click();
     QVERIFY2(statements.isEmpty(), qPrintable(statements.join(u'\n')));
+}
+
+void tst_DiagramStore::failedStoreMayBeKeptElsewhere_data()
+{
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("kept") << true;
+    QTest::newRow("not kept") << false;
+}
+
+// A store that fails is offered to whoever opened the window; kept, the window takes it as stored.
+void tst_DiagramStore::failedStoreMayBeKeptElsewhere()
+{
+    QFETCH(bool, kept);
+    DiagramTestSession session(db::Engine::SQLite);
+    const QString idNum = session.admissionWithVitalSigns();
+    Window w(session, idNum);
+    w.views.draw(DiagramView::Side, Qt::red);
+    QList<DiagramStore::ImageKey> offered;
+    QByteArray bytes;
+    DiagramStore::Guard guard;
+    guard.keep = [&](const platform::AppError& error, const DiagramStore::ImageKey& key,
+                     const QByteArray& bmp) {
+        if (error.kind() == platform::AppError::Kind::ServerLost)
+            offered.append(key);
+        bytes = bmp;
+        return kept;
+    };
+    w.store.setGuard(guard);
+    session.connection().setStatementHook([](const QString&) {
+        throw platform::AppError(platform::AppError::Kind::ServerLost,
+                                 u"Could not reach the database server."_s, u"connection refused"_s, 0, {});
+    });
+    MsgBox::takeShown();
+
+    QCOMPARE(w.saving.SaveDiagramImage(DiagramView::Side), kept);
+    session.connection().setStatementHook({});
+    QCOMPARE(offered.size(), 1);
+    QCOMPARE(offered[0].idNum, idNum);
+    QCOMPARE(offered[0].fileName, DiagramStore::fileName(DiagramView::Side));
+    QVERIFY(DiagramStore::isWholeBmp(bytes, w.views.images[1].size()));
+    QCOMPARE(MsgBox::takeShown().size(), kept ? 0 : 1); // not kept: "not saved", as before
+    QCOMPARE(w.views.state.unsaved(), !kept);
+    QCOMPARE(session.imageRows(idNum, DiagramStore::fileName(DiagramView::Side)).recordCount(), 0);
 }
 
 void tst_DiagramStore::drawingThatIsNoPictureIsNotStored()

@@ -1,3 +1,4 @@
+#include "admission/OutboxLink.h"
 #include "admission/frmAdmissionRecord.h"
 #include "components/PatientSearch.h"
 #include "components/Session.h"
@@ -21,6 +22,9 @@
 #include "vitals/widgets/FlowsheetWindow.h"
 #include "vitals/widgets/ObservationsPanel.h"
 #include "vitals/widgets/TrendChart.h"
+#include "workstation/DraftKeyring.h"
+#include "workstation/KeptSave.h"
+#include "workstation/OutboxSender.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -33,9 +37,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -135,6 +141,7 @@ private slots:
     void admissionWindow();
     void admissionWindowWithScore();
     void escalationQuestion();
+    void admissionStatusLine();
     void diagramWindow();
     void checkList();
     void reportViewer();
@@ -240,6 +247,39 @@ void TestScreenScales::escalationQuestion()
                                                                .scale = vitals::Spo2Scale::One});
     vitals::EscalationQuestion window(score, nullptr);
     check(window, u"news-escalation"_s);
+}
+
+// The outbox's status line, as a nurse sees it during an outage with two saves kept.
+void TestScreenScales::admissionStatusLine()
+{
+    QTemporaryDir state;
+    QVERIFY(state.isValid());
+    testsupport::NurseSession nurse(db::Engine::SQLite);
+    workstation::DraftKeyring::unlock(u"N1001"_s, u"ward-demo-1"_s, state.path());
+    const auto forget = qScopeGuard([] { workstation::DraftKeyring::forget(); });
+    frmAdmissionRecord window(nurse.session());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents(); // the kept saves are looked at once the window is up
+    nurse.session().serverWatch().unreachable(QDateTime(QDate::currentDate(), QTime(10, 42)));
+    for (int kept = 0; kept < 2; ++kept) {
+        workstation::KeptSave save;
+        save.id = QUuid::createUuid();
+        save.admission = u"2612005"_s;
+        save.employeeCode = u"N1001"_s;
+        save.takenAt = save.keptAt = QDateTime::currentDateTimeUtc();
+        window.outbox()->sender().keep(save);
+    }
+    const QLabel* line = window.lblOutbox;
+    QCOMPARE(line->text(), u"Server unreachable since 10:42 · 2 saves waiting"_s);
+    QVERIFY(line->isVisible());
+    // Whole, and clear of the tabs it sits beside.
+    QVERIFY2(line->width() >= line->sizeHint().width(),
+             qPrintable(u"%1 < %2"_s.arg(line->width()).arg(line->sizeHint().width())));
+    const QTabBar* tabs = window.SSTab1->tabBar();
+    const QRect tabRow(tabs->mapTo(line->parentWidget(), QPoint(0, 0)), tabs->size());
+    QVERIFY(!tabRow.intersects(line->geometry()));
+    check(window, u"status"_s);
 }
 
 void TestScreenScales::diagramWindow()

@@ -1,5 +1,9 @@
 #include "tests/support/PrivateServer.h"
 
+#include "db/Connection.h"
+#include "hospital/DemoData.h"
+#include "hospital/Schema.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -34,6 +38,15 @@ db::Profile PrivateServer::profile() const
     db::Profile p = db::Profile::fromConnectionString(u"postgres:"_s + m_options);
     p.database = u"postgres"_s;
     return p;
+}
+
+std::unique_ptr<db::Connection> PrivateServer::demoHospital() const
+{
+    auto connection = std::make_unique<db::Connection>(profile());
+    connection->open();
+    hospital::Schema::create(*connection);
+    hospital::DemoData::seed(*connection);
+    return connection;
 }
 
 void PrivateServer::halt()

@@ -2,7 +2,13 @@
 
 #include "db/Profile.h"
 
+#include <memory>
+
 #include <QString>
+
+namespace db {
+class Connection;
+}
 
 namespace testsupport {
 
@@ -20,6 +26,8 @@ public:
     bool isRunning() const { return !m_dir.isEmpty(); }
     // The server's maintenance database, "postgres".
     db::Profile profile() const;
+    // A connection to the maintenance database with the demo hospital made in it.
+    std::unique_ptr<db::Connection> demoHospital() const;
     // Stops the server (fast shutdown: every backend ends) and keeps the cluster.
     void halt();
     // Starts it again, on the same port; a running server is stopped first.

@@ -220,17 +220,6 @@ bool ObservationsPanel::askEscalation()
     return m_answer.has_value();
 }
 
-std::function<void(db::Connection&)> ObservationsPanel::recording(const QString& idNum,
-                                                                  const QString& employeeCode) const
-{
-    return [idNum, employeeCode, observations = observations(employeeCode),
-            answer = m_answer](db::Connection& connection) {
-        ObservationStore::record(connection, idNum, employeeCode, observations);
-        if (answer)
-            EscalationStore::record(connection, idNum, employeeCode, *answer);
-    };
-}
-
 void ObservationsPanel::setRecorded(bool recorded)
 {
     m_recorded = recorded;

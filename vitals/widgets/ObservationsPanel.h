@@ -55,9 +55,8 @@ public:
     // Before a save: where the score calls for a response, asks the nurse for it. False
     // when she went back to the record instead.
     bool askEscalation();
-    // The write of the observations and the response as the boxes hold them now, for the save's
-    // transaction after the taking: it runs on the database call's thread, which reads no box.
-    std::function<void(db::Connection&)> recording(const QString& idNum, const QString& employeeCode) const;
+    // The nurse's response to the score, once askEscalation had her give one.
+    std::optional<EscalationAnswer> answer() const { return m_answer; }
 
     // The controls, for the window's focus chain and for tests.
     QComboBox* oxygen() const { return m_oxygen; }

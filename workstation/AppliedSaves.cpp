@@ -1,0 +1,50 @@
+#include "workstation/AppliedSaves.h"
+
+#include "components/Audit.h"
+#include "db/Connection.h"
+#include "db/RecordSet.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace workstation {
+namespace {
+
+QString utcText(const QDateTime& time)
+{
+    return time.toUTC().toString(Qt::ISODateWithMs);
+}
+
+QString idText(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces);
+}
+
+} // namespace
+
+const QString AppliedSaves::Table = u"Station..tbNurseOutboxApplied"_s;
+
+bool AppliedSaves::contains(db::Connection& connection, const QUuid& id)
+{
+    return connection.query(u"SELECT OutboxID FROM %1 WHERE OutboxID = ?"_s.arg(Table), {idText(id)})
+               .recordCount() > 0;
+}
+
+void AppliedSaves::record(db::Connection& connection, const KeptSave& save, const QString& marker,
+                          const QDateTime& sentAt)
+{
+    connection.execute(u"INSERT INTO %1 (OutboxID, IDNum, Marker, TakenAt, KeptAt, SentAt, EmployeeCode, "
+                       u"Workstation) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(Table),
+                       {idText(save.id), save.admission, marker.isEmpty() ? QVariant() : QVariant(marker),
+                        utcText(save.takenAt), utcText(save.keptAt), utcText(sentAt), save.employeeCode,
+                        save.station});
+    // Written only now: while it was kept, the server could not take them.
+    namespace audit = components::audit;
+    const QString taken =
+        u"outbox %1, taken %2 at %3"_s.arg(idText(save.id), utcText(save.takenAt), save.station);
+    audit::record(connection, {audit::Event::SaveKept, save.employeeCode, save.admission,
+                               taken + u", kept %1"_s.arg(utcText(save.keptAt))});
+    audit::record(connection, {audit::Event::KeptSaveSent, save.employeeCode, save.admission,
+                               taken + u", sent %1"_s.arg(utcText(sentAt))});
+}
+
+} // namespace workstation

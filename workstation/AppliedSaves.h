@@ -1,0 +1,28 @@
+#pragma once
+
+#include "workstation/KeptSave.h"
+
+namespace db {
+class Connection;
+}
+
+namespace workstation {
+
+// The program's table of kept saves the server applied (Station..tbNurseOutboxApplied): the
+// outbox id is its primary key and goes in with the save's own writes, in their transaction,
+// so that a save sent again after its answer was lost is found applied and never applied twice.
+// It also keeps the taking's time at the station, read beside the hospital's vital signs.
+// Every member throws AppError on a database error.
+class AppliedSaves final
+{
+public:
+    static const QString Table;
+
+    static bool contains(db::Connection& connection, const QUuid& id);
+    // One more statement of the applying transaction. `marker`: the taking the save added, empty
+    // for a save without one. A second row for the id fails on its primary key.
+    static void record(db::Connection& connection, const KeptSave& save, const QString& marker,
+                       const QDateTime& sentAt);
+};
+
+} // namespace workstation

@@ -1,0 +1,127 @@
+#include "workstation/Outbox.h"
+
+#include "platform/AppError.h"
+#include "workstation/DraftKey.h"
+#include "workstation/PrivateFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <tuple>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace workstation {
+namespace {
+
+const QByteArray Magic = QByteArrayLiteral("ARKEPT01");
+const QString Suffix = u".kept"_s;
+const QString Contents = u"kept saves"_s; // what the failures name
+constexpr int TagLength = 16;
+
+QByteArray joined(const QStringList& parts)
+{
+    return parts.join(QChar(u'\0')).toUtf8();
+}
+
+QString stemOf(const QString& path)
+{
+    return QFileInfo(path).fileName().section(u'.', 0, 0);
+}
+
+} // namespace
+
+Outbox::Outbox(QString directory, QString employeeCode, std::shared_ptr<const DraftKey> key)
+    : m_directory(std::move(directory)), m_employeeCode(std::move(employeeCode)), m_key(std::move(key))
+{}
+
+// The same for all of her kept saves, so that she lists only hers without opening the others'.
+QString Outbox::nurseTag() const
+{
+    return m_key->name(joined({u"kept by"_s, m_employeeCode})).left(TagLength);
+}
+
+QString Outbox::pathFor(const KeptSave& save) const
+{
+    const QString stem =
+        nurseTag() + u'-' + m_key->name(joined({u"kept"_s, m_employeeCode, save.id.toString()}));
+    return m_directory + u'/' + stem + Suffix;
+}
+
+QByteArray Outbox::associatedData(const QString& stem) const
+{
+    return Magic + joined({m_employeeCode, stem});
+}
+
+void Outbox::keep(const KeptSave& save) const
+{
+    privatefiles::makeFolder(m_directory, Contents);
+    const QString path = pathFor(save);
+    privatefiles::writeAtomically(path, Magic + m_key->seal(save.toBytes(), associatedData(stemOf(path))),
+                                  Contents);
+}
+
+void Outbox::remove(const KeptSave& save) const
+{
+    const QString path = pathFor(save);
+    if (QFile::exists(path) && !QFile::remove(path))
+        throw platform::AppError(u"The kept save %1 could not be removed."_s.arg(path));
+}
+
+// Opens only under the name it was written to, by the nurse whose key sealed it.
+bool Outbox::read(const QString& path, KeptSave& save) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = file.readAll();
+    QByteArray plain;
+    KeptSave opened;
+    if (!data.startsWith(Magic) ||
+        !m_key->open(data.mid(Magic.size()), associatedData(stemOf(path)), plain) ||
+        !KeptSave::fromBytes(plain, opened) || stemOf(pathFor(opened)) != stemOf(path))
+        return false;
+    save = opened;
+    return true;
+}
+
+QList<Outbox::Found> Outbox::found() const
+{
+    const QDir dir(m_directory);
+    QList<Found> all;
+    for (const QString& name : dir.entryList({nurseTag() + u"-*"_s + Suffix}, QDir::Files)) {
+        Found one{dir.filePath(name), {}};
+        if (read(one.path, one.save))
+            all.append(one);
+    }
+    std::stable_sort(all.begin(), all.end(), [](const Found& a, const Found& b) {
+        return std::tie(a.save.keptAt, a.save.takenAt) < std::tie(b.save.keptAt, b.save.takenAt);
+    });
+    return all;
+}
+
+QList<KeptSave> Outbox::list() const
+{
+    QList<KeptSave> saves;
+    for (const Found& one : found())
+        saves.append(one.save);
+    return saves;
+}
+
+QList<KeptSave> Outbox::setAsideExpired(const QDateTime& now) const
+{
+    const QDateTime limit = now.addDays(-KeepDays);
+    QList<KeptSave> expired;
+    for (const Found& one : found()) {
+        if (one.save.keptAt >= limit)
+            continue;
+        privatefiles::moveInto(m_directory + u"/aside"_s, one.path, QFileInfo(one.path).fileName(), Contents,
+                               u"The kept save %1 could not be set aside."_s.arg(one.path));
+        expired.append(one.save);
+    }
+    return expired;
+}
+
+} // namespace workstation

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "workstation/KeptSave.h"
+
+#include <QList>
+#include <memory>
+
+namespace workstation {
+
+class DraftKey;
+
+// One nurse's kept saves on this workstation: one file per save, sealed with her draft key,
+// written atomically with mode 0600 in a folder only the user may enter. As with the drafts,
+// a file's name is a hash keyed with her key, so it says neither her code nor the admission,
+// and her code and the name are bound into the sealing: another nurse's files are neither
+// listed nor opened under her key. A save kept longer than KeepDays is moved aside, never
+// deleted. Every failure throws AppError.
+class Outbox final
+{
+public:
+    static constexpr int KeepDays = 7;
+
+    // `directory`: the outbox folder, such as DraftKeyring's folder + "/outbox".
+    Outbox(QString directory, QString employeeCode, std::shared_ptr<const DraftKey> key);
+
+    const QString& employeeCode() const { return m_employeeCode; }
+
+    void keep(const KeptSave& save) const;
+    // The save was applied by the server (or found applied already).
+    void remove(const KeptSave& save) const;
+    // Her kept saves that open, oldest first.
+    QList<KeptSave> list() const;
+    // Hers kept before `now` less KeepDays go into the "aside" folder; returns them.
+    QList<KeptSave> setAsideExpired(const QDateTime& now) const;
+    QString pathFor(const KeptSave& save) const;
+
+private:
+    struct Found
+    {
+        QString path;
+        KeptSave save;
+    };
+    QList<Found> found() const;
+    QString nurseTag() const;
+    QByteArray associatedData(const QString& stem) const;
+    bool read(const QString& path, KeptSave& save) const;
+
+    QString m_directory;
+    QString m_employeeCode;
+    std::shared_ptr<const DraftKey> m_key;
+};
+
+} // namespace workstation

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "workstation/KeptSave.h"
+
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace components {
+class ServerWatch;
+}
+namespace db {
+class Connection;
+}
+
+namespace workstation {
+
+class Outbox;
+
+// Sends the logged-in nurse's kept saves to the server: every Interval and whenever a call
+// reached it, oldest first, each in its own transaction with its outbox id (AppliedSaves). It
+// stays out while a window waits for the database, and stops at the first save the server
+// cannot take, so that the order holds. What a save writes is the window's business (`Apply`):
+// it runs the save's transaction as a Save would, the conflict question included.
+class OutboxSender final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(OutboxSender)
+
+public:
+    static constexpr std::chrono::seconds Interval{15};
+
+    enum class Applied
+    {
+        Written,
+        PutOff // another station saved the record since; the nurse did not save hers over it now
+    };
+    // Writes the save and its AppliedSaves row in one transaction; throws AppError when it fails.
+    using Apply = std::function<Applied(db::Connection& connection, const KeptSave& save)>;
+
+    explicit OutboxSender(components::ServerWatch& watch, QObject* parent = nullptr);
+    ~OutboxSender() override;
+
+    // The nurse logged in: her outbox, the connection her saves go through, and how they are
+    // written. Nothing is sent until sendNow() or the next tick.
+    void start(std::unique_ptr<Outbox> outbox, db::Connection& connection, Apply apply);
+    // She logged out: nothing of hers is sent or listed any more.
+    void stop();
+    bool isStarted() const { return m_outbox != nullptr; }
+
+    // Into her outbox; throws AppError when it cannot be kept.
+    void keep(const KeptSave& save);
+    // Her saves waiting, oldest first (those she put off included).
+    QList<KeptSave> waiting() const;
+    // Those of her saves that were kept longer than a week go aside; returns them.
+    QList<KeptSave> setAsideExpired();
+    // Sends what waits now, unless a call is waiting or a send runs; returns how many it sent.
+    int sendNow();
+
+    // "Server unreachable since 10:42 · 2 saves waiting", "All kept saves sent 10:58", or "".
+    QString statusText() const;
+    static QString statusText(const QDateTime& unreachableSince, int waiting, const QDateTime& allSentAt);
+
+signals:
+    // A save was kept or sent, or the server's reachability changed: the status line reads again.
+    void changed();
+
+private:
+    bool sendOne(const KeptSave& save);
+    void recount() noexcept;
+
+    components::ServerWatch& m_watch;
+    QTimer m_timer;
+    std::unique_ptr<Outbox> m_outbox;
+    db::Connection* m_connection = nullptr;
+    Apply m_apply;
+    QSet<QUuid> m_putOff; // until her next log-in
+    int m_waiting = 0;
+    QDateTime m_allSentAt;
+    bool m_sending = false;
+};
+
+} // namespace workstation
