@@ -13,6 +13,8 @@
 #include "history/RecordHistory.h"
 #include "history/widgets/ConflictQuestions.h"
 #include "history/widgets/frmRecordHistory.h"
+#include "identification/widgets/IdentificationPrinting.h"
+#include "identification/widgets/ScanDesk.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/Twips.h"
@@ -98,6 +100,7 @@ constexpr ControlSpec windowLayout[] = {
     {u"lblPatient(6)", u"Frame1", Label, u"Room No.", 4620, 1320, 1275, 315, -1, Plain},
     {u"lblPatient(12)", u"Frame1", Label, {}, 5640, 1260, 1935, 315, -1, Plain},
     {u"cmdRecordHistory", u"Frame1", Button, u"Record &History", 2640, 1230, 1785, 345, 102, Plain},
+    {u"cmdWristband", u"Frame1", Button, u"Wrist&band / Labels", 8520, 1230, 1875, 345, 103, Plain},
 
     // Above the tab row, whose right end it would otherwise cover: a click meant for the row
     // opened the diagram.
@@ -415,6 +418,7 @@ void frmAdmissionRecord::buildControls(QWidget* form)
     cmdSearch = FormTable::get<QPushButton>(controls, u"cmdSearch"_s);
     getArray(controls, u"lblPatient", lblPatient);
     cmdRecordHistory = FormTable::get<QPushButton>(controls, u"cmdRecordHistory"_s);
+    cmdWristband = FormTable::get<QPushButton>(controls, u"cmdWristband"_s);
     cmdAnatomicalDiagram = FormTable::get<QPushButton>(controls, u"cmdAnatomicalDiagram"_s);
 
     lblLabel46 = FormTable::get<QLabel>(controls, u"lblLabel46"_s);
@@ -581,6 +585,27 @@ void frmAdmissionRecord::connectHandlers()
     connect(cmdRecordHistory, &QPushButton::clicked, this,
             [this] { guarded([this] { cmdRecordHistory_Click(); }); });
     connect(cmdFlowsheet, &QPushButton::clicked, this, [this] { guarded([this] { cmdFlowsheet_Click(); }); });
+    connect(cmdWristband, &QPushButton::clicked, this, [this] {
+        guarded([this] {
+            identification::printIdentification(this, currentUser().sqlconnection(),
+                                                RecordText::trimBlanks(txtID->text()));
+        });
+    });
+}
+
+identification::ScanWindow frmAdmissionRecord::scanWindow()
+{
+    return {
+        .window = this,
+        .openAdmission = [this] { return isLoaded() ? RecordText::trimBlanks(txtID->text()) : QString(); },
+        .load =
+            [this](const QString& idNum) {
+                // As if typed into the admission box and confirmed with Enter.
+                txtID->setText(idNum);
+                guarded([this] { txtID_KeyDown(Qt::Key_Return); });
+            },
+        .showStatus = [this](const QString& text) { lblSaved->setText(text); },
+        .connection = []() -> db::Connection& { return currentUser().sqlconnection(); }};
 }
 
 void frmAdmissionRecord::attachWorkstation()
@@ -694,6 +719,7 @@ void frmAdmissionRecord::Form_Initialize()
         txtID->setFocus();
     cmdPrint->setEnabled(false);
     cmdRecordHistory->setEnabled(false);
+    cmdWristband->setEnabled(false);
     cmdFlowsheet->setEnabled(false);
     m_vitalSigns->setPreviousTaking(std::nullopt);
     Frame3->setTitle(u"Remarks"_s);
@@ -774,6 +800,7 @@ void frmAdmissionRecord::LoadPatientRecord()
     SSTab1->setEnabled(true);
     cmdPrint->setEnabled(true);
     cmdRecordHistory->setEnabled(true);
+    cmdWristband->setEnabled(true);
     cmdFlowsheet->setEnabled(true);
     m_workstation->recordLoaded();
 }

@@ -37,6 +37,9 @@ class Workstation;
 namespace history {
 class RecordHistory;
 }
+namespace identification {
+struct ScanWindow;
+}
 
 // The admission record window: the program's main window, shown modally by Main.
 // The nurse looks up an admission, writes the nurse's admission record and saves it.
@@ -68,6 +71,9 @@ public:
     // The loaded record's revisions and the check against saves from other stations.
     history::RecordHistory& recordHistory() const { return *m_history; }
 
+    // What a wristband scan needs of the window: the open record, the lookup, the status line.
+    identification::ScanWindow scanWindow();
+
     // The record the window edits: the loaded admission with the entries as the boxes show them.
     record::NurseRecord enteredRecord() const;
 
@@ -77,6 +83,7 @@ public:
     QPushButton* cmdSearch = nullptr;
     std::array<QLabel*, 15> lblPatient{};
     QPushButton* cmdRecordHistory = nullptr;
+    QPushButton* cmdWristband = nullptr; // prints the wristband or the labels
 
     QPushButton* cmdAnatomicalDiagram = nullptr;
     QTabWidget* SSTab1 = nullptr;

@@ -22,6 +22,8 @@ set(AR_LAYERS
     "vitals/widgets: platform platform/widgets db components reports vitals"
     "workstation: platform db components"
     "workstation/widgets: platform platform/widgets db components workstation"
+    "identification: platform db components"
+    "identification/widgets: platform platform/widgets db components identification"
     "admission: *"
     "startup: *")
 
@@ -37,6 +39,7 @@ set(AR_CORE_LIBRARIES
     "ar_history    history"
     "ar_vitals     vitals"
     "ar_workstation workstation"
+    "ar_identification identification"
     "ar_diagram    diagram")
 
 # The first chain of INTERFACE_LINK_LIBRARIES from `library` to Qt Widgets, or empty.

@@ -47,6 +47,10 @@ QString eventName(Event event)
         return u"document printed"_s;
     case Event::DocumentSaved:
         return u"document saved"_s;
+    case Event::WristbandChecked:
+        return u"wristband checked"_s;
+    case Event::WristbandMismatch:
+        return u"wristband mismatch"_s;
     case Event::ConflictAnswered:
         break;
     }

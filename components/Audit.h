@@ -30,9 +30,11 @@ enum class Event
     HistoryUpdated,
     DiagramStored,
     DiagramDeleted,
-    DocumentPrinted, // which document
-    DocumentSaved,   // as PDF: which document
-    ConflictAnswered // which answer
+    DocumentPrinted,  // which document
+    DocumentSaved,    // as PDF: which document
+    ConflictAnswered, // which answer
+    WristbandChecked, // the scanned band named the open record
+    WristbandMismatch // the scanned band named another admission: which, and the nurse's answer
 };
 
 // The name stored for the event ("log-in", "record saved", ...).

@@ -102,6 +102,11 @@ double SessionSettings::positiveNumber(QStringView key, double fallback)
     return ok && value > 0 ? value : fallback;
 }
 
+QString SessionSettings::text(QStringView key)
+{
+    return userSetting(key);
+}
+
 void SessionSettings::write(QStringView key, const QString& value)
 {
     QSettings settings = userStore();

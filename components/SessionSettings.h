@@ -38,6 +38,8 @@ public:
     // A number above zero under `key` in the user's file (such as the vital signs' delta
     // bounds, [Vitals] Delta...), otherwise `fallback`.
     static double positiveNumber(QStringView key, double fallback);
+    // The text under `key` in the user's file, empty when not set.
+    static QString text(QStringView key);
     // Writes (an empty value removes) one of the keys above in the user's file, for a
     // site's set-up and tests.
     static void write(QStringView key, const QString& value);
