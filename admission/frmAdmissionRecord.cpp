@@ -100,7 +100,7 @@ constexpr ControlSpec windowLayout[] = {
     {u"lblPatient(6)", u"Frame1", Label, u"Room No.", 4620, 1320, 1275, 315, -1, Plain},
     {u"lblPatient(12)", u"Frame1", Label, {}, 5640, 1260, 1935, 315, -1, Plain},
     {u"cmdRecordHistory", u"Frame1", Button, u"Record &History", 2640, 1230, 1785, 345, 102, Plain},
-    {u"cmdWristband", u"Frame1", Button, u"Wrist&band / Labels", 8520, 1230, 1875, 345, 103, Plain},
+    {u"cmdWristband", u"Frame1", Button, u"Wrist&band", 2820, 570, 1440, 315, 103, Plain},
 
     // Above the tab row, whose right end it would otherwise cover: a click meant for the row
     // opened the diagram.
@@ -531,6 +531,7 @@ void frmAdmissionRecord::applyLooks()
     buttonFace.setColor(QPalette::Base, buttonFace.color(QPalette::Button));
     txtCourseHistory->setPalette(buttonFace);
     cmdUpdatePatientHistory->setToolTip(u"Run this if no data in patient history."_s);
+    cmdWristband->setToolTip(u"Print the patient's wristband or a sheet of labels"_s);
 
     chkBP->setChecked(true);
     chkWithPrint->setChecked(true);

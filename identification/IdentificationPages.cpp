@@ -46,12 +46,14 @@ public:
         return area.adjusted(0, metrics.lineSpacing(), 0, 0);
     }
 
-    // The identity's three lines; returns the space left below them.
+    // The identity's four lines; returns the space left below them.
     QRectF identity(const QRectF& area, const Printout& printout, double points) const
     {
         const PatientIdentity& p = printout.patient;
+        // A line each, so that a narrow label shortens the name before it loses a number.
         QRectF rest = line(area, p.name() + u' ' + p.middleName, points * 1.3, true);
-        rest = line(rest, u"Hosp. No. %1   Adm. No. %2"_s.arg(p.hospNum, p.idNum), points, false);
+        rest = line(rest, u"Adm. No. %1"_s.arg(p.idNum), points, false);
+        rest = line(rest, u"Hosp. No. %1"_s.arg(p.hospNum), points, false);
         return line(rest, p.birthAgeSex(printout.today), points, false);
     }
 
@@ -83,7 +85,8 @@ void paintLabels(const Page& page, const Printout& printout, const Barcode& code
         for (int column = 0; column < columns; ++column) {
             const QRectF inside = page.rect(column * label.width() + Padding, row * label.height() + Padding,
                                             label.width() - 2 * Padding, label.height() - 2 * Padding);
-            QRectF below = page.identity(inside, printout, 7);
+            // The bars keep clear of the last line's descenders.
+            QRectF below = page.identity(inside, printout, 7).adjusted(0, page.px(1), 0, 0);
             if (!code.isLinear())
                 below.setWidth(std::min(below.width(), below.height()));
             code.paint(page.painter(), below);

@@ -65,8 +65,8 @@ void ScanDesk::warn(const QString& scanned, const QString& open)
     int choice = StayOnRecord;
     if (band)
         choice = platform::MsgBox::choose(text + u"\n\n"_s + check, title, platform::Icon::Warning,
-                                          {u"&Open the wristband's record"_s, u"&Stay on the open record"_s},
-                                          StayOnRecord);
+                                          {u"&Stay on the open record"_s, u"&Open the wristband's record"_s},
+                                          StayOnRecord, StayOnRecord);
     else
         platform::MsgBox::show(text + u"\n\n"_s + check, title, platform::Icon::Warning);
     audit::record({audit::Event::WristbandMismatch,

@@ -41,11 +41,11 @@ public:
     explicit ScanDesk(ScanWindow window, QObject* parent = nullptr);
     ~ScanDesk() override;
 
-    // The warning's buttons, in order.
+    // The warning's buttons, in order. Enter and Escape stay: nothing changes unless chosen.
     enum MismatchChoice
     {
-        OpenBand,
-        StayOnRecord
+        StayOnRecord,
+        OpenBand
     };
 
 private:

@@ -98,6 +98,9 @@ private slots:
                                             isBand ? 2 : columns, isBand ? 1 : rows};
         const QStringList read = testsupport::decodedCodes(pdf, symbology, grid);
         QCOMPARE(read, QStringList(QList<QString>(grid.columns * grid.rows, Patient.idNum)));
+        // A decoder reads one code per cell; the printed numbers show every label's own.
+        const QString text = testsupport::run(u"pdftotext"_s, {pdf, u"-"_s});
+        QCOMPARE(text.count(u"Adm. No. 2612005"_s), grid.columns * grid.rows);
         const QSizeF printed = testsupport::pageSizeMillimetres(pdf);
         QVERIFY2(qAbs(printed.width() - page.width()) < 0.5 && qAbs(printed.height() - page.height()) < 0.5,
                  qPrintable(u"%1 x %2 mm"_s.arg(printed.width()).arg(printed.height())));

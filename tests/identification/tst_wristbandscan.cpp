@@ -225,6 +225,8 @@ private slots:
                                         u"Check the patient's identity before you go on."_s.arg(
                                             ward.patient(Other), u"VILLANUEVA, Roberto (2612005)"_s));
         QCOMPARE(messages.first().icon, platform::Icon::Warning);
+        QCOMPARE(messages.first().choices,
+                 (QStringList{u"&Stay on the open record"_s, u"&Open the wristband's record"_s}));
         const bool opened = choice == ScanDesk::OpenBand;
         QCOMPARE(ward.form->txtID->text(), opened ? Other : Admission);
         if (!opened) {
@@ -268,6 +270,24 @@ private slots:
         QCOMPARE(ward.form->txtID->text(), Admission);
         QCOMPARE(MsgBox::takeShown().size(), 0);
         QVERIFY(ward.audited().isEmpty());
+    }
+
+    // The button lies clear of every other control of the window, where the nurse sees it.
+    void wristbandButtonStandsClear()
+    {
+        Ward ward(db::Engine::SQLite);
+        ward.openRecord();
+        QWidget* button = ward.form->cmdWristband;
+        const QRect placed(button->mapTo(ward.form.get(), QPoint()), button->size());
+        QVERIFY(button->isVisible());
+        for (QWidget* other : ward.form->findChildren<QWidget*>()) {
+            const bool related = other == button || other->isAncestorOf(button);
+            const bool control = other->focusPolicy() != Qt::NoFocus || qobject_cast<QLabel*>(other);
+            if (related || !control || !other->isVisible())
+                continue;
+            const QRect rect(other->mapTo(ward.form.get(), QPoint()), other->size());
+            QVERIFY2(!rect.intersects(placed), qPrintable(other->objectName()));
+        }
     }
 
     // Alt+B with a record open: the labels, saved as a PDF where no printer is installed.
