@@ -2,6 +2,7 @@
 // read as one code; a typist's keys reach their box as typed.
 
 #include "identification/ScanReader.h"
+#include "tests/identification/Shown.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,22 +45,6 @@ public:
     }
 
     QList<QWidget*> boxes() const { return {lineEdit, plainText, checkBox, combo, editableCombo, spinBox}; }
-
-    // What the box shows, as one text.
-    static QString shown(QWidget* box)
-    {
-        if (auto* edit = qobject_cast<QLineEdit*>(box))
-            return edit->text();
-        if (auto* text = qobject_cast<QPlainTextEdit*>(box))
-            return text->toPlainText();
-        if (auto* check = qobject_cast<QCheckBox*>(box))
-            return check->isChecked() ? u"checked"_s : u"unchecked"_s;
-        if (auto* choice = qobject_cast<QComboBox*>(box))
-            return choice->currentText();
-        if (auto* spin = qobject_cast<QSpinBox*>(box))
-            return spin->text();
-        return {};
-    }
 
     QLineEdit* lineEdit = named(new QLineEdit(this), u"line edit"_s);
     QPlainTextEdit* plainText = named(new QPlainTextEdit(this), u"plain text edit"_s);
@@ -143,14 +128,14 @@ private slots:
         QWidget* target = m_form->findChild<QWidget*>(box);
         target->setFocus();
         QTRY_VERIFY(target->hasFocus());
-        const QString before = Form::shown(target);
+        const QString before = testsupport::shown(target);
 
         send(target, sent, delay, enter);
         QTest::qWait(2 * Pause); // anything still held would be handed on by now
 
         QCOMPARE(scans.size(), 1);
         QCOMPARE(scans.at(0).at(0).toString(), u"2612005"_s);
-        QCOMPARE(Form::shown(target), before);
+        QCOMPARE(testsupport::shown(target), before);
     }
 
     // A typist's keys, however slow and whatever follows, reach the box in order.
@@ -193,7 +178,7 @@ private slots:
 
         send(target, typed, delay);
 
-        QTRY_COMPARE(Form::shown(target), shown);
+        QTRY_COMPARE(testsupport::shown(target), shown);
         QVERIFY(scans.isEmpty());
     }
 

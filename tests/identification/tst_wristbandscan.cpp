@@ -11,6 +11,7 @@
 #include "platform/widgets/MsgBox.h"
 #include "platform/widgets/PrintDialogs.h"
 #include "tests/identification/Decoding.h"
+#include "tests/identification/Shown.h"
 #include "tests/support/AdmissionWard.h"
 #include "tests/support/TestDatabase.h"
 
@@ -27,6 +28,7 @@
 using namespace Qt::Literals::StringLiterals;
 using identification::ScanDesk;
 using platform::MsgBox;
+using testsupport::shown;
 
 namespace {
 
@@ -94,18 +96,6 @@ public:
 
     std::unique_ptr<ScanDesk> desk;
 };
-
-// What a box shows: its text, or its tick.
-QString shown(QWidget* box)
-{
-    if (auto* edit = qobject_cast<QLineEdit*>(box))
-        return edit->text();
-    if (auto* text = qobject_cast<QPlainTextEdit*>(box))
-        return text->toPlainText();
-    if (auto* check = qobject_cast<QCheckBox*>(box))
-        return check->isChecked() ? u"ticked"_s : u"not ticked"_s;
-    return {};
-}
 
 void addEngineAndBoxRows(const QStringList& boxes)
 {
