@@ -61,11 +61,8 @@ bool ScanReader::keyPressed(QObject* watched, QKeyEvent* key)
         release(); // the timer had no chance to run: the keys before the pause were typing
     if (isEnter(key) && m_held.empty() && followsScan())
         return true; // the Enter a scanner sends after its suffix
-    if (isEnter(key) && !m_held.empty()) {
-        if (completeScan())
-            return true;
-        return false; // the held keys were typing; Enter follows them
-    }
+    if (isEnter(key) && !m_held.empty())
+        return completeScan(); // when the held keys were typing, Enter follows them
     if (isCharacter(key) && !key->isAutoRepeat())
         return characterTyped(watched, key);
     release();
