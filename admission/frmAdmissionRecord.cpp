@@ -8,6 +8,7 @@
 #include "admission/RecordText.h"
 #include "components/Session.h"
 #include "components/SessionSettings.h"
+#include "components/WindowCall.h"
 #include "db/Connection.h"
 #include "diagram/DiagramDraft.h"
 #include "diagram/DiagramStore.h"
@@ -16,6 +17,8 @@
 #include "history/RecordHistory.h"
 #include "history/widgets/ConflictQuestions.h"
 #include "history/widgets/frmRecordHistory.h"
+#include "identification/widgets/IdentificationPrinting.h"
+#include "identification/widgets/ScanDesk.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/Twips.h"
@@ -106,6 +109,7 @@ constexpr ControlSpec windowLayout[] = {
     {u"lblPatient(6)", u"Frame1", Label, u"Room No.", 4620, 1320, 1275, 315, -1, Plain},
     {u"lblPatient(12)", u"Frame1", Label, {}, 5640, 1260, 1935, 315, -1, Plain},
     {u"cmdRecordHistory", u"Frame1", Button, u"Record &History", 2640, 1230, 1785, 345, 102, Plain},
+    {u"cmdWristband", u"Frame1", Button, u"Wrist&band", 2820, 570, 1440, 315, 103, Plain},
 
     // Above the tab row, whose right end it would otherwise cover: a click meant for the row
     // opened the diagram.
@@ -204,7 +208,7 @@ constexpr ControlSpec windowLayout[] = {
     {u"txtGeneralSurvey", {}, Memo, {}, 180, 7830, 4995, 795, 101},
     {u"Image1", {}, Image, {}, 5460, 7560, 465, 480},
     {u"lblGuide", {}, Label, Guideline, 6060, 7560, 4335, 465, -1, Small},
-    {u"cmdWardBoard", {}, Button, u"Ward &Board", 5310, 7620, 1935, 375, 103},
+    {u"cmdWardBoard", {}, Button, u"&Ward Board", 5310, 7620, 1935, 375, 104},
     {u"cmdOption(2)", {}, Button, u"Close/Next Patient", 5310, 8040, 1935, 375, 67},
     {u"cmdPrint", {}, Button, u"Print", 7350, 8040, 975, 375, 95},
     {u"cmdOption(0)", {}, Button, u"Save", 8430, 8040, 1095, 375, 49},
@@ -430,6 +434,7 @@ void frmAdmissionRecord::buildControls(QWidget* form)
     cmdSearch = FormTable::get<QPushButton>(controls, u"cmdSearch"_s);
     getArray(controls, u"lblPatient", lblPatient);
     cmdRecordHistory = FormTable::get<QPushButton>(controls, u"cmdRecordHistory"_s);
+    cmdWristband = FormTable::get<QPushButton>(controls, u"cmdWristband"_s);
     cmdAnatomicalDiagram = FormTable::get<QPushButton>(controls, u"cmdAnatomicalDiagram"_s);
 
     lblLabel46 = FormTable::get<QLabel>(controls, u"lblLabel46"_s);
@@ -546,6 +551,7 @@ void frmAdmissionRecord::applyLooks()
     buttonFace.setColor(QPalette::Base, buttonFace.color(QPalette::Button));
     txtCourseHistory->setPalette(buttonFace);
     cmdUpdatePatientHistory->setToolTip(u"Run this if no data in patient history."_s);
+    cmdWristband->setToolTip(u"Print the patient's wristband or a sheet of labels"_s);
 
     chkBP->setChecked(true);
     chkWithPrint->setChecked(true);
@@ -603,6 +609,27 @@ void frmAdmissionRecord::connectHandlers()
     connect(cmdFlowsheet, &QPushButton::clicked, this, [this] { guarded([this] { cmdFlowsheet_Click(); }); });
     connect(cmdWardBoard, &QPushButton::clicked, this, [this] { guarded([this] { cmdWardBoard_Click(); }); });
     connect(cmdObservations, &QPushButton::clicked, m_observations, &QDialog::exec);
+    connect(cmdWristband, &QPushButton::clicked, this, [this] {
+        guarded([this] {
+            identification::printIdentification(this, currentUser().sqlconnection(),
+                                                RecordText::trimBlanks(txtID->text()));
+        });
+    });
+}
+
+identification::ScanWindow frmAdmissionRecord::scanWindow()
+{
+    return {
+        .window = this,
+        .openAdmission = [this] { return isLoaded() ? RecordText::trimBlanks(txtID->text()) : QString(); },
+        .load =
+            [this](const QString& idNum) {
+                // As if typed into the admission box and confirmed with Enter.
+                txtID->setText(idNum);
+                guarded([this] { txtID_KeyDown(Qt::Key_Return); });
+            },
+        .showStatus = [this](const QString& text) { lblSaved->setText(text); },
+        .connection = []() -> db::Connection& { return currentUser().sqlconnection(); }};
 }
 
 void frmAdmissionRecord::attachWorkstation()
@@ -735,6 +762,7 @@ void frmAdmissionRecord::Form_Initialize()
         txtID->setFocus();
     cmdPrint->setEnabled(false);
     cmdRecordHistory->setEnabled(false);
+    cmdWristband->setEnabled(false);
     cmdFlowsheet->setEnabled(false);
     cmdObservations->setEnabled(false);
     m_vitalSigns->setPreviousTaking(std::nullopt);
@@ -817,6 +845,7 @@ void frmAdmissionRecord::LoadPatientRecord()
     SSTab1->setEnabled(true);
     cmdPrint->setEnabled(true);
     cmdRecordHistory->setEnabled(true);
+    cmdWristband->setEnabled(true);
     cmdFlowsheet->setEnabled(true);
     cmdObservations->setEnabled(true);
     m_workstation->recordLoaded();
@@ -1143,14 +1172,27 @@ void frmAdmissionRecord::cmdWardBoard_Click()
     const QStringList rooms = components::SessionSettings::stationRooms();
     m_board = new ward::WardBoardWindow(
         rooms.isEmpty() ? u"every room"_s : u"rooms "_s + rooms.join(u", "_s),
-        [this, rooms] { return ward::readBoard(currentUser().sqlconnection(), rooms); },
-        [this] { return m_workstation->drafts().draftAdmissions(); }, [] { return platform::Clock::now(); },
-        this);
+        [rooms] {
+            return components::WindowCall::read(currentUser().sqlconnection(), [&rooms](db::Connection& c) {
+                return ward::readBoard(c, rooms);
+            });
+        },
+        [this] { return keptAdmissions(); }, [] { return platform::Clock::now(); }, this);
     m_board->setAttribute(Qt::WA_DeleteOnClose);
     m_board->setWindowFlag(Qt::Window);
     connect(m_board, &ward::WardBoardWindow::openAdmission, this,
             [this](const QString& idNum) { guarded([this, idNum] { openFromBoard(idNum); }); });
     m_board->show();
+}
+
+// The admissions with a draft or a kept save of this nurse at this station.
+QSet<QString> frmAdmissionRecord::keptAdmissions() const
+{
+    QSet<QString> kept = m_workstation->drafts().draftAdmissions();
+    if (m_outbox && m_outbox->sender().isStarted())
+        for (const workstation::KeptSave& save : m_outbox->sender().waiting())
+            kept.insert(save.admission);
+    return kept;
 }
 
 // As if the nurse typed the number: unsaved entries are asked about first.

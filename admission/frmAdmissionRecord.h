@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QSet>
 
 #include <array>
 #include <functional>
@@ -49,6 +50,8 @@ class RecordHistory;
 }
 namespace ward {
 class WardBoardWindow;
+namespace identification {
+struct ScanWindow;
 }
 
 // The admission record window: the program's main window, shown modally by Main.
@@ -83,6 +86,9 @@ public:
     // Saves kept on this workstation while the server could not be reached; none without a session.
     admission::OutboxLink* outbox() const { return m_outbox; }
 
+    // What a wristband scan needs of the window: the open record, the lookup, the status line.
+    identification::ScanWindow scanWindow();
+
     // The record the window edits: the loaded admission with the entries as the boxes show them.
     record::NurseRecord enteredRecord() const;
 
@@ -92,6 +98,7 @@ public:
     QPushButton* cmdSearch = nullptr;
     std::array<QLabel*, 15> lblPatient{};
     QPushButton* cmdRecordHistory = nullptr;
+    QPushButton* cmdWristband = nullptr; // prints the wristband or the labels
 
     QPushButton* cmdAnatomicalDiagram = nullptr;
     QTabWidget* SSTab1 = nullptr;
@@ -211,6 +218,7 @@ private:
     void cmdFlowsheet_Click();
     void cmdWardBoard_Click();
     void openFromBoard(const QString& idNum);
+    QSet<QString> keptAdmissions() const;
     void Form_Unload();
 
     std::array<QWidget*, 3> m_tabCanvas{};

@@ -24,6 +24,8 @@ set(AR_LAYERS
     "workstation/widgets: platform platform/widgets db components workstation"
     "ward: platform db components vitals"
     "ward/widgets: platform platform/widgets db components reports vitals vitals/widgets ward"
+    "identification: platform db components"
+    "identification/widgets: platform platform/widgets db components identification"
     "admission: *"
     "startup: *")
 
@@ -40,7 +42,8 @@ set(AR_CORE_LIBRARIES
     "ar_vitals     vitals"
     "ar_workstation workstation"
     "ar_diagram    diagram"
-    "ar_ward       ward")
+    "ar_ward       ward"
+    "ar_identification identification")
 
 # The first chain of INTERFACE_LINK_LIBRARIES from `library` to Qt Widgets, or empty.
 function(ar_widgets_chain library out)

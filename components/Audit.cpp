@@ -51,6 +51,10 @@ QString eventName(Event event)
         return u"kept on workstation"_s;
     case Event::KeptSaveSent:
         return u"sent"_s;
+    case Event::WristbandChecked:
+        return u"wristband checked"_s;
+    case Event::WristbandMismatch:
+        return u"wristband mismatch"_s;
     case Event::ConflictAnswered:
         break;
     }

@@ -34,7 +34,9 @@ enum class Event
     DocumentSaved,    // as PDF: which document
     ConflictAnswered, // which answer
     SaveKept,         // on the workstation while the server could not be reached: both times
-    KeptSaveSent      // a kept save applied: both times
+    KeptSaveSent,     // a kept save applied: both times
+    WristbandChecked, // the scanned band named the open record
+    WristbandMismatch // the scanned band named another admission: which, and the nurse's answer
 };
 
 // The name stored for the event ("log-in", "record saved", ...).

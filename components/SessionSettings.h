@@ -49,7 +49,7 @@ public:
     // bounds, [Vitals] Delta...), otherwise `fallback`.
     static double positiveNumber(QStringView key, double fallback);
     // The text under `key` in the user's file (such as [Vitals] GlucoseUnit), otherwise `fallback`.
-    static QString text(QStringView key, const QString& fallback);
+    static QString text(QStringView key, const QString& fallback = {});
     // Writes (an empty value removes) one of the keys above in the user's file, for a
     // site's set-up and tests.
     static void write(QStringView key, const QString& value);

@@ -11,6 +11,7 @@ packages=(
     postgresql
     cups-daemon cups-client printer-driver-cups-pdf dpkg-dev file lintian appstream
     xvfb xauth fonts-dejavu-core fonts-liberation poppler-utils
+    libzint-dev zbar-tools dmtx-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -6,6 +6,7 @@
 #include "components/widgets/WindowWaits.h"
 #include "db/Connection.h"
 #include "history/AuditTrail.h"
+#include "identification/widgets/ScanDesk.h"
 #include "platform/AppError.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemDirs.h"
@@ -113,6 +114,7 @@ int Main()
     return Main(
         [](components::Session& session) {
             frmAdmissionRecord window(session);
+            const identification::ScanDesk scans(window.scanWindow());
             window.exec();
         },
         platform::SingleInstance::defaultKey(), components::builtInComponents());

@@ -129,7 +129,7 @@ Answer MsgBox::show(const QString& text, const QString& title, Icon icon, Button
 }
 
 int MsgBox::choose(const QString& text, const QString& title, Icon icon, const QStringList& buttons,
-                   int escape)
+                   int escape, int enter)
 {
     const QString shownTitle = title.isEmpty() ? applicationTitle() : title;
     Script& s = script();
@@ -147,6 +147,8 @@ int MsgBox::choose(const QString& text, const QString& title, Icon icon, const Q
         pressed.append(button);
         if (i == escape)
             box.setEscapeButton(button);
+        if (i == enter)
+            box.setDefaultButton(button);
     }
     keepTitleWhole(box);
     box.exec();
@@ -154,10 +156,22 @@ int MsgBox::choose(const QString& text, const QString& title, Icon icon, const Q
     return index < 0 ? escape : static_cast<int>(index);
 }
 
-void MsgBox::setScripted(bool scripted) { script().scripted = scripted; }
-bool MsgBox::isScripted() { return script().scripted; }
-void MsgBox::queueAnswer(Answer answer) { script().answers.enqueue(answer); }
-void MsgBox::queueChoice(int index) { script().choices.enqueue(index); }
+void MsgBox::setScripted(bool scripted)
+{
+    script().scripted = scripted;
+}
+bool MsgBox::isScripted()
+{
+    return script().scripted;
+}
+void MsgBox::queueAnswer(Answer answer)
+{
+    script().answers.enqueue(answer);
+}
+void MsgBox::queueChoice(int index)
+{
+    script().choices.enqueue(index);
+}
 
 QList<ShownMessage> MsgBox::takeShown()
 {
@@ -175,8 +189,7 @@ void MsgBox::reset()
 
 void showError(const QString& description, int number)
 {
-    const QString text =
-        number != 0 ? u"Error %1: %2"_s.arg(number).arg(description) : description;
+    const QString text = number != 0 ? u"Error %1: %2"_s.arg(number).arg(description) : description;
     MsgBox::show(text, {}, Icon::Critical, Buttons::Ok);
 }
 

@@ -8,9 +8,28 @@ class QWidget;
 
 namespace platform {
 
-enum class Icon { None, Information, Question, Warning, Critical };
-enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class Answer { Ok, Cancel, Yes, No };
+enum class Icon
+{
+    None,
+    Information,
+    Question,
+    Warning,
+    Critical
+};
+enum class Buttons
+{
+    Ok,
+    OkCancel,
+    YesNo,
+    YesNoCancel
+};
+enum class Answer
+{
+    Ok,
+    Cancel,
+    Yes,
+    No
+};
 
 struct ShownMessage
 {
@@ -35,9 +54,10 @@ public:
                        Buttons buttons = Buttons::Ok, const QString& details = {});
 
     // A question with buttons of its own (access keys with '&'): the index of the one pressed;
-    // `escape` is the index Escape and closing the box give. Scripted: the queued choices.
+    // `escape` is the index Escape and closing the box give; `enter`, where given, the one Enter
+    // presses. Scripted: the queued choices.
     static int choose(const QString& text, const QString& title, Icon icon, const QStringList& buttons,
-                      int escape);
+                      int escape, int enter = -1);
 
     static const QString& applicationTitle();
 

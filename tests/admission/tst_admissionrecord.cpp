@@ -558,6 +558,7 @@ void TestAdmissionRecord::lookupFillsTheWindow()
                                 f.cmdAnatomicalDiagram,
                                 f.chkBP,
                                 f.cmdRecordHistory,
+                                f.cmdWristband,
                                 f.txtID};
     for (QWidget* expected : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -2,10 +2,12 @@
 #include "diagram/DiagramStore.h"
 #include "diagram/widgets/DiagramPrinter.h"
 #include "diagram/widgets/DiagramSaving.h"
+#include "identification/widgets/IdentificationPrinting.h"
 #include "platform/widgets/MsgBox.h"
 #include "reports/AdmissionPrinting.h"
 #include "reports/ReportAccess.h"
 #include "tests/diagram/DiagramTestSession.h"
+#include "tests/identification/Decoding.h"
 #include "tests/reports/ReportTestSupport.h"
 #include "tests/support/PrintedPage.h"
 
@@ -20,6 +22,9 @@
 using namespace Qt::Literals::StringLiterals;
 
 Q_DECLARE_METATYPE(DiagramView)
+Q_DECLARE_METATYPE(identification::Symbology)
+Q_DECLARE_METATYPE(identification::Document)
+Q_DECLARE_METATYPE(testsupport::PrintedGrid)
 
 namespace {
 
@@ -102,6 +107,8 @@ private slots:
     void reportsPrintThroughTheQueue();
     void diagramPagesPrintThroughTheQueue_data();
     void diagramPagesPrintThroughTheQueue();
+    void identificationPrintsThroughTheQueue_data();
+    void identificationPrintsThroughTheQueue();
 
 private:
     QTemporaryDir m_kept;
@@ -212,6 +219,53 @@ void TestPrintQueue::diagramPagesPrintThroughTheQueue()
                  qPrintable(u"%1 at %2 of %3"_s.arg(text).arg(middle).arg(page.width)));
     }
     QVERIFY(page.lineStartingWith(u"NAME:"_s).size() > 1);
+}
+
+void TestPrintQueue::identificationPrintsThroughTheQueue_data()
+{
+    QTest::addColumn<identification::Document>("document");
+    QTest::addColumn<identification::Symbology>("symbology");
+    QTest::addColumn<testsupport::PrintedGrid>("grid"); // where the codes are
+    const testsupport::PrintedGrid sheet{QMarginsF(10, 10, 10, 10), 3, 8};
+    const testsupport::PrintedGrid band{QMarginsF(15, 0, 0, 0), 2, 1};
+    using identification::Document;
+    using identification::Symbology;
+    QTest::newRow("labels, Code 128") << Document::Labels << Symbology::Code128 << sheet;
+    QTest::newRow("labels, DataMatrix") << Document::Labels << Symbology::DataMatrix << sheet;
+    QTest::newRow("wristband, Code 128") << Document::Wristband << Symbology::Code128 << band;
+}
+
+// The Wristband button's documents through the system dialog on the default queue: every
+// code scans back as the admission number. (This queue has sheets only: it fits the band's
+// strip onto its paper, as a ward's office printer does; a band printer prints it as it is.)
+void TestPrintQueue::identificationPrintsThroughTheQueue()
+{
+    QFETCH(identification::Document, document);
+    QFETCH(identification::Symbology, symbology);
+    QFETCH(testsupport::PrintedGrid, grid);
+    identification::LabelSettings settings;
+    settings.symbology = symbology;
+    const identification::Printout printout{.document = document,
+                                            .patient = {.idNum = u"2612005"_s,
+                                                        .hospNum = u"00100379"_s,
+                                                        .lastName = u"Villanueva"_s,
+                                                        .firstName = u"Roberto"_s,
+                                                        .middleName = {},
+                                                        .sex = u"M"_s,
+                                                        .birthDate = QDate(1953, 10, 21)},
+                                            .settings = settings,
+                                            .today = QDate(2026, 12, 13)};
+    const QStringList before = pdfsInFolder();
+    QStringList listed;
+    acceptPrintDialog(listed);
+
+    identification::print(nullptr, printout);
+
+    QVERIFY2(listed.contains(qEnvironmentVariable("AR_CUPS_QUEUE")), qPrintable(listed.join(u", "_s)));
+    const QString pdf = takeQueuedPdf(before, m_kept.path());
+    QVERIFY2(!pdf.isEmpty(), "the queue wrote no PDF");
+    QCOMPARE(testsupport::decodedCodes(pdf, symbology, grid),
+             QStringList(QList<QString>(grid.columns * grid.rows, u"2612005"_s)));
 }
 
 QTEST_MAIN(TestPrintQueue)

@@ -1,5 +1,6 @@
 #include "ward/widgets/WardBoardWindow.h"
 
+#include "components/WindowCall.h"
 #include "platform/AppError.h"
 #include "platform/widgets/MsgBox.h"
 #include "reports/ReportAccess.h"
@@ -92,7 +93,11 @@ WardBoardWindow::WardBoardWindow(QString rooms, Reader read, KeptReader kept, Cl
     resize(std::min(1100, room.width() * 19 / 20), std::min(520, room.height() * 9 / 10));
 
     m_timer->setInterval(RefreshMilliseconds);
-    connect(m_timer, &QTimer::timeout, this, [this] { refresh(); });
+    // A window's call in progress has the connection: the board reads at the next minute.
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        if (!components::WindowCall::busy())
+            refresh();
+    });
     m_timer->start();
     refresh();
 }
