@@ -177,8 +177,13 @@ void DiagramStore::storeBytes(db::Connection& c, const ImageKey& image, const QB
                               transDateText(), image.fileName, imageFileType,
                               imageFileSize,   imageNote,      bmp};
     // The hospital's image table has no unique key on (admission, view) to insert-or-update
-    // on, and it is not ours to add one: the update, then the insert only where no row was
-    // there, in one transaction (the caller's, when it holds one).
+    // on, and it is not ours to add one. PostgreSQL: the program's function does both in one
+    // round trip, the bytes sent once and in binary. Elsewhere the update, then the insert only
+    // where no row was there, in one transaction (the caller's, when it holds one).
+    if (c.engine() == db::Engine::PostgreSQL) {
+        c.executeNamed(u"StorePatientImage", values);
+        return;
+    }
     std::optional<db::Transaction> transaction;
     if (!c.inTransaction())
         transaction.emplace(c);
@@ -191,9 +196,9 @@ void DiagramStore::storeBytes(db::Connection& c, const ImageKey& image, const QB
 std::optional<QByteArray> DiagramStore::storedBytes(const QString& strFileName)
 {
     const db::RecordSet rows =
-        connection().query(u"select PatImage, FileName from Patient_Data.dbo.tbpatientimage "
-                           u"where IDNum = ? and FileName = ?"_s,
-                           {m_views.admissionNumber(), strFileName});
+        connection().queryBytes(u"select PatImage, FileName from Patient_Data.dbo.tbpatientimage "
+                                u"where IDNum = ? and FileName = ?"_s,
+                                {m_views.admissionNumber(), strFileName});
     if (rows.recordCount() < 1)
         return std::nullopt;
     return rows.bytes(0, u"PatImage");
