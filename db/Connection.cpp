@@ -358,6 +358,7 @@ void Connection::forgetStatements()
     m_statements.clear();
     m_schemaVersions.clear();
     m_tableColumns.clear();
+    m_callable.clear();
 }
 
 namespace {

@@ -86,6 +86,10 @@ public:
     // asked once per table and open session, so a column the program reads only where a
     // hospital has it costs no statement per read. A missing table has no columns.
     bool hasColumn(const QString& hospitalName, QStringView column);
+    // Whether this login may call the stored function or procedure named in the hospital's
+    // style ("Patient_Data..fn_X"): it exists and EXECUTE is granted. Asked once per open
+    // session, so a database not yet upgraded costs one statement. SQLite has none: false.
+    bool mayCall(const QString& hospitalName);
     // Runs one prepared statement once per row: columns[i] holds the values of the i-th
     // '?' for every row, all of the same length. For bulk loads (data generation).
     void executeBatch(const QString& sql, const QList<QVariantList>& columns);
@@ -182,6 +186,7 @@ private:
     QHash<QString, QStringList> m_everyColumnSchemas; // SQLite: what a "SELECT *" text reads
     QSet<QString> m_schemasFixed; // SQLite: the schemas this transaction has read (and so keeps)
     QHash<QString, QStringList> m_tableColumns; // hasColumn's answers for this session
+    QHash<QString, bool> m_callable;            // mayCall's answers for this session
     LeadingWrite* m_lead = nullptr;
     std::atomic_bool m_retryWithheld = false;
 

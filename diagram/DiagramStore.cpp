@@ -178,9 +178,10 @@ void DiagramStore::storeBytes(db::Connection& c, const ImageKey& image, const QB
                               imageFileSize,   imageNote,      bmp};
     // The hospital's image table has no unique key on (admission, view) to insert-or-update
     // on, and it is not ours to add one. PostgreSQL: the program's function does both in one
-    // round trip, the bytes sent once and in binary. Elsewhere the update, then the insert only
-    // where no row was there, in one transaction (the caller's, when it holds one).
-    if (c.engine() == db::Engine::PostgreSQL) {
+    // round trip, the bytes sent once and in binary. Elsewhere, and on a database not upgraded
+    // to the function yet, the update, then the insert only where no row was there, in one
+    // transaction (the caller's, when it holds one).
+    if (c.engine() == db::Engine::PostgreSQL && c.mayCall(u"Patient_Data..fn_Store_PatientImage"_s)) {
         c.executeNamed(u"StorePatientImage", values);
         return;
     }

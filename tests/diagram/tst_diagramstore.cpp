@@ -100,6 +100,8 @@ private slots:
     void twoFirstStoresOfAViewAddOneRow();
     void runtimeRoleStoresOnlyThroughTheFunction_data() { testsupport::addPostgresRow(); }
     void runtimeRoleStoresOnlyThroughTheFunction();
+    void databaseWithoutTheFunctionStoresAsBefore_data();
+    void databaseWithoutTheFunctionStoresAsBefore();
 };
 
 void tst_DiagramStore::firstSaveAddsRowNextSaveChangesIt_data()
@@ -672,6 +674,9 @@ void tst_DiagramStore::storeIsOneStatementWhereTheEngineHasOne()
     DiagramTestSession session(engine);
     const QString idNum = session.admissionWithVitalSigns();
     const DiagramStore::ImageKey key = imageKey(session, idNum);
+    // The session's first store also asks once whether the program's function is there.
+    DiagramStore::storeBytes(session.connection(), {key.hospNum, idNum, key.employeeCode, u"ER_side"_s},
+                             "side");
     auto statements = std::make_shared<int>(0);
     session.connection().setStatementHook([statements](const QString&) { ++*statements; });
     const QByteArray bytes = everyByte();
@@ -792,6 +797,38 @@ void tst_DiagramStore::runtimeRoleStoresOnlyThroughTheFunction()
     QCOMPARE(function.text(0, u"config"), u"search_path=pg_catalog, pg_temp"_s);
     QCOMPARE(function.value(0, u"public_grants").toInt(), 0);
     QVERIFY(function.value(0, u"runtime_may").toBool());
+}
+
+void tst_DiagramStore::databaseWithoutTheFunctionStoresAsBefore_data()
+{
+    testsupport::addEngineColumn();
+    QTest::addColumn<QString>("change");
+    QTest::newRow("postgres, not upgraded")
+        << db::Engine::PostgreSQL << u"DROP FUNCTION Patient_Data.fn_Store_PatientImage"_s;
+    QTest::newRow("postgres, not granted")
+        << db::Engine::PostgreSQL
+        << u"REVOKE EXECUTE ON FUNCTION Patient_Data.fn_Store_PatientImage FROM %1"_s;
+}
+
+// A hospital database not yet upgraded to the program's function, or whose runtime role has not
+// been granted it again, still takes the drawings: through the hospital's own procedure.
+void tst_DiagramStore::databaseWithoutTheFunctionStoresAsBefore()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(QString, change);
+    AR_REQUIRE_ENGINE(engine);
+    DiagramTestSession session(engine);
+    const QString idNum = session.admissionWithVitalSigns();
+    testsupport::ownerConnection()->executeScript(change.arg(testsupport::lastProfile().user));
+    Window w(session, idNum);
+    for (const QColor colour : {Qt::red, Qt::blue}) {
+        w.views.draw(DiagramView::FrontBack, colour);
+        QVERIFY(w.saving.SaveDiagramImage(DiagramView::FrontBack));
+        const db::RecordSet rows = session.imageRows(idNum, DiagramStore::fileName(DiagramView::FrontBack));
+        QCOMPARE(rows.recordCount(), 1);
+        QVERIFY(sameImage(QImage::fromData(rows.bytes(0, u"PatImage")), w.views.images[0]));
+    }
+    QVERIFY(MsgBox::takeShown().isEmpty());
 }
 
 QTEST_MAIN(tst_DiagramStore)
