@@ -143,6 +143,10 @@ std::span<const Catalogue::Entry> entries()
         {u"InsertPatientImage", insertPatientImage,
          u"SELECT Patient_Data.sp_Nurse_Add_PatientImage(?, ?, ?, ?, ?, ?, ?, ?, ?)",
          u"EXEC Patient_Data..sp_Nurse_Add_PatientImage ?, ?, ?, ?, ?, ?, ?, ?, ?"},
+        // PostgreSQL's whole store of a view in one call, the drawing's bytes sent once (the two
+        // engines without such a call update, then insert where no row was there).
+        {u"StorePatientImage", u"", u"SELECT Patient_Data.fn_Store_PatientImage(?, ?, ?, ?, ?, ?, ?, ?, ?)",
+         u""},
         {u"DeletePatientImage", deletePatientImage, u"SELECT Patient_Data.sp_Nurse_Delete_PatientImage(?, ?)",
          u"EXEC Patient_Data..sp_Nurse_Delete_PatientImage ?, ?"},
         {u"CountLoginFailure", countLoginFailureStandard, countLoginFailureStandard,

@@ -1,5 +1,6 @@
 #include "db/Connection.h"
 
+#include "db/BinaryStatement.h"
 #include "db/Catalogue.h"
 #include "db/Dialect.h"
 #include "platform/AppError.h"
@@ -13,6 +14,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -88,6 +90,12 @@ QString statementLabel(const QString& sql, QStringView name)
 bool isConnectionCode(const QString& code)
 {
     return code.startsWith(u"08"_s) || code.startsWith(u"57P0"_s);
+}
+
+bool carriesBytes(const QVariantList& params)
+{
+    return std::any_of(params.cbegin(), params.cend(),
+                       [](const QVariant& value) { return value.typeId() == QMetaType::QByteArray; });
 }
 
 bool readAffected(QSqlQuery& q, int& affected)
@@ -300,7 +308,7 @@ void Connection::attempt(const Attempt& once, const QString& text, QStringView n
 }
 
 Connection::Outcome Connection::run(const QString& sql, const QVariantList& params, QStringView name,
-                                    Retry retry)
+                                    Retry retry, Rows rows)
 {
     if (m_lead && takesLead(sql))
         return runLed(*std::exchange(m_lead, nullptr), sql, params, name);
@@ -308,7 +316,7 @@ Connection::Outcome Connection::run(const QString& sql, const QVariantList& para
     if (m_hook)
         m_hook(text);
     Outcome outcome;
-    attempt([&](QSqlError& error) { return runOnce(text, params, outcome, error); }, text, name, retry);
+    attempt([&](QSqlError& error) { return runOnce(text, params, rows, outcome, error); }, text, name, retry);
     return outcome;
 }
 
@@ -350,6 +358,7 @@ void Connection::forgetStatements()
     m_statements.clear();
     m_schemaVersions.clear();
     m_tableColumns.clear();
+    m_callable.clear();
 }
 
 namespace {
@@ -413,12 +422,15 @@ bool Connection::schemaSeenCurrent(const QString& text, QSqlError& error)
     return true;
 }
 
-bool Connection::runOnce(const QString& text, const QVariantList& params, Outcome& outcome, QSqlError& error)
+bool Connection::runOnce(const QString& text, const QVariantList& params, Rows rows, Outcome& outcome,
+                         QSqlError& error)
 {
     // A transaction's schema cannot change once it has read, but it may have changed since
     // this session last looked: the first such statement of a transaction checks, once.
     if (m_profile.engine == Engine::SQLite && !schemaSeenCurrent(text, error))
         return false;
+    if (m_profile.engine == Engine::PostgreSQL && (rows == Rows::Binary || carriesBytes(params)))
+        return BinaryStatement::run(m_db, text, params, outcome.rows, outcome.affected, error);
     if (!params.isEmpty())
         return runPrepared(text, params, outcome, error);
     // Without values there is nothing to bind; PostgreSQL cannot prepare SET or DDL.
@@ -484,6 +496,11 @@ bool Connection::readOutcome(QSqlQuery& q, const QSqlRecord& record, Outcome& ou
 RecordSet Connection::query(const QString& sql, const QVariantList& params)
 {
     return run(sql, params).rows;
+}
+
+RecordSet Connection::queryBytes(const QString& sql, const QVariantList& params)
+{
+    return run(sql, params, {}, Retry::IfLost, Rows::Binary).rows;
 }
 
 int Connection::execute(const QString& sql, const QVariantList& params)

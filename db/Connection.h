@@ -32,7 +32,9 @@ namespace db {
 // - a statement with values is prepared once per open session and kept (StatementCache,
 //   keyed by the text after the dialect rewrite, which is done once per text); reopening
 //   and executeScript (a schema change) empty the cache, and a kept statement that the
-//   server refuses because a table changed shape is prepared again outside a transaction.
+//   server refuses because a table changed shape is prepared again outside a transaction;
+// - on PostgreSQL a statement with bytes among its values sends them as a binary parameter
+//   (BinaryStatement), never escaped into its text, and queryBytes reads them back in binary.
 class LeadingWrite;
 
 class Connection final
@@ -65,6 +67,10 @@ public:
     int cursorLocation() const { return m_cursorLocation; }
 
     RecordSet query(const QString& sql, const QVariantList& params = {});
+    // As query, but PostgreSQL sends the rows in binary: a bytea column as its bytes, not as hex
+    // text twice their size. Its columns may be text, integers, bool, floating point and bytea.
+    // The other engines' drivers read bytes as bytes already.
+    RecordSet queryBytes(const QString& sql, const QVariantList& params = {});
     // Runs a schema script: statements end with ';' at the end of a line (SQLite, SQL
     // Server's GO lines too); PostgreSQL takes the whole text at once, functions included.
     void executeScript(const QString& script);
@@ -80,6 +86,10 @@ public:
     // asked once per table and open session, so a column the program reads only where a
     // hospital has it costs no statement per read. A missing table has no columns.
     bool hasColumn(const QString& hospitalName, QStringView column);
+    // Whether this login may call the stored function or procedure named in the hospital's
+    // style ("Patient_Data..fn_X"): it exists and EXECUTE is granted. Asked once per open
+    // session, so a database not yet upgraded costs one statement. SQLite has none: false.
+    bool mayCall(const QString& hospitalName);
     // Runs one prepared statement once per row: columns[i] holds the values of the i-th
     // '?' for every row, all of the same length. For bulk loads (data generation).
     void executeBatch(const QString& sql, const QList<QVariantList>& columns);
@@ -133,17 +143,23 @@ private:
         IfLost,
         Never // while opening: a reopen would start over
     };
+    enum class Rows
+    {
+        AsDriverReads,
+        Binary // PostgreSQL: through BinaryStatement
+    };
     // One try of a statement: true when it ran, otherwise the failure in `error`.
     using Attempt = std::function<bool(QSqlError& error)>;
     // Runs `once`; outside a transaction a failure that lost the connection reopens it and
     // runs `once` again. A failure throws, naming the statement by `name` or from `text`.
     void attempt(const Attempt& once, const QString& text, QStringView name, Retry retry);
     Outcome run(const QString& sql, const QVariantList& params, QStringView name = {},
-                Retry retry = Retry::IfLost);
+                Retry retry = Retry::IfLost, Rows rows = Rows::AsDriverReads);
     void begin(const QString& statement);
     bool takesLead(const QString& sql) const;
     Outcome runLed(LeadingWrite& lead, const QString& sql, const QVariantList& params, QStringView name);
-    bool runOnce(const QString& text, const QVariantList& params, Outcome& outcome, QSqlError& error);
+    bool runOnce(const QString& text, const QVariantList& params, Rows rows, Outcome& outcome,
+                 QSqlError& error);
     bool runPrepared(const QString& text, const QVariantList& params, Outcome& outcome, QSqlError& error);
     bool schemaSeenCurrent(const QString& text, QSqlError& error);
     QStringList tableColumns(const QString& hospitalName);
@@ -170,6 +186,7 @@ private:
     QHash<QString, QStringList> m_everyColumnSchemas; // SQLite: what a "SELECT *" text reads
     QSet<QString> m_schemasFixed; // SQLite: the schemas this transaction has read (and so keeps)
     QHash<QString, QStringList> m_tableColumns; // hasColumn's answers for this session
+    QHash<QString, bool> m_callable;            // mayCall's answers for this session
     LeadingWrite* m_lead = nullptr;
     std::atomic_bool m_retryWithheld = false;
 

@@ -37,6 +37,35 @@ bool Connection::hasColumn(const QString& hospitalName, QStringView column)
     return known->contains(column, Qt::CaseInsensitive);
 }
 
+bool Connection::mayCall(const QString& hospitalName)
+{
+    if (const auto known = m_callable.constFind(hospitalName); known != m_callable.cend())
+        return *known;
+    const QStringList parts = hospitalName.split(u'.');
+    const QString database = parts.constFirst();
+    const QString routine = parts.constLast();
+    bool callable = false;
+    switch (m_profile.engine) {
+    case Engine::SQLite:
+        break;
+    case Engine::PostgreSQL:
+        // Unquoted names are folded to lower case when the functions are created.
+        callable =
+            !run(u"SELECT 1 FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                 u"WHERE n.nspname = ? AND p.proname = ? AND has_function_privilege(p.oid, 'EXECUTE')"_s,
+                 {database.toLower(), routine.toLower()})
+                 .rows.isEmpty();
+        break;
+    case Engine::SqlServer:
+        callable = !run(u"SELECT 1 WHERE HAS_PERMS_BY_NAME(?, 'OBJECT', 'EXECUTE') = 1"_s,
+                        {database + u".dbo."_s + routine})
+                        .rows.isEmpty();
+        break;
+    }
+    m_callable.insert(hospitalName, callable);
+    return callable;
+}
+
 QStringList Connection::tableColumns(const QString& hospitalName)
 {
     const QStringList parts = hospitalName.split(u'.');

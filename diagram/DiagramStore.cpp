@@ -187,8 +187,14 @@ void DiagramStore::storeBytes(db::Connection& c, const ImageKey& image, const QB
                               transDateText(), image.fileName, imageFileType,
                               imageFileSize,   imageNote,      bmp};
     // The hospital's image table has no unique key on (admission, view) to insert-or-update
-    // on, and it is not ours to add one: the update, then the insert only where no row was
-    // there, in one transaction (the caller's, when it holds one).
+    // on, and it is not ours to add one. PostgreSQL: the program's function does both in one
+    // round trip, the bytes sent once and in binary. Elsewhere, and on a database not upgraded
+    // to the function yet, the update, then the insert only where no row was there, in one
+    // transaction (the caller's, when it holds one).
+    if (c.engine() == db::Engine::PostgreSQL && c.mayCall(u"Patient_Data..fn_Store_PatientImage"_s)) {
+        c.executeNamed(u"StorePatientImage", values);
+        return;
+    }
     std::optional<db::Transaction> transaction;
     if (!c.inTransaction())
         transaction.emplace(c);
@@ -202,9 +208,9 @@ std::optional<QByteArray> DiagramStore::storedBytes(const QString& strFileName)
 {
     const QString idNum = m_views.admissionNumber();
     const db::RecordSet rows = components::WindowCall::read(connection(), [&](db::Connection& c) {
-        return c.query(u"select PatImage, FileName from Patient_Data.dbo.tbpatientimage "
-                       u"where IDNum = ? and FileName = ?"_s,
-                       {idNum, strFileName});
+        return c.queryBytes(u"select PatImage, FileName from Patient_Data.dbo.tbpatientimage "
+                            u"where IDNum = ? and FileName = ?"_s,
+                            {idNum, strFileName});
     });
     if (rows.recordCount() < 1)
         return std::nullopt;

@@ -1,11 +1,16 @@
 // The record's history against the save it guards: the same save of the nurse's record
-// (both procedures in one transaction) without and with its revision and audit rows,
+// (both procedures in one transaction) bare on the engine's own client library (the floor),
+// through the program without and with its revision and audit rows,
 // on the same database in the same run, and with its revision row alone (the floor of
 // any history that keeps revisions); and the Record History window of an admission
 // with 200 revisions. SQLite: a fresh demo hospital; PostgreSQL: a fresh demo database
 // when AR_TEST_PG names a server (scripts/pg-server.sh start).
+#include "bench/support/BareDriver.h"
 #include "components/Audit.h"
 #include "components/Session.h"
+#include "db/BinaryStatement.h"
+#include "db/Catalogue.h"
+#include "db/Dialect.h"
 #include "history/AuditTrail.h"
 #include "history/RecordHistory.h"
 #include "history/widgets/frmRecordHistory.h"
@@ -15,6 +20,9 @@
 #include <QApplication>
 #include <QTableWidget>
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -36,14 +44,28 @@ bool skipUnavailable(benchmark::State& state)
     return false;
 }
 
-// One database per engine, shared by the two saves so they measure the same data.
+// One database per engine, shared by the saves so they measure the same data, and the profile
+// that reaches it (for the floor's own connection).
+struct Hospital
+{
+    std::unique_ptr<db::Connection> connection;
+    db::Profile profile;
+};
+
+Hospital& hospital(db::Engine engine)
+{
+    static std::map<db::Engine, Hospital> made;
+    Hospital& h = made[engine];
+    if (!h.connection) {
+        h.connection = testsupport::freshDatabase(engine);
+        h.profile = testsupport::lastProfile();
+    }
+    return h;
+}
+
 db::Connection& database(db::Engine engine)
 {
-    static std::map<db::Engine, std::unique_ptr<db::Connection>> made;
-    auto& c = made[engine];
-    if (!c)
-        c = testsupport::freshDatabase(engine);
-    return *c;
+    return *hospital(engine).connection;
 }
 
 struct Save
@@ -90,6 +112,67 @@ void BM_SaveWithHistory(benchmark::State& state)
     for (auto _ : state)
         record.save(c, {u"N1001"_s, Admission, history::Revisions::RecordKind, fields},
                     [&] { save.write(c); });
+}
+
+// The bare save, the floor of the plain one: the hospital's two statements (its procedures on
+// PostgreSQL, their equivalents on SQLite) prepared once on the engine's own client library, in a
+// transaction of BEGIN and COMMIT. It leaves out the program's statement cache, its values as
+// QVariants, its error handling and its Transaction guard.
+void BM_SaveBare(benchmark::State& state)
+{
+    if (skipUnavailable(state))
+        return;
+    const db::Engine engine = engineOf(state);
+    const Hospital& h = hospital(engine);
+    const Save save;
+    QList<QList<QByteArray>> values(2);
+    for (const QVariant& v : save.vitals)
+        values[0] << v.toString().toUtf8();
+    for (const QVariant& v : save.record)
+        values[1] << v.toString().toUtf8();
+    const QByteArray texts[] = {
+        db::Dialect::rewrite(db::Catalogue::text(u"UpdateVitalSigns", engine), engine).toUtf8(),
+        db::Dialect::rewrite(db::Catalogue::text(u"SaveAdmissionRecord", engine), engine).toUtf8()};
+    if (engine == db::Engine::SQLite) {
+        bare::SqliteHospital bareHospital(h.profile.sqliteDir);
+        sqlite3_stmt* statements[] = {bareHospital.prepare(texts[0]), bareHospital.prepare(texts[1])};
+        sqlite3_stmt* begin = bareHospital.prepare("BEGIN");
+        sqlite3_stmt* commit = bareHospital.prepare("COMMIT");
+        for (auto _ : state) {
+            bareHospital.run(begin);
+            for (int s = 0; s < 2; ++s) {
+                for (int i = 0; i < values[s].size(); ++i)
+                    sqlite3_bind_text(statements[s], i + 1, values[s][i].constData(),
+                                      int(values[s][i].size()), SQLITE_STATIC);
+                bareHospital.run(statements[s]);
+            }
+            bareHospital.run(commit);
+        }
+        return;
+    }
+    bare::PostgresServer server(h.profile);
+    const char* names[] = {"vitals", "record"};
+    std::vector<const char*> pointers[2];
+    for (int s = 0; s < 2; ++s) {
+        server.prepare(names[s], db::BinaryStatement::numbered(QString::fromUtf8(texts[s])));
+        for (const QByteArray& v : std::as_const(values[s]))
+            pointers[s].push_back(v.constData());
+    }
+    for (auto _ : state) {
+        server.exec("BEGIN");
+        for (int s = 0; s < 2; ++s) {
+            PGresult* result = PQexecPrepared(server.handle(), names[s], int(pointers[s].size()),
+                                              pointers[s].data(), nullptr, nullptr, 0);
+            const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK;
+            PQclear(result);
+            if (!ok) {
+                state.SkipWithError(PQerrorMessage(server.handle()));
+                server.exec("ROLLBACK");
+                return;
+            }
+        }
+        server.exec("COMMIT");
+    }
 }
 
 // The floor of any history that keeps a revision: the save with its revision row alone,
@@ -144,6 +227,7 @@ void BM_HistoryWindow200(benchmark::State& state)
 
 } // namespace
 
+BENCHMARK(BM_SaveBare)->ArgName("engine")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavePlain)->ArgName("engine")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveWithHistory)->ArgName("engine")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveRevisionOnly)->ArgName("engine")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

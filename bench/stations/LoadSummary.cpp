@@ -16,6 +16,23 @@ qint64 quantile(QList<qint64> values, double q)
     return values.at(std::clamp<qsizetype>(rank - 1, 0, values.size() - 1));
 }
 
+QString cpuPerOperation(const CpuUse& used, const StationResult& result)
+{
+    qint64 operations = 0;
+    for (const QList<qint64>& values : result.micros)
+        operations += values.size();
+    for (const int errors : result.errors)
+        operations += errors;
+    if (operations == 0)
+        return u"cpu: no operations\n"_s;
+    const auto perOperation = [operations](double seconds) {
+        return QString::number(seconds * 1000.0 / static_cast<double>(operations), 'f', 2);
+    };
+    return u"cpu per operation (%1 operations): client %2 ms, server %3\n"_s.arg(operations)
+        .arg(perOperation(used.client),
+             used.server < 0 ? u"not measured"_s : perOperation(used.server) + u" ms"_s);
+}
+
 QString summarise(const StationResult& result, double seconds, int stations)
 {
     const auto ms = [](qint64 micros) {

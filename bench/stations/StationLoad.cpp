@@ -15,15 +15,15 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <cmath>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace stations {
 namespace {
 
-// The record-load statements of the admission window.
+// The record-load statements of the admission window (the latest taking: the catalogue's).
 const QString nurseProfile = u"Select * from Station..tbNurseProfile where IDNum = ?"_s;
-const QString latestVitals =
-    u"Select * from Station..tbNurseVitalSigns where IDNum = ? Order By Cast(Marker as Int) Desc"_s;
 const QString employeeCode = u"N1001"_s;
 
 // Generated admissions still admitted are every thousandth one (k % 1000 == 999): the
@@ -76,10 +76,8 @@ public:
 
     StationResult run()
     {
-        QElapsedTimer clock;
-        clock.start();
-        const qint64 limitMs = qint64(m_options.seconds) * 1000;
-        for (qint64 i = 0; i < m_options.maxIterations && !clock.hasExpired(limitMs); ++i) {
+        m_clock.start();
+        for (qint64 i = 0; i < m_options.maxIterations && !m_clock.hasExpired(limitMs()); ++i) {
             ++m_result.iterations;
             iteration(i);
         }
@@ -87,10 +85,21 @@ public:
     }
 
 private:
+    qint64 limitMs() const { return qint64(m_options.seconds) * 1000; }
+
     void think()
     {
-        QThread::msleep(
-            static_cast<unsigned long>(m_rng.bounded(m_options.thinkMinMs, m_options.thinkMaxMs + 1)));
+        if (m_options.paceSeconds <= 0) {
+            QThread::msleep(
+                static_cast<unsigned long>(m_rng.bounded(m_options.thinkMinMs, m_options.thinkMaxMs + 1)));
+            return;
+        }
+        // Exponentially distributed, as between the arrivals of a Poisson process; never past the
+        // end of the run, so that a long draw does not hold the run open.
+        const double wait = -m_options.paceSeconds * std::log(1.0 - m_rng.generateDouble());
+        const qint64 waitMs = std::min<qint64>(std::llround(wait * 1000.0), limitMs() - m_clock.elapsed());
+        if (waitMs > 0)
+            QThread::msleep(static_cast<unsigned long>(waitMs));
     }
 
     // Runs one operation, timing it; a failure is counted by its kind, which is returned
@@ -134,7 +143,7 @@ private:
         const QString hospNum = selected->HospitalNumber();
         if (!timed(Operation::LoadRecord, [&] {
                 m_session.query(nurseProfile, {idNum});
-                m_session.query(latestVitals, {idNum});
+                m_session.queryNamed(u"LatestVitalSigns", {idNum});
                 if (m_history)
                     m_history->loaded(m_session, employeeCode, idNum);
             }))
@@ -192,6 +201,7 @@ private:
     QByteArray m_diagram;
     std::unique_ptr<history::RecordHistory> m_history;
     StationResult m_result;
+    QElapsedTimer m_clock;
 };
 
 } // namespace

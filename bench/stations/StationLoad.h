@@ -29,8 +29,11 @@ struct LoadOptions
     db::Profile profile;
     int seconds = 60;
     qint64 maxIterations = 100000; // per station, so a loop stops even if the clock misbehaves
-    int thinkMinMs = 2;
+    int thinkMinMs = 2;            // closed loop: 2-10 ms between steps, a saturation test
     int thinkMaxMs = 10;
+    // Paced: the mean wait before each step, drawn at random as between Poisson arrivals (a
+    // ward's stations, each a nurse at work); 0 for the closed loop.
+    double paceSeconds = 0;
     int saveOneIn = 2;     // a save after every second load, on average
     int diagramOneIn = 25; // now and then a diagram view
     QString runId;         // marks this run's saves; at most 5 characters

@@ -4,6 +4,7 @@
 // figures per operation, then checks what the database holds. Local servers only.
 #include "bench/stations/LoadIntegrity.h"
 #include "bench/stations/LoadSummary.h"
+#include "bench/stations/ProcessCpu.h"
 #include "bench/stations/StationLoad.h"
 #include "components/Session.h"
 #include "db/Connection.h"
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
@@ -118,6 +120,32 @@ StationResult runProcesses(const QStringList& connectionArgs, const stations::Lo
     return total;
 }
 
+// "5s", "500ms", "2.5" (seconds); nullopt for anything else or a wait that is not positive.
+std::optional<double> parsePace(QString text)
+{
+    double scale = 1.0;
+    if (text.endsWith(u"ms"_s)) {
+        scale = 0.001;
+        text.chop(2);
+    } else if (text.endsWith(u's')) {
+        text.chop(1);
+    }
+    bool ok = false;
+    const double value = text.toDouble(&ok) * scale;
+    return ok && value > 0 ? std::optional<double>(value) : std::nullopt;
+}
+
+// The postmaster of a local PostgreSQL server, whose processes' CPU the run counts.
+std::optional<qint64> serverProcess(const db::Profile& profile)
+{
+    if (profile.engine != db::Engine::PostgreSQL)
+        return std::nullopt;
+    db::Connection c(profile);
+    c.open();
+    return stations::ProcessCpu::postmasterOf(
+        c.query(u"SELECT pg_backend_pid() AS pid"_s).value(0, u"pid").toLongLong());
+}
+
 bool hasHistoryTables(const db::Profile& profile)
 {
     db::Connection c(profile);
@@ -175,8 +203,13 @@ int main(int argc, char** argv)
         u"history"_s, u"Saves with their revision and audit row, as on an upgraded database."_s);
     const QCommandLineOption workerOpt(u"worker-output"_s, u"Result file of a worker process (internal)."_s,
                                        u"FILE"_s);
+    const QCommandLineOption paceOpt(
+        u"pace"_s,
+        u"Paced mode: each station's next step after a random wait of this mean (Poisson arrivals), "
+        u"e.g. 5s or 500ms. Without it, the closed loop of 2-10 ms waits."_s,
+        u"WAIT"_s);
     parser.addOptions({stationsOpt, secondsOpt, postgresOpt, sqliteOpt, processesOpt, runIdOpt, firstOpt,
-                       historyOpt, workerOpt});
+                       historyOpt, workerOpt, paceOpt});
     parser.process(app);
 
     stations::LoadOptions options;
@@ -191,6 +224,15 @@ int main(int argc, char** argv)
         parser.showHelp(2);
     }
     options.history = parser.isSet(historyOpt);
+    if (parser.isSet(paceOpt)) {
+        const std::optional<double> pace = parsePace(parser.value(paceOpt));
+        if (!pace) {
+            print(u"--pace takes a mean wait such as 5s or 500ms\n"_s);
+            return 2;
+        }
+        options.paceSeconds = *pace;
+        connectionArgs << u"--pace"_s << parser.value(paceOpt);
+    }
     components::Session session; // the audit trail's, when the history is on
     session.makeCurrent();
     if (options.history) {
@@ -218,14 +260,29 @@ int main(int argc, char** argv)
         writeResult(parser.value(workerOpt), runThreads(options, parser.value(firstOpt).toInt(), perProcess));
         return 0;
     }
+    std::optional<qint64> server;
+    try {
+        server = serverProcess(options.profile);
+    } catch (const platform::AppError& e) {
+        print(e.description() + u'\n');
+        return 2;
+    }
+    const stations::CpuUse before{stations::ProcessCpu::self(),
+                                  server ? stations::ProcessCpu::serverTree(*server) : -1.0};
     QElapsedTimer clock;
     clock.start();
     const StationResult result = processes > 1 ? runProcesses(connectionArgs, options, processes, perProcess)
                                                : runThreads(options, 0, perProcess);
     const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
-    print(u"run %1 on %2, %3 process(es)\n"_s.arg(options.runId, options.profile.connectionString())
-              .arg(processes));
+    const stations::CpuUse after{stations::ProcessCpu::self(),
+                                 server ? stations::ProcessCpu::serverTree(*server) : -1.0};
+    print(u"run %1 on %2, %3 process(es), %4\n"_s.arg(options.runId, options.profile.connectionString())
+              .arg(processes)
+              .arg(options.paceSeconds > 0
+                       ? u"paced: a step every %1 s on average per station"_s.arg(options.paceSeconds)
+                       : u"closed loop"_s));
     print(stations::summarise(result, seconds, processes * perProcess));
+    print(stations::cpuPerOperation(after - before, result));
     try {
         return verify(options, result);
     } catch (const platform::AppError& e) {

@@ -1,13 +1,18 @@
 // The flowsheet of an admission with 1,000 takings opened and drawn, charts included,
 // against the bare query of the same rows, in the same run on the same database.
 // AR_BENCH_ENGINE=postgres runs on the test server of AR_TEST_PG instead of SQLite.
+#include "bench/support/BareDriver.h"
+#include "db/BinaryStatement.h"
 #include "db/Connection.h"
+#include "db/Dialect.h"
 #include "tests/support/TestDatabase.h"
 #include "vitals/Taking.h"
 #include "vitals/widgets/FlowsheetWindow.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -41,11 +46,47 @@ void addTakings(db::Connection& c)
         columns);
 }
 
+// Each value of a row, as its text: what any reader of the rows touches.
+qsizetype touchRow(sqlite3_stmt* row)
+{
+    qsizetype length = 0;
+    for (int c = 0; c < sqlite3_column_count(row); ++c) {
+        benchmark::DoNotOptimize(sqlite3_column_text(row, c));
+        length += sqlite3_column_bytes(row, c);
+    }
+    return length;
+}
+
+// The floor: the flowsheet's statement prepared once on the engine's own client library, every
+// value of every row read as the engine gives it. What it leaves out: the values made into
+// QVariants and a RecordSet, and the program's error handling.
 void BM_BareQueryOfTakings(benchmark::State& state)
 {
+    const db::Engine engine = connection->engine();
+    const QString statement = db::Dialect::rewrite(vitals::takingsStatement(), engine);
+    const QByteArray admission = Admission.toUtf8();
+    if (engine == db::Engine::SQLite) {
+        bare::SqliteHospital hospital(testsupport::lastProfile().sqliteDir);
+        sqlite3_stmt* query = hospital.prepare(statement.toUtf8());
+        for (auto _ : state) {
+            qsizetype length = 0;
+            sqlite3_bind_text(query, 1, admission.constData(), int(admission.size()), SQLITE_STATIC);
+            hospital.run(
+                query, [](sqlite3_stmt* row, void* sum) { *static_cast<qsizetype*>(sum) += touchRow(row); },
+                &length);
+            benchmark::DoNotOptimize(length);
+        }
+        return;
+    }
+    bare::PostgresServer server(testsupport::lastProfile());
+    server.prepare("takings", db::BinaryStatement::numbered(statement));
+    const char* values[] = {admission.constData()};
     for (auto _ : state) {
-        const db::RecordSet rows = connection->query(vitals::takingsStatement(), {Admission});
-        benchmark::DoNotOptimize(rows.recordCount());
+        PGresult* rows = PQexecPrepared(server.handle(), "takings", 1, values, nullptr, nullptr, 0);
+        for (int r = 0; r < PQntuples(rows); ++r)
+            for (int c = 0; c < PQnfields(rows); ++c)
+                benchmark::DoNotOptimize(PQgetvalue(rows, r, c));
+        PQclear(rows);
     }
 }
 

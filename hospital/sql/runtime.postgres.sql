@@ -42,6 +42,8 @@ BEGIN
                    'Patient_Data.sp_Nurse_Add_PatientImage(text, text, text, text, text, text, integer, '
                    'text, bytea), '
                    'Patient_Data.sp_Nurse_Delete_PatientImage(text, text), '
+                   'Patient_Data.fn_Store_PatientImage(text, text, text, text, text, text, integer, text, '
+                   'bytea), '
                    'Build_File.fn_Login_Attempt(text), Build_File.fn_Login_Succeeded(text) TO %I', runtime);
 END
 $$;

@@ -6,6 +6,7 @@
 #include "tests/support/PrivateServer.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,6 +63,10 @@ private slots:
     void schemaErrorsAreKnown();
     void tableColumnsAskedOncePerSession_data();
     void tableColumnsAskedOncePerSession();
+    void bytesTravelOutsideTheStatementText_data();
+    void bytesTravelOutsideTheStatementText();
+    void bytesReadBackInBinary_data() { testsupport::addPostgresRow(); }
+    void bytesReadBackInBinary();
 
 private:
     static void engines()
@@ -781,4 +786,73 @@ void TestConnection::tableColumnsAskedOncePerSession()
     statements = 0;
     QCOMPARE(c->hasColumn(table, column), present);
     QCOMPARE(statements, 1);
+}
+
+namespace {
+// Every byte value, the quote, the backslash and NUL among them, and more than one page of them.
+QByteArray everyByte()
+{
+    QByteArray bytes;
+    for (int round = 0; round < 40; ++round)
+        for (int b = 0; b < 256; ++b)
+            bytes.append(static_cast<char>((b + round) % 256));
+    return bytes;
+}
+} // namespace
+
+void TestConnection::bytesTravelOutsideTheStatementText_data()
+{
+    testsupport::addPostgresRow();
+}
+
+// The server's own record of the statement it runs: the bytes are a parameter of it, not a
+// literal written into its text, whether or not a transaction is open.
+void TestConnection::bytesTravelOutsideTheStatementText()
+{
+    AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
+    auto c = testsupport::freshDatabase(db::Engine::PostgreSQL, testsupport::Content::Empty);
+    const QByteArray bytes = everyByte();
+    for (const bool inTransaction : {false, true}) {
+        std::optional<db::Transaction> t;
+        if (inTransaction)
+            t.emplace(*c);
+        const db::RecordSet rows =
+            c->query(u"SELECT current_query() AS q, octet_length(?) AS n, md5(?) AS sum, ? AS word"_s,
+                     {bytes, bytes, u"it's"_s});
+        QCOMPARE(rows.value(0, u"n").toInt(), bytes.size());
+        QCOMPARE(rows.text(0, u"sum"),
+                 QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()));
+        QCOMPARE(rows.text(0, u"word"), u"it's"_s);
+        const QString statement = rows.text(0, u"q");
+        QVERIFY2(statement.size() < 200, qPrintable(statement.left(200)));
+        QVERIFY2(statement.contains(u"octet_length($1)"_s), qPrintable(statement));
+    }
+}
+
+// Read back in binary, the bytes are the ones stored; the other columns keep their values.
+void TestConnection::bytesReadBackInBinary()
+{
+    AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
+    auto c = testsupport::freshDatabase(db::Engine::PostgreSQL, testsupport::Content::Empty);
+    const QByteArray bytes = everyByte();
+    c->execute(u"INSERT INTO Patient_Data..tbpatientimage (IDNum, FileName, FileSize, PatImage) "
+               u"VALUES (?, ?, ?, ?)"_s,
+               {u"2612001"_s, u"ER_side"_s, 100, bytes});
+    const db::RecordSet rows =
+        c->queryBytes(u"SELECT PatImage, FileName, FileSize, ImageID > 0 AS numbered, HospNum, "
+                      u"octet_length(PatImage) AS n, "
+                      u"FileSize / 8.0::float8 AS eighth FROM Patient_Data..tbpatientimage WHERE IDNum = ?"_s,
+                      {u"2612001"_s});
+    QCOMPARE(rows.recordCount(), 1);
+    QCOMPARE(rows.bytes(0, u"PatImage"), bytes);
+    QCOMPARE(rows.text(0, u"FileName"), u"ER_side"_s);
+    QCOMPARE(rows.value(0, u"FileSize").toInt(), 100);
+    QCOMPARE(rows.value(0, u"numbered").toBool(), true);
+    QVERIFY(rows.isNull(0, u"HospNum"));
+    QCOMPARE(rows.value(0, u"n").toInt(), bytes.size());
+    QCOMPARE(rows.value(0, u"eighth").toDouble(), 12.5);
+    // The same bytes as the driver reads them.
+    QCOMPARE(c->query(u"SELECT PatImage FROM Patient_Data..tbpatientimage"_s).bytes(0, u"PatImage"), bytes);
+    // A type it does not read is a failure, not a wrong value.
+    QVERIFY_THROWS_EXCEPTION(platform::AppError, c->queryBytes(u"SELECT now() AS at"_s));
 }

@@ -128,14 +128,14 @@ public:
 
     // Makes the n-th (1-based) store of a view fail at its first write to the image table,
     // as a lost server would. Every store begins with its update (an insert follows only
-    // where no row was there), on PostgreSQL the function that stores the view.
+    // where no row was there), on PostgreSQL the program's function that stores the view.
     void failImageWrite(int n)
     {
         auto count = std::make_shared<int>(0);
         connection().setStatementHook([count, n](const QString& sql) {
             const QString s = sql.trimmed().toLower();
             const bool update = (s.startsWith(u"update") && s.contains(u"tbpatientimage")) ||
-                                s.contains(u"sp_nurse_store_patientimage");
+                                s.contains(u"fn_store_patientimage");
             if (update && ++*count == n)
                 throw platform::AppError(QStringLiteral("Injected: the server went away"), 10054);
         });

@@ -7,6 +7,8 @@
 #include <QBuffer>
 #include <QTest>
 #include <QtEndian>
+#include <atomic>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 using platform::Answer;
@@ -36,6 +38,22 @@ void addEngineViewRows()
                                     (view == DiagramView::FrontBack ? " front-back" : " side");
             QTest::newRow(name.constData()) << engine << view;
         }
+}
+
+// Every byte value, NUL, the quote and the backslash among them.
+QByteArray everyByte()
+{
+    QByteArray bytes;
+    for (int round = 0; round < 64; ++round)
+        for (int b = 0; b < 256; ++b)
+            bytes.append(static_cast<char>((b * 7 + round) % 256));
+    return bytes;
+}
+
+DiagramStore::ImageKey imageKey(DiagramTestSession& session, const QString& idNum)
+{
+    return {session.hospNum(idNum), idNum, components::objCurrentUser->EmployeeCode(),
+            DiagramStore::fileName(DiagramView::FrontBack)};
 }
 
 DiagramView other(DiagramView view)
@@ -78,6 +96,16 @@ private slots:
     void storedBytesBecomeAPictureOrNone();
     void storeChangesEveryRowOfTheView_data();
     void storeChangesEveryRowOfTheView();
+    void storeIsOneStatementWhereTheEngineHasOne_data();
+    void storeIsOneStatementWhereTheEngineHasOne();
+    void storedPictureComesBackExact_data();
+    void storedPictureComesBackExact();
+    void twoFirstStoresOfAViewAddOneRow_data() { testsupport::addPostgresRow(); }
+    void twoFirstStoresOfAViewAddOneRow();
+    void runtimeRoleStoresOnlyThroughTheFunction_data() { testsupport::addPostgresRow(); }
+    void runtimeRoleStoresOnlyThroughTheFunction();
+    void databaseWithoutTheFunctionStoresAsBefore_data();
+    void databaseWithoutTheFunctionStoresAsBefore();
 };
 
 void tst_DiagramStore::firstSaveAddsRowNextSaveChangesIt_data()
@@ -671,6 +699,183 @@ void tst_DiagramStore::storeChangesEveryRowOfTheView()
     for (int row = 0; row < rows.recordCount(); ++row)
         QVERIFY(sameImage(QImage::fromData(rows.bytes(row, u"PatImage")), w.views.images[0]));
     QCOMPARE(session.imageRows(idNum, side).bytes(0, u"PatImage"), QByteArray("old"));
+}
+
+void tst_DiagramStore::storeIsOneStatementWhereTheEngineHasOne_data()
+{
+    testsupport::addEngineColumn();
+    QTest::addColumn<int>("firstStore");
+    QTest::addColumn<int>("storeAgain");
+    // SQLite has no call that updates or inserts: the update, and the insert where it found no row.
+    QTest::newRow("sqlite") << db::Engine::SQLite << 2 << 1;
+    QTest::newRow("postgres") << db::Engine::PostgreSQL << 1 << 1;
+}
+
+// The statements a store sends, and the bytes it leaves, on a view's first store and the next.
+void tst_DiagramStore::storeIsOneStatementWhereTheEngineHasOne()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(int, firstStore);
+    QFETCH(int, storeAgain);
+    AR_REQUIRE_ENGINE(engine);
+    DiagramTestSession session(engine);
+    const QString idNum = session.admissionWithVitalSigns();
+    const DiagramStore::ImageKey key = imageKey(session, idNum);
+    // The session's first store also asks once whether the program's function is there.
+    DiagramStore::storeBytes(session.connection(), {key.hospNum, idNum, key.employeeCode, u"ER_side"_s},
+                             "side");
+    auto statements = std::make_shared<int>(0);
+    session.connection().setStatementHook([statements](const QString&) { ++*statements; });
+    const QByteArray bytes = everyByte();
+
+    const std::pair<QByteArray, int> stores[] = {{bytes.left(5000), firstStore}, {bytes, storeAgain}};
+    for (const auto& [stored, expected] : stores) {
+        *statements = 0;
+        DiagramStore::storeBytes(session.connection(), key, stored);
+        QCOMPARE(*statements, expected);
+    }
+    session.connection().setStatementHook({});
+    const db::RecordSet rows = session.imageRows(idNum, key.fileName);
+    QCOMPARE(rows.recordCount(), 1);
+    QCOMPARE(rows.bytes(0, u"PatImage"), bytes);
+}
+
+void tst_DiagramStore::storedPictureComesBackExact_data()
+{
+    testsupport::addEngineColumn();
+    testsupport::addEngineRows();
+}
+
+// Every value of every channel, stored by Save and read back by the next opening, to the bit.
+void tst_DiagramStore::storedPictureComesBackExact()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    DiagramTestSession session(engine);
+    const QString idNum = session.admissionWithVitalSigns();
+    QImage drawn(256, 192, QImage::Format_RGB32);
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            drawn.setPixel(x, y, qRgb(x, (x + y * 3) % 256, (255 - x + y) % 256));
+    {
+        Window w(session, idNum);
+        w.views.images[0] = drawn;
+        w.views.state.changed(DiagramView::FrontBack) = true;
+        QVERIFY(w.saving.SaveDiagramImage(DiagramView::FrontBack));
+    }
+    QCOMPARE(session.imageRows(idNum, DiagramStore::fileName(DiagramView::FrontBack)).bytes(0, u"PatImage"),
+             DiagramStore::encodeBmp(drawn).value());
+    Window reopened(session, idNum);
+    QCOMPARE(reopened.store.loadStoredView(DiagramView::FrontBack), DiagramStore::Loaded::Picture);
+    QCOMPARE(reopened.views.images[0].convertToFormat(QImage::Format_RGB32), drawn);
+}
+
+// The hospital's table has no unique key: two stations storing one view for the first time at
+// once must still leave one row. The second store waits for the first's transaction to end.
+void tst_DiagramStore::twoFirstStoresOfAViewAddOneRow()
+{
+    AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
+    DiagramTestSession session(db::Engine::PostgreSQL);
+    const QString idNum = session.admissionWithVitalSigns();
+    const DiagramStore::ImageKey key = imageKey(session, idNum);
+    const db::Profile profile = testsupport::lastProfile();
+    auto owner = testsupport::ownerConnection();
+    const auto waiting = [&owner] {
+        return owner->query(u"SELECT COUNT(*) AS n FROM pg_locks WHERE NOT granted"_s).value(0, u"n").toInt();
+    };
+
+    std::atomic_bool otherDone = false;
+    QString otherError;
+    std::jthread otherStation; // joined however the test ends, after the first store's transaction
+    {
+        db::Transaction first(session.connection());
+        DiagramStore::storeBytes(session.connection(), key, QByteArray("first"));
+        otherStation = std::jthread([&] {
+            try {
+                db::Connection c(profile);
+                c.open();
+                DiagramStore::storeBytes(c, key, QByteArray("second"));
+            } catch (const platform::AppError& e) {
+                otherError = e.description();
+            }
+            otherDone = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(otherDone || waiting() > 0, 10000);
+        QVERIFY(!otherDone);
+        first.commit();
+    }
+    otherStation.join();
+    QVERIFY2(otherError.isEmpty(), qPrintable(otherError));
+    const db::RecordSet rows = session.imageRows(idNum, key.fileName);
+    QCOMPARE(rows.recordCount(), 1);
+    QCOMPARE(rows.bytes(0, u"PatImage"), QByteArray("second"));
+}
+
+// The program's role writes the image table only through the program's function, which runs as
+// the owner with a fixed search path; nobody else may call it.
+void tst_DiagramStore::runtimeRoleStoresOnlyThroughTheFunction()
+{
+    AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
+    DiagramTestSession session(db::Engine::PostgreSQL);
+    const QString idNum = session.admissionWithVitalSigns();
+    db::Connection& runtime = session.connection();
+    DiagramStore::storeBytes(runtime, imageKey(session, idNum), QByteArray("stored"));
+    QCOMPARE(session.imageRows(idNum, DiagramStore::fileName(DiagramView::FrontBack)).recordCount(), 1);
+
+    for (const QString& write :
+         {u"UPDATE Patient_Data..tbpatientimage SET PatImage = ? WHERE IDNum = ?"_s,
+          u"INSERT INTO Patient_Data..tbpatientimage (PatImage, IDNum, FileName) VALUES (?, ?, 'x')"_s}) {
+        try {
+            runtime.execute(write, {QByteArray("mine"), idNum});
+            QFAIL("the runtime role wrote the image table itself");
+        } catch (const platform::AppError& e) {
+            QCOMPARE(e.nativeCode(), u"42501"_s);
+        }
+    }
+    const db::RecordSet function = testsupport::ownerConnection()->query(
+        u"SELECT p.prosecdef AS definer, array_to_string(p.proconfig, ',') AS config, "
+        u"(SELECT COUNT(*) FROM aclexplode(p.proacl) a WHERE a.grantee = 0) AS public_grants, "
+        u"has_function_privilege(?::name, p.oid, 'EXECUTE') AS runtime_may "
+        u"FROM pg_proc p WHERE p.oid = 'Patient_Data.fn_Store_PatientImage(text, text, text, text, text, "
+        u"text, integer, text, bytea)'::regprocedure"_s,
+        {testsupport::lastProfile().user});
+    QCOMPARE(function.recordCount(), 1);
+    QVERIFY(function.value(0, u"definer").toBool());
+    QCOMPARE(function.text(0, u"config"), u"search_path=pg_catalog, pg_temp"_s);
+    QCOMPARE(function.value(0, u"public_grants").toInt(), 0);
+    QVERIFY(function.value(0, u"runtime_may").toBool());
+}
+
+void tst_DiagramStore::databaseWithoutTheFunctionStoresAsBefore_data()
+{
+    testsupport::addEngineColumn();
+    QTest::addColumn<QString>("change");
+    QTest::newRow("postgres, not upgraded")
+        << db::Engine::PostgreSQL << u"DROP FUNCTION Patient_Data.fn_Store_PatientImage"_s;
+    QTest::newRow("postgres, not granted")
+        << db::Engine::PostgreSQL
+        << u"REVOKE EXECUTE ON FUNCTION Patient_Data.fn_Store_PatientImage FROM %1"_s;
+}
+
+// A hospital database not yet upgraded to the program's function, or whose runtime role has not
+// been granted it again, still takes the drawings: through the hospital's own procedure.
+void tst_DiagramStore::databaseWithoutTheFunctionStoresAsBefore()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(QString, change);
+    AR_REQUIRE_ENGINE(engine);
+    DiagramTestSession session(engine);
+    const QString idNum = session.admissionWithVitalSigns();
+    testsupport::ownerConnection()->executeScript(change.arg(testsupport::lastProfile().user));
+    Window w(session, idNum);
+    for (const QColor colour : {Qt::red, Qt::blue}) {
+        w.views.draw(DiagramView::FrontBack, colour);
+        QVERIFY(w.saving.SaveDiagramImage(DiagramView::FrontBack));
+        const db::RecordSet rows = session.imageRows(idNum, DiagramStore::fileName(DiagramView::FrontBack));
+        QCOMPARE(rows.recordCount(), 1);
+        QVERIFY(sameImage(QImage::fromData(rows.bytes(0, u"PatImage")), w.views.images[0]));
+    }
+    QVERIFY(MsgBox::takeShown().isEmpty());
 }
 
 QTEST_MAIN(tst_DiagramStore)

@@ -1,0 +1,2 @@
+-- A diagram view is stored with the hospital's own statements here, the drawing's bytes bound
+-- as a blob. Nothing to create (PostgreSQL has a function of the program's for it).

@@ -1,0 +1,3 @@
+-- A diagram view is stored with the hospital's own procedure here (sp_Nurse_Store_PatientImage,
+-- the drawing's bytes bound as a binary parameter by the ODBC driver). Nothing to create
+-- (PostgreSQL has a function of the program's for it).
