@@ -50,6 +50,7 @@ class RecordHistory;
 }
 namespace ward {
 class WardBoardWindow;
+}
 namespace identification {
 struct ScanWindow;
 }
@@ -233,6 +234,4 @@ private:
     record::NurseRecord m_record;            // the admission loaded, without entries: the boxes hold them
     QPointer<ward::WardBoardWindow> m_board; // open beside the record until the nurse closes it
     admission::OutboxLink* m_outbox = nullptr;
-    QString m_savedAdmission;     // whom the line of the last save is about
-    record::NurseRecord m_record; // the admission loaded, without entries: the boxes hold them
 };
