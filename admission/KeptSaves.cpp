@@ -3,6 +3,7 @@
 #include "components/Audit.h"
 #include "db/Connection.h"
 #include "db/RecordSet.h"
+#include "history/AuditTrail.h"
 #include "history/RecordFields.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
@@ -168,6 +169,13 @@ Applied applyView(db::Connection& connection, const KeptSave& save, const histor
     }
 }
 
+// The revision this transaction's save just wrote; 0 where no history is kept.
+int revisionWritten(db::Connection& connection, const QString& idNum)
+{
+    return history::AuditTrail::available(connection) ? history::Revisions::latestNumber(connection, idNum)
+                                                      : 0;
+}
+
 } // namespace
 
 void writeRecord(db::Connection& connection, const record::NurseRecord& entries, const QString& idNum,
@@ -241,25 +249,27 @@ Applied apply(db::Connection& connection, const KeptSave& save, const Questions&
              history::RecordFields::fromRecord(entries)},
             [&] {
                 writeRecord(connection, entries, save.admission, save.employeeCode, confirmations, observed);
-                workstation::AppliedSaves::record(connection, save, latestMarker(connection, save.admission),
-                                                  sentAt);
+                workstation::AppliedSaves::record(
+                    connection, save,
+                    {latestMarker(connection, save.admission), revisionWritten(connection, save.admission)},
+                    sentAt);
             });
         return written ? Applied::Written : Applied::PutOff;
     }
     case KeptSave::Kind::HistoryUpdate: {
         const QString course = save.values.value(CourseKey);
-        const bool written =
-            history.saveIfChanged(connection,
-                                  {save.employeeCode, save.admission, history::Revisions::HistoryKind,
-                                   history::RecordFields::fromHistoryUpdate(course)},
-                                  [&] {
-                                      // Where it changes nothing, all of it rolls back: sent again, it
-                                      // changes nothing again.
-                                      const bool changed =
-                                          writeHistoryUpdate(connection, save.admission, course);
-                                      workstation::AppliedSaves::record(connection, save, {}, sentAt);
-                                      return changed;
-                                  });
+        const bool written = history.saveIfChanged(
+            connection,
+            {save.employeeCode, save.admission, history::Revisions::HistoryKind,
+             history::RecordFields::fromHistoryUpdate(course)},
+            [&] {
+                // Where it changes nothing, all of it rolls back: sent again, it
+                // changes nothing again.
+                const bool changed = writeHistoryUpdate(connection, save.admission, course);
+                workstation::AppliedSaves::record(connection, save,
+                                                  {{}, revisionWritten(connection, save.admission)}, sentAt);
+                return changed;
+            });
         return written ? Applied::Written : Applied::PutOff;
     }
     case KeptSave::Kind::DiagramView:

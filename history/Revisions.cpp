@@ -72,7 +72,24 @@ QList<Revision> Revisions::all(db::Connection& connection, const QString& idNum)
         record.insert(revisions.last().fields);
         revisions.last().fields = record;
     }
+    readKeptSince(connection, idNum, revisions);
     return revisions;
+}
+
+// From the program's table of applied kept saves, where the database has it.
+void Revisions::readKeptSince(db::Connection& connection, const QString& idNum, QList<Revision>& revisions)
+{
+    static const QString kept = u"Station..tbNurseOutboxApplied"_s;
+    if (revisions.isEmpty() || !connection.hasTable(kept))
+        return;
+    const db::RecordSet rows = connection.query(
+        u"SELECT Revision, TakenAt FROM %1 WHERE IDNum = ? AND Revision IS NOT NULL"_s.arg(kept), {idNum});
+    QHash<int, QDateTime> takenAt;
+    for (int row = 0; row < rows.recordCount(); ++row)
+        takenAt.insert(rows.text(row, u"Revision").toInt(),
+                       QDateTime::fromString(rows.text(row, u"TakenAt"), Qt::ISODateWithMs).toUTC());
+    for (Revision& r : revisions)
+        r.keptSince = takenAt.value(r.number);
 }
 
 void Revisions::nameEmployees(db::Connection& connection, QList<Revision>& revisions)
@@ -99,8 +116,13 @@ const QString Revisions::InsertStatement =
 
 QVariantList Revisions::values(const Revision& r)
 {
-    return {r.idNum,        r.number,      r.kind, RecordFields::toJson(r.fields),
-            r.employeeCode, r.workstation, r.savedAt.toUTC().toString(Qt::ISODateWithMs)};
+    return {r.idNum,
+            r.number,
+            r.kind,
+            RecordFields::toJson(r.fields),
+            r.employeeCode,
+            r.workstation,
+            r.savedAt.toUTC().toString(Qt::ISODateWithMs)};
 }
 
 bool Revisions::append(db::Connection& connection, const Revision& r)

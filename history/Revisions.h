@@ -16,12 +16,15 @@ struct Revision
 {
     QString idNum;
     int number = 0;
-    QString kind; // Revisions::RecordKind or Revisions::HistoryKind
+    QString kind;  // Revisions::RecordKind or Revisions::HistoryKind
     Fields fields; // the record as it stood after this revision (read: folded over the earlier ones)
     QString employeeCode;
     QString employeeName; // "Maria Reyes" once named (nameEmployees); until then, the code
     QString workstation;
     QDateTime savedAt; // UTC
+    // A save kept on a workstation while the server could not be reached: when it was saved
+    // there (UTC); invalid for a save that reached the server at once.
+    QDateTime keptSince{};
 };
 
 // The revisions table (Station..tbNurseProfileRevision): numbered 1, 2, 3... per
@@ -55,6 +58,9 @@ public:
     // The reads, for the plan test: the latest number, all of an admission.
     static const QString SelectLatestNumber;
     static const QString SelectAll;
+
+private:
+    static void readKeptSince(db::Connection& connection, const QString& idNum, QList<Revision>& revisions);
 };
 
 } // namespace history

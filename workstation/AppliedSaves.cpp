@@ -29,14 +29,15 @@ bool AppliedSaves::contains(db::Connection& connection, const QUuid& id)
                .recordCount() > 0;
 }
 
-void AppliedSaves::record(db::Connection& connection, const KeptSave& save, const QString& marker,
+void AppliedSaves::record(db::Connection& connection, const KeptSave& save, const Wrote& wrote,
                           const QDateTime& sentAt)
 {
-    connection.execute(u"INSERT INTO %1 (OutboxID, IDNum, Marker, TakenAt, KeptAt, SentAt, EmployeeCode, "
-                       u"Workstation) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(Table),
-                       {idText(save.id), save.admission, marker.isEmpty() ? QVariant() : QVariant(marker),
-                        utcText(save.takenAt), utcText(save.keptAt), utcText(sentAt), save.employeeCode,
-                        save.station});
+    connection.execute(u"INSERT INTO %1 (OutboxID, IDNum, Marker, Revision, TakenAt, KeptAt, SentAt, "
+                       u"EmployeeCode, Workstation) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(Table),
+                       {idText(save.id), save.admission,
+                        wrote.marker.isEmpty() ? QVariant() : QVariant(wrote.marker),
+                        wrote.revision > 0 ? QVariant(wrote.revision) : QVariant(), utcText(save.takenAt),
+                        utcText(save.keptAt), utcText(sentAt), save.employeeCode, save.station});
     // Written only now: while it was kept, the server could not take them.
     namespace audit = components::audit;
     const QString taken =

@@ -19,9 +19,15 @@ public:
     static const QString Table;
 
     static bool contains(db::Connection& connection, const QUuid& id);
-    // One more statement of the applying transaction. `marker`: the taking the save added, empty
-    // for a save without one. A second row for the id fails on its primary key.
-    static void record(db::Connection& connection, const KeptSave& save, const QString& marker,
+    // What an applied save wrote besides its own writes: the taking it added, the revision.
+    struct Wrote
+    {
+        QString marker;   // empty: no taking
+        int revision = 0; // 0: none (no history kept, or a diagram view)
+    };
+    // One more statement of the applying transaction. A second row for the id fails on its
+    // primary key.
+    static void record(db::Connection& connection, const KeptSave& save, const Wrote& wrote,
                        const QDateTime& sentAt);
 };
 

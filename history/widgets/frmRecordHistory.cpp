@@ -206,11 +206,14 @@ void frmRecordHistory::fillList()
 
 QString frmRecordHistory::note(qsizetype index) const
 {
+    QStringList notes;
     if (index == 0)
-        return u"first saved revision"_s;
-    if (const int over = m_saveMine.savedOver(m_revisions[index]))
-        return u"saved through Save Mine over revision %1"_s.arg(over);
-    return {};
+        notes << u"first saved revision"_s;
+    else if (const int over = m_saveMine.savedOver(m_revisions[index]))
+        notes << u"saved through Save Mine over revision %1"_s.arg(over);
+    if (const QDateTime kept = m_revisions[index].keptSince; kept.isValid())
+        notes << u"kept on the workstation since %1, sent when the server was back"_s.arg(localTime(kept));
+    return notes.join(u"; "_s);
 }
 
 void frmRecordHistory::showRevision(int row)

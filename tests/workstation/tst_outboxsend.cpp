@@ -7,6 +7,8 @@
 #include "db/RecordSet.h"
 #include "diagram/widgets/DrawingView.h"
 #include "diagram/widgets/frmAnatomicalDiagram.h"
+#include "history/Revisions.h"
+#include "history/widgets/frmRecordHistory.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/widgets/MsgBox.h"
@@ -27,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -196,7 +199,7 @@ void TestOutboxSend::cleanup()
 void TestOutboxSend::keptWhileUnreachableThenSentOnce_data()
 {
     testsupport::addEngineColumn();
-    QTest::addColumn<bool>("history");
+    QTest::addColumn<bool>("courseUpdate");
     for (const auto& [name, engine] : testsupport::Engines) {
         QTest::addRow("record %s", name) << engine << false;
         QTest::addRow("history update %s", name) << engine << true;
@@ -206,7 +209,7 @@ void TestOutboxSend::keptWhileUnreachableThenSentOnce_data()
 void TestOutboxSend::keptWhileUnreachableThenSentOnce()
 {
     QFETCH(db::Engine, engine);
-    QFETCH(bool, history);
+    QFETCH(bool, courseUpdate);
     AR_REQUIRE_ENGINE(engine);
     Ward ward(engine, state());
     frmAdmissionRecord& f = *ward.form;
@@ -222,7 +225,7 @@ void TestOutboxSend::keptWhileUnreachableThenSentOnce()
     const QDateTime takenAt = QDateTime::currentDateTime().addSecs(-3 * 3600).addMSecs(-125);
     platform::Clock::setFixed(takenAt);
     MsgBox::queueAnswer(Answer::Yes);
-    if (history) {
+    if (courseUpdate) {
         MsgBox::queueAnswer(Answer::Yes); // the overwrite question first
         ward.click(f.cmdUpdatePatientHistory);
     } else {
@@ -231,7 +234,7 @@ void TestOutboxSend::keptWhileUnreachableThenSentOnce()
     platform::Clock::setFixed({});
     QCOMPARE(keepQuestionsShown(), 1);
     // Kept: a record's window empties as after a save; a history update leaves the record open.
-    QCOMPARE(f.isLoaded(), history);
+    QCOMPARE(f.isLoaded(), courseUpdate);
     QVERIFY(f.lblSaved->text().startsWith(u"Kept on this workstation"_s));
     QVERIFY(f.lblOutbox->isVisible());
     QVERIFY2(f.lblOutbox->text().startsWith(u"Server unreachable since "_s) &&
@@ -249,16 +252,22 @@ void TestOutboxSend::keptWhileUnreachableThenSentOnce()
     QCOMPARE(ward.sender().sendNow(), 0); // sent once
     QVERIFY(ward.sender().waiting().isEmpty());
     QVERIFY2(f.lblOutbox->text().startsWith(u"All kept saves sent "_s), qPrintable(f.lblOutbox->text()));
-    if (history)
+    if (courseUpdate)
         QCOMPARE(ward.course(), course);
     else
         QCOMPARE(ward.takings(u"97"_s), 1);
     QCOMPARE(ward.applied(), 1);
     // The taking keeps the station's time of the save, not the server's time of its arrival.
     const vitals::Taking latest = vitals::loadTakings(*ward.reader, Admission).constFirst();
-    QCOMPARE(latest.keptOnStation, !history);
-    if (!history)
+    QCOMPARE(latest.keptOnStation, !courseUpdate);
+    if (!courseUpdate)
         QCOMPARE(latest.time, takenAt);
+    // So does its revision, and the record's history says so.
+    QCOMPARE(history::Revisions::all(*ward.reader, Admission).constLast().keptSince, takenAt);
+    history::frmRecordHistory window(ward.shared(), Admission, ward.form->patientName());
+    const QTableWidget* list = window.lstRevisions;
+    QVERIFY2(list->item(list->rowCount() - 1, 4)->text().contains(u"kept on the workstation since "_s),
+             qPrintable(list->item(list->rowCount() - 1, 4)->text()));
     QCOMPARE(ward.events(u"kept on workstation"_s), 1);
     QCOMPARE(ward.events(u"sent"_s), 1);
 }

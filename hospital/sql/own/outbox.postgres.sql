@@ -1,12 +1,13 @@
 -- The saves a workstation kept while the server could not be reached, once applied: one row
 -- per outbox id, written in the transaction that applied it, so that a save sent twice (its
--- answer lost) is applied once. The taking's time at the station is read from here beside the
--- hospital's vital signs. Additive: no hospital table is touched. Rows are only ever added.
+-- answer lost) is applied once. The station's time of the save is read from here beside the
+-- hospital's vital signs (by the taking's Marker) and the record's revisions (by Revision). Additive: no hospital table is touched. Rows are only ever added.
 SET client_min_messages = warning;
 CREATE TABLE IF NOT EXISTS Station.tbNurseOutboxApplied (
     OutboxID     text NOT NULL PRIMARY KEY,
     IDNum        text NOT NULL,
     Marker       text,
+    Revision     integer,
     TakenAt      text NOT NULL,
     KeptAt       text NOT NULL,
     SentAt       text NOT NULL,

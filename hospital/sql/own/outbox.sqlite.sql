@@ -1,11 +1,12 @@
 -- The saves a workstation kept while the server could not be reached, once applied: one row
 -- per outbox id, written in the transaction that applied it, so that a save sent twice (its
--- answer lost) is applied once. The taking's time at the station is read from here beside the
--- hospital's vital signs. Additive: no hospital table is touched. Rows are only ever added.
+-- answer lost) is applied once. The station's time of the save is read from here beside the
+-- hospital's vital signs (by the taking's Marker) and the record's revisions (by Revision). Additive: no hospital table is touched. Rows are only ever added.
 CREATE TABLE IF NOT EXISTS Station.tbNurseOutboxApplied (
     OutboxID     TEXT NOT NULL PRIMARY KEY,
     IDNum        TEXT NOT NULL,
     Marker       TEXT,
+    Revision     INTEGER,
     TakenAt      TEXT NOT NULL,
     KeptAt       TEXT NOT NULL,
     SentAt       TEXT NOT NULL,

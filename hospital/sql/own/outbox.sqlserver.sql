@@ -1,7 +1,7 @@
 -- The saves a workstation kept while the server could not be reached, once applied: one row
 -- per outbox id, written in the transaction that applied it, so that a save sent twice (its
--- answer lost) is applied once. The taking's time at the station is read from here beside the
--- hospital's vital signs. Additive: no hospital table is touched. Rows are only ever added.
+-- answer lost) is applied once. The station's time of the save is read from here beside the
+-- hospital's vital signs (by the taking's Marker) and the record's revisions (by Revision). Additive: no hospital table is touched. Rows are only ever added.
 USE Station
 GO
 IF OBJECT_ID(N'dbo.tbNurseOutboxApplied', N'U') IS NULL
@@ -9,6 +9,7 @@ CREATE TABLE dbo.tbNurseOutboxApplied (
     OutboxID     varchar(40)  NOT NULL PRIMARY KEY,
     IDNum        varchar(20)  NOT NULL,
     Marker       varchar(10)  NULL,
+    Revision     int          NULL,
     TakenAt      varchar(30)  NOT NULL,
     KeptAt       varchar(30)  NOT NULL,
     SentAt       varchar(30)  NOT NULL,
