@@ -104,8 +104,9 @@ public:
         for (const QPlainTextEdit* box : form->findChildren<QPlainTextEdit*>())
             state.insert(box->objectName(), box->toPlainText());
         for (const QLabel* label : form->findChildren<QLabel*>())
-            // The guide follows the focus, the saved line the last save: neither is the record.
-            if (label != form->lblGuide && label != form->lblSaved)
+            // The guide follows the focus, the saved line the last save, the outbox's line the
+            // server: none of them is the record.
+            if (label != form->lblGuide && label != form->lblSaved && label != form->lblOutbox)
                 state.insert(label->objectName(), label->text());
         for (const QCheckBox* box : form->findChildren<QCheckBox*>())
             state.insert(box->objectName(), box->isChecked() ? u"ticked"_s : u"clear"_s);
@@ -559,6 +560,7 @@ void TestAdmissionRecord::lookupFillsTheWindow()
                                 f.chkBP,
                                 f.cmdRecordHistory,
                                 f.cmdWristband,
+                                f.cmdWardBoard,
                                 f.txtID};
     for (QWidget* expected : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -251,11 +251,7 @@ void TestDatabaseWaits::stoppedServerThenSaveAfterItsReturn()
     AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
     testsupport::PrivateServer server;
     QVERIFY(server.isRunning());
-    auto connection = std::make_unique<db::Connection>(server.profile());
-    connection->open();
-    hospital::Schema::create(*connection);
-    hospital::DemoData::seed(*connection);
-    Ward ward(std::move(connection), server.profile());
+    Ward ward(server.demoHospital(), server.profile());
     frmAdmissionRecord& f = *ward.form;
     ward.lookUp(Admission);
     QVERIFY(f.isLoaded());
@@ -291,11 +287,7 @@ void TestDatabaseWaits::commitTheStandbyDidNotConfirmIsSaved()
     AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
     testsupport::PrivateServer server;
     QVERIFY(server.isRunning());
-    auto connection = std::make_unique<db::Connection>(server.profile());
-    connection->open();
-    hospital::Schema::create(*connection);
-    hospital::DemoData::seed(*connection);
-    Ward ward(std::move(connection), server.profile());
+    Ward ward(server.demoHospital(), server.profile());
     frmAdmissionRecord& f = *ward.form;
     ward.lookUp(Admission);
     QVERIFY(f.isLoaded());

@@ -94,7 +94,8 @@ void addObservations(db::Connection& c)
 {
     c.execute(u"INSERT INTO Station..tbNurseObservation (IDNum, Marker, Oxygen, Consciousness, Spo2Scale, "
               u"EmployeeCode, RecordedAt) SELECT IDNum, Marker, 'air', 'A', '1', 'N1001', "
-              u"'2026-12-01T08:00:00Z' FROM Station..tbNurseVitalSigns"_s);
+              u"'2026-12-01T08:00:00Z' FROM Station..tbNurseVitalSigns v WHERE NOT EXISTS (SELECT 1 FROM "
+              u"Station..tbNurseObservation o WHERE o.IDNum = v.IDNum AND o.Marker = v.Marker)"_s);
     if (c.engine() == db::Engine::PostgreSQL)
         c.execute(u"ANALYZE Station..tbNurseObservation"_s);
 }

@@ -12,6 +12,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -277,15 +278,23 @@ void TestFaults::serverGoneDuringLoad()
     for (int i = 0; i < count; ++i)
         running.push_back(
             std::async(std::launch::async, [&options, i] { return stations::runStation(options, i); }));
-    // What a server restart does to every session: all of them end at once. Five times, so
-    // that some station is caught in the middle of a save even on a busy machine (a
-    // station between statements reconnects without an error to show).
+    // What a server restart does to a session in the middle of a save: it ends. Sessions are
+    // ended while they hold a save's transaction open (a station between statements reconnects
+    // without an error to show, which proves nothing here), a few times within three seconds;
+    // the rest of the run is left for each station to save again.
     QThread::sleep(1);
-    for (int restart = 0; restart < 5; ++restart) {
-        admin->query(u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                     u"WHERE datname = current_database() AND pid <> pg_backend_pid()"_s);
-        QThread::msleep(400);
+    QElapsedTimer ending;
+    ending.start();
+    int ended = 0;
+    while (ended < 4 && !ending.hasExpired(3000)) {
+        ended += admin
+                     ->query(u"SELECT pg_terminate_backend(pid) AS ended FROM pg_stat_activity "
+                             u"WHERE datname = current_database() AND pid <> pg_backend_pid() "
+                             u"AND xact_start IS NOT NULL AND backend_xid IS NOT NULL"_s)
+                     .recordCount();
+        QThread::msleep(2);
     }
+    QVERIFY2(ended > 0, "no station was caught in the middle of a save");
     stations::StationResult all;
     for (auto& r : running)
         all.merge(r.get());
