@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -77,12 +78,21 @@ bool BoardPatient::isOverdue(const QDateTime& now) const
 
 void sortForBoard(QList<BoardPatient>& patients, const QDateTime& now)
 {
-    const auto key = [&now](const BoardPatient& p) {
-        return std::tuple(!p.isOverdue(now), -riskRank(p), -p.latestScore().total().value_or(-1), p.room,
-                          p.name);
-    };
-    std::stable_sort(patients.begin(), patients.end(),
-                     [&key](const BoardPatient& a, const BoardPatient& b) { return key(a) < key(b); });
+    // Each patient's place is worked out once (a score is not free), then the patients follow it.
+    using Key = std::tuple<bool, int, int, QString, QString, qsizetype>;
+    std::vector<Key> keys;
+    keys.reserve(patients.size());
+    for (qsizetype i = 0; i < patients.size(); ++i) {
+        const BoardPatient& p = patients[i];
+        keys.emplace_back(!p.isOverdue(now), -riskRank(p), -p.latestScore().total().value_or(-1), p.room,
+                          p.name, i);
+    }
+    std::sort(keys.begin(), keys.end());
+    QList<BoardPatient> sorted;
+    sorted.reserve(patients.size());
+    for (const Key& key : keys)
+        sorted.append(std::move(patients[std::get<5>(key)]));
+    patients = std::move(sorted);
 }
 
 } // namespace ward
