@@ -94,6 +94,8 @@ constexpr ControlSpec windowLayout[] = {
     {u"lblPatient(0)", u"Frame1", Label, u"Admission No.", 120, 240, 1275, 315, -1, Plain},
     {u"txtID", u"Frame1", Text, {}, 1500, 180, 1275, 315, 0, Plain},
     {u"cmdSearch", u"Frame1", Button, {}, 2820, 120, 435, 435, 42, Plain},
+    // Beside the search, outside the tabs: the board is there with no patient loaded.
+    {u"cmdWardBoard", u"Frame1", Button, u"&Ward", 3330, 150, 900, 375, 104, Plain},
     {u"lblPatient(14)", u"Frame1", Label, u"Hospital No.", 240, 570, 1155, 315, -1, Plain},
     {u"lblPatient(13)", u"Frame1", Label, {}, 1500, 530, 1275, 315, -1, Plain},
     {u"lblPatient(5)", u"Frame1", Label, u"Civil Status", 270, 960, 1095, 315, -1, Plain},
@@ -208,7 +210,6 @@ constexpr ControlSpec windowLayout[] = {
     {u"txtGeneralSurvey", {}, Memo, {}, 180, 7830, 4995, 795, 101},
     {u"Image1", {}, Image, {}, 5460, 7560, 465, 480},
     {u"lblGuide", {}, Label, Guideline, 6060, 7560, 4335, 465, -1, Small},
-    {u"cmdWardBoard", {}, Button, u"&Ward Board", 5310, 7620, 1935, 375, 104},
     {u"cmdOption(2)", {}, Button, u"Close/Next Patient", 5310, 8040, 1935, 375, 67},
     {u"cmdPrint", {}, Button, u"Print", 7350, 8040, 975, 375, 95},
     {u"cmdOption(0)", {}, Button, u"Save", 8430, 8040, 1095, 375, 49},
@@ -456,6 +457,8 @@ void frmAdmissionRecord::buildControls(QWidget* form)
     txtO2Sat = FormTable::get<QLineEdit>(controls, u"txtO2Sat"_s);
     cmdFlowsheet = FormTable::get<QPushButton>(controls, u"cmdFlowsheet"_s);
     cmdWardBoard = FormTable::get<QPushButton>(controls, u"cmdWardBoard"_s);
+    cmdWardBoard->setToolTip(
+        u"Ward board: every admitted patient of the station, the early warning score, observations due"_s);
     cmdObservations = FormTable::get<QPushButton>(controls, u"cmdObservations"_s);
     lblNews2 = FormTable::get<QLabel>(controls, u"lblNews2"_s);
 
