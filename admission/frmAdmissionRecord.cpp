@@ -7,8 +7,6 @@
 #include "admission/QuickPhrases.h"
 #include "admission/RecordText.h"
 #include "components/Session.h"
-#include "components/SessionSettings.h"
-#include "components/WindowCall.h"
 #include "db/Connection.h"
 #include "diagram/DiagramDraft.h"
 #include "diagram/DiagramStore.h"
@@ -33,8 +31,7 @@
 #include "vitals/widgets/FlowsheetWindow.h"
 #include "vitals/widgets/ObservationsPanel.h"
 #include "vitals/widgets/VitalSignRules.h"
-#include "ward/BoardQuery.h"
-#include "ward/widgets/WardBoardWindow.h"
+#include "ward/widgets/BoardLink.h"
 #include "workstation/OutboxSender.h"
 #include "workstation/widgets/DraftKeeper.h"
 #include "workstation/widgets/RecordEntries.h"
@@ -610,7 +607,7 @@ void frmAdmissionRecord::connectHandlers()
     connect(cmdRecordHistory, &QPushButton::clicked, this,
             [this] { guarded([this] { cmdRecordHistory_Click(); }); });
     connect(cmdFlowsheet, &QPushButton::clicked, this, [this] { guarded([this] { cmdFlowsheet_Click(); }); });
-    connect(cmdWardBoard, &QPushButton::clicked, this, [this] { guarded([this] { cmdWardBoard_Click(); }); });
+    connect(cmdWardBoard, &QPushButton::clicked, this, [this] { guarded([this] { m_board->show(); }); });
     connect(cmdObservations, &QPushButton::clicked, m_observations, &QDialog::exec);
     connect(cmdWristband, &QPushButton::clicked, this, [this] {
         guarded([this] {
@@ -657,15 +654,15 @@ void frmAdmissionRecord::attachWorkstation()
         .revision = [this] { return m_history->loadedRevision(); },
         .showsRevision = [this](int revision) { m_history->showsRevision(revision); },
     });
+    m_board = new ward::BoardLink(
+        {.window = this,
+         .connection = []() -> db::Connection& { return currentUser().sqlconnection(); },
+         .kept = [this] { return keptAdmissions(); },
+         .open = [this](const QString& idNum) { guarded([this, idNum] { openFromBoard(idNum); }); }});
     // Drafts kept from an earlier session are offered once the window is up.
     QTimer::singleShot(0, m_workstation, [this] { m_workstation->drafts().offerDrafts(); });
     // Then the ward, where the station wants the nurse to start from it.
-    QTimer::singleShot(0, this, [this] {
-        guarded([this] {
-            if (components::SessionSettings::boardAtLogin())
-                cmdWardBoard_Click();
-        });
-    });
+    QTimer::singleShot(0, this, [this] { guarded([this] { m_board->showIfStationAsks(); }); });
 }
 
 void frmAdmissionRecord::attachOutbox()
@@ -1021,8 +1018,7 @@ bool frmAdmissionRecord::saveRecord(Printing printing)
     m_workstation->recordSaved();
     if (!kept)
         showSaved(idNum);
-    if (m_board)
-        m_board->refresh();
+    m_board->saved();
     // A kept save has nothing on the server yet to print.
     if (!kept && printing == Printing::AsTicked && chkWithPrint->isChecked()) {
         reports::PrintAdmissionRecord(this, txtID->text());
@@ -1161,31 +1157,6 @@ void frmAdmissionRecord::cmdFlowsheet_Click()
          .room = RecordText::trimBlanks(lblPatient[12]->text())},
         this);
     flowsheet.exec();
-}
-
-void frmAdmissionRecord::cmdWardBoard_Click()
-{
-    if (m_board) {
-        m_board->refresh();
-        m_board->show();
-        m_board->raise();
-        m_board->activateWindow();
-        return;
-    }
-    const QStringList rooms = components::SessionSettings::stationRooms();
-    m_board = new ward::WardBoardWindow(
-        rooms.isEmpty() ? u"every room"_s : u"rooms "_s + rooms.join(u", "_s),
-        [rooms] {
-            return components::WindowCall::read(currentUser().sqlconnection(), [&rooms](db::Connection& c) {
-                return ward::readBoard(c, rooms);
-            });
-        },
-        [this] { return keptAdmissions(); }, [] { return platform::Clock::now(); }, this);
-    m_board->setAttribute(Qt::WA_DeleteOnClose);
-    m_board->setWindowFlag(Qt::Window);
-    connect(m_board, &ward::WardBoardWindow::openAdmission, this,
-            [this](const QString& idNum) { guarded([this, idNum] { openFromBoard(idNum); }); });
-    m_board->show();
 }
 
 // The admissions with a draft or a kept save of this nurse at this station.

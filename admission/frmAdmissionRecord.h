@@ -4,7 +4,6 @@
 #include "record/NurseRecord.h"
 
 #include <QDialog>
-#include <QPointer>
 #include <QSet>
 
 #include <array>
@@ -49,7 +48,7 @@ namespace history {
 class RecordHistory;
 }
 namespace ward {
-class WardBoardWindow;
+class BoardLink;
 }
 namespace identification {
 struct ScanWindow;
@@ -217,7 +216,6 @@ private:
     void cmdAnatomicalDiagram_Click();
     void cmdRecordHistory_Click();
     void cmdFlowsheet_Click();
-    void cmdWardBoard_Click();
     void openFromBoard(const QString& idNum);
     QSet<QString> keptAdmissions() const;
     void Form_Unload();
@@ -230,8 +228,8 @@ private:
     vitals::VitalSignRules* m_vitalSigns = nullptr;
     vitals::ObservationsPanel* m_observations = nullptr;
     admission::AdmittingTexts* m_admitting = nullptr;
-    QString m_savedAdmission;                // whom the line of the last save is about
-    record::NurseRecord m_record;            // the admission loaded, without entries: the boxes hold them
-    QPointer<ward::WardBoardWindow> m_board; // open beside the record until the nurse closes it
+    QString m_savedAdmission;     // whom the line of the last save is about
+    record::NurseRecord m_record; // the admission loaded, without entries: the boxes hold them
+    ward::BoardLink* m_board = nullptr;
     admission::OutboxLink* m_outbox = nullptr;
 };
