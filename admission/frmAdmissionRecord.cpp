@@ -635,10 +635,11 @@ identification::ScanWindow frmAdmissionRecord::scanWindow()
 void frmAdmissionRecord::attachWorkstation()
 {
     // The record's fields are what a draft keeps, by the names of their boxes; the blood
-    // pressure's mode goes with its pair.
+    // pressure's mode goes with its pair, the further observations with the vital signs.
     QList<QWidget*> entries{chkBP};
     for (const record::Field& field : record::fields())
         entries.append(fieldWidgets(field));
+    entries.append(m_observations->entries());
     m_workstation = new workstation::Workstation({
         .window = this,
         .entries = entries,
@@ -1083,7 +1084,16 @@ void frmAdmissionRecord::cmdUpdatePatientHistory_Click()
             return;
         throw;
     }
-    m_workstation->reloadRecord([this] { LoadPatientRecord(); });
+    m_workstation->reloadRecord([this] {
+        // The further observations belong to the taking being typed, which nothing read again
+        // holds: they stay as typed.
+        QList<std::pair<QWidget*, QString>> typed;
+        for (QWidget* entry : m_observations->entries())
+            typed.append({entry, workstation::RecordEntries::valueOf(entry)});
+        LoadPatientRecord();
+        for (const auto& [entry, value] : typed)
+            workstation::RecordEntries::setValue(entry, value);
+    });
 }
 
 void frmAdmissionRecord::cmdPrint_Click()

@@ -16,7 +16,7 @@ struct Draft
     QString admission;               // admission number, e.g. 2612005
     QString patient;                 // "Santos, Ana", for the questions about it
     QDateTime savedAt;               // when the draft was written
-    QMap<QString, QString> entries;  // control name -> text ("1"/"0" for a tick box)
+    QMap<QString, QString> entries;  // control name -> text ("1"/"0" for a tick box, a list's item code)
     QMap<QString, QByteArray> views; // diagram view name -> PNG of its unsaved drawing
     // The record's revision the entries were typed over; none when not known (a draft of an
     // earlier version of the program, or a database without the history then).

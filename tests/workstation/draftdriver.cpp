@@ -20,6 +20,7 @@
 #include "workstation/widgets/Workstation.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -43,7 +44,8 @@ QJsonObject readJson(const QString& path)
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-// Types the way a nurse does; a long text arrives as a paste.
+// Types the way a nurse does; a long text arrives as a paste; a list is stepped through to the
+// item of that code.
 void enter(QWidget* entry, const QString& text)
 {
     entry->setFocus();
@@ -56,6 +58,9 @@ void enter(QWidget* entry, const QString& text)
     } else if (auto* line = qobject_cast<QLineEdit*>(entry)) {
         line->selectAll();
         testsupport::typeText(line, text);
+    } else if (auto* list = qobject_cast<QComboBox*>(entry)) {
+        for (int step = 0; step < list->count() && list->currentData().toString() != text; ++step)
+            QTest::keyClick(list, Qt::Key_Down);
     }
 }
 

@@ -60,7 +60,10 @@ void TestDraftCrash::killedProgramOffersItsDraftAndRestoresItExactly()
     longText.truncate(20000);
     const QJsonObject entries{{u"txtBriefHistory"_s, u"Ñandú: dolor torácico desde ayer, “agudo”"_s},
                               {u"txtRemarks"_s, longText},
-                              {u"txtO2Sat"_s, u"97"_s}};
+                              {u"txtO2Sat"_s, u"97"_s},
+                              // The further observations of the taking, a list's item by its code.
+                              {u"txtPain"_s, u"7"_s},
+                              {u"cboConsciousness"_s, u"V"_s}};
     const QString entriesFile = home.filePath(u"entries.json"_s);
     {
         QFile file(entriesFile);

@@ -17,6 +17,8 @@
 #include "tests/support/AdmissionWard.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/workstation/Typing.h"
+#include "vitals/Observations.h"
+#include "vitals/widgets/ObservationsPanel.h"
 #include "workstation/DraftKeyring.h"
 #include "workstation/DraftStore.h"
 #include "workstation/widgets/DraftKeeper.h"
@@ -27,6 +29,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
@@ -200,9 +203,45 @@ void forgetWhatTheDraftWasBasedOn(const workstation::DraftStore& store)
     store.write(draft);
 }
 
+// Opens the further observations by their key and enters `entries` (control name -> value, a
+// list's item by its code) as the nurse does: she types into a box, steps through a list.
+void enterObservations(Ward& ward, const QMap<QString, QString>& entries)
+{
+    bool entered = false;
+    whenOpen<vitals::ObservationsPanel>(ward.form.get(), [&](vitals::ObservationsPanel* panel) {
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+            QWidget* control = panel->findChild<QWidget*>(it.key());
+            QVERIFY2(control, qPrintable(it.key()));
+            if (auto* list = qobject_cast<QComboBox*>(control)) {
+                for (int step = 0; step < list->count() && list->currentData().toString() != it.value();
+                     ++step)
+                    QTest::keyClick(list, Qt::Key_Down);
+                QCOMPARE(list->currentData().toString(), it.value());
+            } else {
+                QTest::keyClicks(control, it.value());
+            }
+        }
+        entered = true;
+    });
+    QTest::keyClick(ward.form->windowHandle(), Qt::Key_M, Qt::AltModifier);
+    QTRY_VERIFY(entered);
+}
+
+// A taking's observations as one line, each as the flowsheet names it.
+QString observationsLine(const vitals::Observations& o)
+{
+    const QString consciousness = o.consciousness ? QString(vitals::letterOf(*o.consciousness)) : QString();
+    return QStringList{o.oxygenText(), consciousness, o.scaleText(), o.pain,
+                       o.weightKg,     o.heightCm,    o.glucoseMmol}
+        .join(u" | ");
+}
+
+using Entries = QMap<QString, QString>;
+
 } // namespace
 
 Q_DECLARE_METATYPE(Way)
+Q_DECLARE_METATYPE(Entries)
 
 class TestWorkstation final : public QObject
 {
@@ -239,6 +278,8 @@ private slots:
     void historyUpdateLeavesTypedTextUnsaved_data();
     void historyUpdateLeavesTypedTextUnsaved();
     void lockScreenSpeaksToTheNurse();
+    void observationsAreEntriesOfTheRecord_data();
+    void observationsAreEntriesOfTheRecord();
 
 private:
     QTemporaryDir m_home;
@@ -813,7 +854,8 @@ void TestWorkstation::historyUpdateLeavesTypedTextUnsaved_data()
 }
 
 // An admission without a nurse profile: the reload after the course went to the patient's
-// history has nothing to put in the examination boxes, so what was typed there stays, unsaved.
+// history has nothing to put in the examination boxes, so what was typed there stays, unsaved;
+// so do the further observations of the taking being typed.
 void TestWorkstation::historyUpdateLeavesTypedTextUnsaved()
 {
     QFETCH(db::Engine, engine);
@@ -824,6 +866,8 @@ void TestWorkstation::historyUpdateLeavesTypedTextUnsaved()
     ward.lookUp(admission);
     QVERIFY(ward.form->isLoaded());
     testsupport::typeText(ward.form->txtSkin, u"warm, dry"_s);
+    const Entries observed{{u"txtPain"_s, u"4"_s}, {u"cboConsciousness"_s, u"A"_s}};
+    enterObservations(ward, observed);
     ward.form->txtCourseNurse->setPlainText(u"Day 1: settled."_s);
     MsgBox::queueAnswer(Answer::Yes); // overwrite the history
     QTest::mouseClick(ward.form->cmdUpdatePatientHistory, Qt::LeftButton);
@@ -832,6 +876,10 @@ void TestWorkstation::historyUpdateLeavesTypedTextUnsaved()
     QVERIFY(ward.station().drafts().hasUnsaved());
     ward.station().drafts().keepNow();
     QVERIFY(ward.store()->exists(admission));
+    workstation::Draft kept;
+    QVERIFY(ward.store()->read(ward.store()->pathFor(admission), kept));
+    for (auto it = observed.cbegin(); it != observed.cend(); ++it) // the taking's, as typed
+        QCOMPARE(kept.entries.value(it.key()), it.value());
     (void)shownTexts();
 
     MsgBox::queueAnswer(Answer::Cancel);
@@ -876,6 +924,72 @@ void TestWorkstation::lockScreenSpeaksToTheNurse()
         screen.grab().save(QDir(shots).filePath(
             u"lockscreen@%1.png"_s.arg(qEnvironmentVariable("QT_SCALE_FACTOR", u"1"_s))));
     QVERIFY(lock.isLocked());
+}
+
+void TestWorkstation::observationsAreEntriesOfTheRecord_data()
+{
+    testsupport::addEngineColumn();
+    QTest::addColumn<Entries>("entries");
+    QTest::addColumn<QString>("stored"); // the saved taking's observations, as one line
+    const std::tuple<const char*, Entries, QString> cases[] = {
+        {"pain", {{u"txtPain"_s, u"4"_s}}, u" |  | Scale 1 | 4 |  |  | "_s},
+        {"oxygen with its rate, unit and device",
+         {{u"cboOxygen"_s, u"oxygen"_s},
+          {u"txtOxygenRate"_s, u"28"_s},
+          {u"cboOxygenUnit"_s, u"%"_s},
+          {u"txtOxygenDevice"_s, u"Venturi"_s}},
+         u"Oxygen 28 %, Venturi |  | Scale 1 |  |  |  | "_s},
+        {"consciousness", {{u"cboConsciousness"_s, u"A"_s}}, u" | A | Scale 1 |  |  |  | "_s},
+        {"weight, height and glucose",
+         {{u"txtWeight"_s, u"72.5"_s}, {u"txtHeight"_s, u"168"_s}, {u"txtGlucose"_s, u"6.4"_s}},
+         u" |  | Scale 1 |  | 72.5 | 168 | 6.4"_s},
+        // The scale is hers: set by the nurse who restored and saved it, when she saved it.
+        {"SpO2 scale 2",
+         {{u"cboSpo2Scale"_s, u"2"_s}},
+         u" |  | Scale 2, set by Reyes, Maria on 12 Dec 2026 14:30 |  |  |  | "_s},
+    };
+    for (const auto& [engineName, engine] : testsupport::Engines)
+        for (const auto& [caseName, entries, stored] : cases)
+            QTest::addRow("%s/%s", caseName, engineName) << engine << entries << stored;
+}
+
+// What is entered among the further observations is the record's as the boxes are: leaving
+// asks about it, the lock keeps it, a restart offers it back, and the restored Save writes it.
+void TestWorkstation::observationsAreEntriesOfTheRecord()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(Entries, entries);
+    QFETCH(QString, stored);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine, drafts());
+    ward.lookUp(Admission);
+    enterObservations(ward, entries);
+    QVERIFY(ward.station().drafts().hasUnsaved());
+
+    MsgBox::queueAnswer(Answer::Cancel);
+    QVERIFY(!leave(ward, Way::CloseNext));
+    QCOMPARE(shownTexts(), QStringList{Question});
+
+    // The lock keeps the draft; the program then ends without a word and starts again.
+    ward.station().idleLock().lock();
+    MsgBox::queueAnswer(Answer::Yes);
+    platform::Clock::setFixed(Start.addSecs(25 * 60));
+    ward.logIn(u"N1001"_s, u"Maria Reyes, RN"_s, Password);
+    QCOMPARE(shownTexts().size(), 1);
+    QVERIFY(ward.form->isLoaded());
+    const workstation::RecordEntries::Values shown = ward.station().entries().values();
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        QCOMPARE(shown.value(it.key()), it.value());
+    QVERIFY(ward.station().drafts().hasUnsaved());
+
+    QTest::mouseClick(ward.form->cmdOption[0], Qt::LeftButton);
+    QVERIFY(!ward.form->isLoaded());
+    QCOMPARE(shownTexts(), QStringList{});
+    const QString marker = vitals::latestMarker(*ward.reader, Admission);
+    const auto saved = vitals::ObservationStore::ofTaking(*ward.reader, Admission, marker);
+    QVERIFY(saved);
+    QCOMPARE(observationsLine(*saved), stored);
+    QVERIFY(!ward.store()->exists(Admission));
 }
 
 QTEST_MAIN(TestWorkstation)

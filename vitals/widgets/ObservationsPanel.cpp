@@ -61,9 +61,10 @@ ObservationsPanel::ObservationsPanel(const VitalSignRules::Boxes& boxes, QLabel*
 
 ObservationsPanel::~ObservationsPanel() = default;
 
-QLineEdit* ObservationsPanel::numberBox(int maxLength)
+QLineEdit* ObservationsPanel::numberBox(const QString& name, int maxLength)
 {
     auto* box = new QLineEdit(this);
+    box->setObjectName(name);
     box->setMaxLength(maxLength);
     box->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*\\.?[0-9]*"_s), box));
     box->installEventFilter(this);
@@ -79,18 +80,23 @@ void ObservationsPanel::build()
         caption->setBuddy(buddy);
         return caption;
     };
-    auto combo = [this](const QStringList& items) {
+    // Each item carries a code that stays when its wording changes: what a draft keeps.
+    auto combo = [this](const QString& name, const QList<std::pair<QString, QString>>& items) {
         auto* box = new QComboBox(this);
-        box->addItems(items);
+        box->setObjectName(name);
+        for (const auto& [text, code] : items)
+            box->addItem(text, code);
         box->installEventFilter(this);
         connect(box, &QComboBox::currentIndexChanged, this, &ObservationsPanel::refresh);
         return box;
     };
 
-    m_oxygen = combo({QString(), u"Air"_s, u"Oxygen"_s});
-    m_rate = numberBox(4);
-    m_unit = combo({u"L/min"_s, u"%"_s});
+    m_oxygen =
+        combo(u"cboOxygen"_s, {{QString(), QString()}, {u"Air"_s, u"air"_s}, {u"Oxygen"_s, u"oxygen"_s}});
+    m_rate = numberBox(u"txtOxygenRate"_s, 4);
+    m_unit = combo(u"cboOxygenUnit"_s, {{u"L/min"_s, u"L/min"_s}, {u"%"_s, u"%"_s}});
     m_device = new QLineEdit(this);
+    m_device->setObjectName(u"txtOxygenDevice"_s);
     m_device->setMaxLength(40);
     m_device->setPlaceholderText(u"device"_s);
     m_device->installEventFilter(this);
@@ -100,25 +106,25 @@ void ObservationsPanel::build()
     grid->addWidget(m_unit, 0, 3);
     grid->addWidget(m_device, 0, 4, 1, 2);
 
-    QStringList levels{QString()};
+    QList<std::pair<QString, QString>> levels{{QString(), QString()}};
     for (Consciousness level : AllConsciousness)
-        levels.append(u"%1  %2"_s.arg(letterOf(level)).arg(nameOf(level)));
-    m_consciousness = combo(levels);
+        levels.append({u"%1  %2"_s.arg(letterOf(level)).arg(nameOf(level)), QString(letterOf(level))});
+    m_consciousness = combo(u"cboConsciousness"_s, levels);
     grid->addWidget(label(u"&Consciousness (ACVPU)"_s, m_consciousness), 1, 0);
     grid->addWidget(m_consciousness, 1, 1, 1, 2);
 
-    m_scale = combo({u"Scale 1"_s, u"Scale 2 (target 88–92 %)"_s});
+    m_scale = combo(u"cboSpo2Scale"_s, {{u"Scale 1"_s, u"1"_s}, {u"Scale 2 (target 88–92 %)"_s, u"2"_s}});
     m_scaleSet = new QLabel(this);
     grid->addWidget(label(u"SpO2 &scale"_s, m_scale), 2, 0);
     grid->addWidget(m_scale, 2, 1, 1, 2);
     grid->addWidget(m_scaleSet, 2, 3, 1, 3);
 
-    m_pain = numberBox(2);
+    m_pain = numberBox(u"txtPain"_s, 2);
     grid->addWidget(label(u"&Pain (0–10)"_s, m_pain), 3, 0);
     grid->addWidget(m_pain, 3, 1);
 
-    m_weight = numberBox(5);
-    m_height = numberBox(5);
+    m_weight = numberBox(u"txtWeight"_s, 5);
+    m_height = numberBox(u"txtHeight"_s, 5);
     m_bmi = new QLabel(this);
     grid->addWidget(label(u"&Weight (kg)"_s, m_weight), 4, 0);
     grid->addWidget(m_weight, 4, 1);
@@ -126,7 +132,7 @@ void ObservationsPanel::build()
     grid->addWidget(m_height, 4, 3);
     grid->addWidget(m_bmi, 4, 4, 1, 2);
 
-    m_glucose = numberBox(5);
+    m_glucose = numberBox(u"txtGlucose"_s, 5);
     grid->addWidget(label(u"Capillary &glucose"_s, m_glucose), 5, 0);
     grid->addWidget(m_glucose, 5, 1);
     grid->addWidget(new QLabel(unitName(m_glucoseUnit), this), 5, 2);
@@ -162,6 +168,12 @@ void ObservationsPanel::build()
                                 m_pain,   m_weight, m_height, m_glucose, m_close};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+QList<QWidget*> ObservationsPanel::entries() const
+{
+    return {m_oxygen, m_rate, m_unit,   m_device, m_consciousness,
+            m_scale,  m_pain, m_weight, m_height, m_glucose};
 }
 
 Observations ObservationsPanel::observations(const QString& employeeCode) const

@@ -58,6 +58,10 @@ public:
     // The nurse's response to the score, once askEscalation had her give one.
     std::optional<EscalationAnswer> answer() const { return m_answer; }
 
+    // What the nurse enters here, named, for the record's entries: the unsaved-changes check
+    // and the draft keep them as they keep the vital-sign boxes.
+    QList<QWidget*> entries() const;
+
     // The controls, for the window's focus chain and for tests.
     QComboBox* oxygen() const { return m_oxygen; }
     QLineEdit* oxygenRate() const { return m_rate; }
@@ -80,7 +84,7 @@ protected:
 
 private:
     void build();
-    QLineEdit* numberBox(int maxLength);
+    QLineEdit* numberBox(const QString& name, int maxLength);
     void refresh();
     void tintBoxes(const EarlyWarning& result) const;
     void showScore(QLabel* label, const QString& text, const QColor& colour) const;

@@ -1,12 +1,25 @@
 #include "workstation/widgets/RecordEntries.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace workstation {
+namespace {
+
+// The item a combo box's value names: by its data, else by its text; none stays as it is.
+int itemOf(const QComboBox& list, const QString& value)
+{
+    const int byData = list.findData(value);
+    const int index = byData >= 0 ? byData : list.findText(value);
+    return index >= 0 ? index : list.currentIndex();
+}
+
+} // namespace
+
 QString RecordEntries::valueOf(const QWidget* entry)
 {
     if (const auto* line = qobject_cast<const QLineEdit*>(entry))
@@ -15,6 +28,8 @@ QString RecordEntries::valueOf(const QWidget* entry)
         return box->toPlainText();
     if (const auto* tick = qobject_cast<const QCheckBox*>(entry))
         return tick->isChecked() ? u"1"_s : u"0"_s;
+    if (const auto* list = qobject_cast<const QComboBox*>(entry))
+        return list->currentData().isValid() ? list->currentData().toString() : list->currentText();
     return {};
 }
 
@@ -26,6 +41,8 @@ void RecordEntries::setValue(QWidget* entry, const QString& value)
         box->setPlainText(value);
     else if (auto* tick = qobject_cast<QCheckBox*>(entry))
         tick->setChecked(value == u"1"_s);
+    else if (auto* list = qobject_cast<QComboBox*>(entry))
+        list->setCurrentIndex(itemOf(*list, value));
 }
 
 RecordEntries::RecordEntries(const QList<QWidget*>& entries, QObject* parent) : QObject(parent)
@@ -38,6 +55,8 @@ RecordEntries::RecordEntries(const QList<QWidget*>& entries, QObject* parent) : 
             connect(box, &QPlainTextEdit::textChanged, this, &RecordEntries::edited);
         else if (auto* tick = qobject_cast<QCheckBox*>(entry))
             connect(tick, &QCheckBox::toggled, this, &RecordEntries::edited);
+        else if (auto* list = qobject_cast<QComboBox*>(entry))
+            connect(list, &QComboBox::currentIndexChanged, this, &RecordEntries::edited);
     }
 }
 

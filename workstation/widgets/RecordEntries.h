@@ -10,7 +10,7 @@ class QWidget;
 
 namespace workstation {
 
-// The nurse's entries of a record window (text boxes and tick boxes, by control
+// The nurse's entries of a record window (text boxes, tick boxes and lists, by control
 // name) and what they were when the record was loaded. Whether anything is unsaved is
 // derived by comparing the two, so no code path can forget to set a flag.
 class RecordEntries final : public QObject
@@ -21,10 +21,11 @@ class RecordEntries final : public QObject
 public:
     using Values = QMap<QString, QString>;
 
-    // QLineEdit, QPlainTextEdit and QCheckBox are read; others are ignored.
+    // QLineEdit, QPlainTextEdit, QCheckBox and QComboBox are read; others are ignored.
     explicit RecordEntries(const QList<QWidget*>& entries, QObject* parent = nullptr);
 
-    // A control's value as an entry: its text, "1"/"0" for a tick box; empty for any other.
+    // A control's value as an entry: its text, "1"/"0" for a tick box, a list's chosen item
+    // by its data (its text where it has none); empty for any other.
     static QString valueOf(const QWidget* entry);
     static void setValue(QWidget* entry, const QString& value);
 
