@@ -27,6 +27,7 @@
 #include "reports/AdmissionPrinting.h"
 #include "resources/ResourcesInit.h"
 #include "vitals/Confirmation.h"
+#include "vitals/LatestScore.h"
 #include "vitals/Observations.h"
 #include "vitals/widgets/FlowsheetWindow.h"
 #include "vitals/widgets/ObservationsPanel.h"
@@ -364,6 +365,14 @@ components::ICurrentUser& currentUser()
     if (!components::objCurrentUser)
         throw platform::AppError(u"No user is logged in."_s);
     return *components::objCurrentUser;
+}
+
+// The latest stored taking's score and the responses to it, as the printed record shows them.
+reports::ScoreOnRecord scoreOnRecord(const QString& txtID)
+{
+    const vitals::LatestScore latest =
+        vitals::LatestScore::of(currentUser().sqlconnection(), RecordText::trimBlanks(txtID));
+    return {latest.summary, latest.responses.join(u'\n')};
 }
 
 } // namespace
@@ -1022,7 +1031,7 @@ bool frmAdmissionRecord::saveRecord(Printing printing)
     m_board->saved();
     // A kept save has nothing on the server yet to print.
     if (!kept && printing == Printing::AsTicked && chkWithPrint->isChecked()) {
-        reports::PrintAdmissionRecord(this, txtID->text());
+        reports::PrintAdmissionRecord(this, txtID->text(), scoreOnRecord(txtID->text()));
         reports::PrintDischargeSummary(this, txtID->text());
     }
     Form_Initialize();
@@ -1098,7 +1107,7 @@ void frmAdmissionRecord::cmdUpdatePatientHistory_Click()
 
 void frmAdmissionRecord::cmdPrint_Click()
 {
-    reports::cmdPrint_Click(this, txtID->text());
+    reports::cmdPrint_Click(this, txtID->text(), scoreOnRecord(txtID->text()));
 }
 
 void frmAdmissionRecord::cmdAnatomicalDiagram_Click()

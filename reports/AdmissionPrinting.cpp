@@ -43,7 +43,7 @@ QString reportPath(const QString& fileName)
 
 } // namespace
 
-void cmdPrint_Click(QWidget* parent, const QString& txtID)
+void cmdPrint_Click(QWidget* parent, const QString& txtID, const ScoreOnRecord& score)
 {
     enum Choice
     {
@@ -55,7 +55,7 @@ void cmdPrint_Click(QWidget* parent, const QString& txtID)
         u"Print Admission Record or Discharge Summary......"_s, u"Message"_s, platform::Icon::Information,
         {u"&Admission Record"_s, u"&Discharge Summary"_s, u"Cancel"_s}, Cancel);
     if (choice == AdmissionRecord) {
-        PrintAdmissionRecord(parent, txtID);
+        PrintAdmissionRecord(parent, txtID, score);
     } else if (choice == DischargeSummary) {
         frmCheckList checkList(txtID, parent);
         checkList.Form_Load();
@@ -63,10 +63,11 @@ void cmdPrint_Click(QWidget* parent, const QString& txtID)
     }
 }
 
-void PrintAdmissionRecord(QWidget* parent, const QString& txtID)
+void PrintAdmissionRecord(QWidget* parent, const QString& txtID, const ScoreOnRecord& score)
 {
     Q_UNUSED(parent) // the preview has no owner: it is modal over the whole program
-    PrepareReport(reportPath(u"NewClaimForm3_Front.rpt"_s), {trimBlanks(txtID)});
+    PrepareReport(reportPath(u"NewClaimForm3_Front.rpt"_s),
+                  {trimBlanks(txtID), score.score, score.responses});
     ShowReport(false, u"Admission Record"_s, false);
 }
 

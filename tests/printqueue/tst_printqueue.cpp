@@ -143,8 +143,9 @@ void TestPrintQueue::reportsPrintThroughTheQueue_data()
 {
     QTest::addColumn<PrintOperation>("print");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("admission record")
-        << PrintOperation(&reports::PrintAdmissionRecord) << u"Admission Record"_s;
+    QTest::newRow("admission record") << PrintOperation([](QWidget* parent, const QString& id) {
+        reports::PrintAdmissionRecord(parent, id, {});
+    }) << u"Admission Record"_s;
     QTest::newRow("discharge summary")
         << PrintOperation(&reports::PrintDischargeSummary) << u"Discharge Summary"_s;
 }

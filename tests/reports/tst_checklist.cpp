@@ -198,7 +198,7 @@ void TestCheckList::printQuestionLeadsToTheRightWindow()
     QStringList seen;
     if (!windows.isEmpty()) // the closer waits only for a window that will come
         reporttest::answerModal(seen);
-    reports::cmdPrint_Click(nullptr, u"2612003"_s);
+    reports::cmdPrint_Click(nullptr, u"2612003"_s, {});
 
     const QList<platform::ShownMessage> shown = platform::MsgBox::takeShown();
     QCOMPARE(shown.size(), 1);

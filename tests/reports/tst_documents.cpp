@@ -180,10 +180,14 @@ void TestDocuments::admissionRecordPrintsWhatTheNurseEntered()
                        {id, u"1"_s + QString::number(t).rightJustified(2, u'0') + u"/80"_s, u"37.0"_s,
                         u"80"_s, u"18"_s, u"N1001"_s, u"98"_s});
 
+    // The latest taking's score and the response to it, as the admission window hands them over.
+    const reports::ScoreOnRecord score{
+        u"NEWS2 6, medium risk, monitoring hourly"_s,
+        u"NEWS2 6 (medium): Escalated to: doctor – <b>Dr Lim</b> informed, by Reyes, Maria on 13 Dec 2026 12:00"_s};
     const Printed printed =
-        printThrough([&] { reports::PrintAdmissionRecord(nullptr, u"  "_s + id + u" "_s); }, paper);
+        printThrough([&] { reports::PrintAdmissionRecord(nullptr, u"  "_s + id + u" "_s, score); }, paper);
     QCOMPARE(printed.captions, QStringList{u"Admission Record"_s});
-    QCOMPARE(printed.values, QStringList{id});
+    QCOMPARE(printed.values, (QStringList{id, score.score, score.responses}));
     const QStringList& pages = printed.pages;
     QVERIFY(!pages.isEmpty());
 
@@ -213,6 +217,10 @@ void TestDocuments::admissionRecordPrintsWhatTheNurseEntered()
                               profile.text(0, u"PEneurological"),
                               u"IV. VITAL SIGNS"_s,
                               u"110/80"_s,
+                              u"Early warning score"_s,
+                              score.score,
+                              u"Response"_s,
+                              score.responses, // as typed, markup and all
                               u"V. GENERAL SURVEY"_s,
                               profile.text(0, u"GeneralSurvey"),
                               u"VI. REMARKS"_s,
@@ -268,7 +276,8 @@ void TestDocuments::longCourseFlowsOntoMorePages()
     c.execute(u"UPDATE Station..tbNurseProfile SET CourseWard = ? WHERE IDNum = ?"_s,
               {days.join(oneParagraph ? u' ' : u'\n'), id});
 
-    const QStringList pages = printThrough([&] { reports::PrintAdmissionRecord(nullptr, id); }, paper).pages;
+    const QStringList pages =
+        printThrough([&] { reports::PrintAdmissionRecord(nullptr, id, {}); }, paper).pages;
     QVERIFY(pages.size() >= 3);
     for (int p = 0; p < pages.size(); ++p)
         QVERIFY(pages[p].contains(u"Page %1 of %2"_s.arg(p + 1).arg(pages.size())));
@@ -502,7 +511,7 @@ void TestDocuments::saveAsPdfSuggestsDocumentAdmissionAndDate()
     if (dischargeSummary)
         reports::PrintDischargeSummary(nullptr, u" "_s + id);
     else
-        reports::PrintAdmissionRecord(nullptr, u" "_s + id);
+        reports::PrintAdmissionRecord(nullptr, u" "_s + id, {});
 
     QCOMPARE(seen, QStringList{caption});
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

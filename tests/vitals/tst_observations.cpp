@@ -8,6 +8,8 @@
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/widgets/MsgBox.h"
+#include "reports/ReportAccess.h"
+#include "tests/reports/ReportTestSupport.h"
 #include "tests/support/AdmissionWard.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/vitals/VitalsFixture.h"
@@ -28,6 +30,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -205,6 +208,8 @@ private slots:
     void escalationAskedOnSave();
     void escalationBackToTheRecord();
     void escalationWordsFromTheSetting();
+    void printsTheScoreAndTheResponse_data();
+    void printsTheScoreAndTheResponse();
 
 private:
     static void engines()
@@ -507,6 +512,70 @@ void tst_Observations::escalationWordsFromTheSetting()
         answerWith(question, 0, {});
     }));
     QCOMPARE(ward.escalations().text(0, u"Response"), u"Told the night sister"_s);
+}
+
+void tst_Observations::printsTheScoreAndTheResponse_data()
+{
+    testsupport::addEngineColumn();
+    QTest::addColumn<int>("oxygenDowns");        // 1 air, 2 oxygen
+    QTest::addColumn<int>("consciousnessDowns"); // 1 alert, 2 new confusion
+    QTest::addColumn<QString>("score");          // as the record prints it
+    QTest::addColumn<QString>("response");       // as both documents print it; empty: none asked
+    // Typed: respiration 22 (2), pulse 95 (1); the rest scores 0 on air and alert.
+    const QList<std::tuple<const char*, int, int, QString, QString>> rows{
+        {"low: no response", 1, 1, u"NEWS2 3, low risk, monitoring 4–6-hourly"_s, QString()},
+        {"medium: escalated", 2, 1, u"NEWS2 5, medium risk, monitoring hourly"_s,
+         u"NEWS2 5 (medium): Escalated to: doctor – Dr Lim informed 12:05, by Reyes, Maria on 13 Dec 2026 "
+         u"12:00"_s},
+    };
+    for (const auto& [engineName, engine] : testsupport::Engines)
+        for (const auto& [name, oxygen, level, score, response] : rows)
+            QTest::addRow("%s/%s", name, engineName) << engine << oxygen << level << score << response;
+}
+
+// The admission record prints the latest taking's score and the response recorded to it; the
+// flowsheet prints the response on its taking.
+void tst_Observations::printsTheScoreAndTheResponse()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(int, oxygenDowns);
+    QFETCH(int, consciousnessDowns);
+    QFETCH(QString, score);
+    QFETCH(QString, response);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine);
+    ward.typeVitalSigns();
+    ward.pick(oxygenDowns, consciousnessDowns);
+    const bool asked = ward.saveAnswering(
+        [](vitals::EscalationQuestion* question) { answerWith(question, 1, u"Dr Lim informed 12:05"_s); });
+    QCOMPARE(asked, !response.isEmpty());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"printed.pdf"_s);
+    QStringList captions;
+    const auto exportPdf = [&pdf](QWidget*) { reports::objReport->exportPdf(pdf); };
+
+    ward.lookUp(Admission);
+    MsgBox::queueChoice(0); // Admission Record
+    reporttest::answerModal(captions, exportPdf);
+    QTest::mouseClick(ward.form->cmdPrint, Qt::LeftButton);
+    QCOMPARE(captions, QStringList{u"Admission Record"_s});
+    const QString record = reporttest::pdfText(pdf).simplified();
+    QVERIFY2(record.contains(u"Early warning score "_s + score), qPrintable(record));
+    QVERIFY2(record.contains(u"Response "_s + (response.isEmpty() ? u"None recorded."_s : response)),
+             qPrintable(record));
+
+    vitals::FlowsheetWindow flowsheet(ward.shared(), {.idNum = Admission, .name = {}, .room = {}});
+    flowsheet.show();
+    reporttest::answerModal(captions, exportPdf);
+    QTest::mouseClick(flowsheet.printButton(), Qt::LeftButton);
+    QCOMPARE(captions.size(), 2);
+    // The response in the taking's narrow cell, wrapped line by line: its words in order.
+    const auto squashed = [](QString text) { return text.remove(QRegularExpression(u"\\s"_s)); };
+    const QString sheet = squashed(reporttest::pdfText(pdf));
+    QCOMPARE(sheet.contains(u"Escalatedto:"_s), !response.isEmpty());
+    if (!response.isEmpty())
+        QVERIFY2(sheet.contains(squashed(response)), qPrintable(sheet));
+    reports::objReport.reset();
 }
 
 QTEST_MAIN(tst_Observations)
