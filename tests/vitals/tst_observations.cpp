@@ -549,11 +549,18 @@ void tst_Observations::printsTheScoreAndTheResponse()
     const bool asked = ward.saveAnswering(
         [](vitals::EscalationQuestion* question) { answerWith(question, 1, u"Dr Lim informed 12:05"_s); });
     QCOMPARE(asked, !response.isEmpty());
+    // AR_PRINTED_DIR=<folder> keeps the printed documents for a look.
     QTemporaryDir dir;
-    const QString pdf = dir.filePath(u"printed.pdf"_s);
+    const QString folder = qEnvironmentVariable("AR_PRINTED_DIR", dir.path());
+    const auto keptAs = [&folder](const QString& document) {
+        return u"%1/%2 %3.pdf"_s.arg(folder, document,
+                                     QString::fromUtf8(QTest::currentDataTag()).replace(u'/', u' '));
+    };
+    QString pdf;
     QStringList captions;
     const auto exportPdf = [&pdf](QWidget*) { reports::objReport->exportPdf(pdf); };
 
+    pdf = keptAs(u"record"_s);
     ward.lookUp(Admission);
     MsgBox::queueChoice(0); // Admission Record
     reporttest::answerModal(captions, exportPdf);
@@ -566,6 +573,7 @@ void tst_Observations::printsTheScoreAndTheResponse()
 
     vitals::FlowsheetWindow flowsheet(ward.shared(), {.idNum = Admission, .name = {}, .room = {}});
     flowsheet.show();
+    pdf = keptAs(u"flowsheet"_s);
     reporttest::answerModal(captions, exportPdf);
     QTest::mouseClick(flowsheet.printButton(), Qt::LeftButton);
     QCOMPARE(captions.size(), 2);
