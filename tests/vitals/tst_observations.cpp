@@ -166,6 +166,16 @@ void answerWith(vitals::EscalationQuestion* question, int response, const QStrin
     QTest::keyClick(question->recordButton(), Qt::Key_Space);
 }
 
+// The vital signs typed, air or oxygen and the consciousness picked, then Save; a question
+// about the score is answered "Escalated to: doctor", with who was told. Whether it came.
+bool saveEscalatingToTheDoctor(Ward& ward, int oxygenDowns, int consciousnessDowns)
+{
+    ward.typeVitalSigns();
+    ward.pick(oxygenDowns, consciousnessDowns);
+    return ward.saveAnswering(
+        [](vitals::EscalationQuestion* question) { answerWith(question, 1, u"Dr Lim informed 12:05"_s); });
+}
+
 } // namespace
 
 class tst_Observations final : public QObject
@@ -440,11 +450,8 @@ void tst_Observations::escalationAskedOnSave()
     QFETCH(QString, score);
     AR_REQUIRE_ENGINE(engine);
     Ward ward(engine);
-    ward.typeVitalSigns();
-    ward.pick(oxygenDowns, consciousnessDowns);
 
-    const bool asked = ward.saveAnswering(
-        [](vitals::EscalationQuestion* question) { answerWith(question, 1, u"Dr Lim informed 12:05"_s); });
+    const bool asked = saveEscalatingToTheDoctor(ward, oxygenDowns, consciousnessDowns);
 
     QCOMPARE(asked, !score.isEmpty());
     QCOMPARE(ward.takings(), 2);
@@ -544,11 +551,7 @@ void tst_Observations::printsTheScoreAndTheResponse()
     QFETCH(QString, response);
     AR_REQUIRE_ENGINE(engine);
     Ward ward(engine);
-    ward.typeVitalSigns();
-    ward.pick(oxygenDowns, consciousnessDowns);
-    const bool asked = ward.saveAnswering(
-        [](vitals::EscalationQuestion* question) { answerWith(question, 1, u"Dr Lim informed 12:05"_s); });
-    QCOMPARE(asked, !response.isEmpty());
+    QCOMPARE(saveEscalatingToTheDoctor(ward, oxygenDowns, consciousnessDowns), !response.isEmpty());
     // AR_PRINTED_DIR=<folder> keeps the printed documents for a look.
     QTemporaryDir dir;
     const QString folder = qEnvironmentVariable("AR_PRINTED_DIR", dir.path());
