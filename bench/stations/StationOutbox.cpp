@@ -15,6 +15,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace stations {
@@ -90,7 +92,7 @@ int StationOutbox::drain(qint64 limitMs)
     QElapsedTimer clock;
     clock.start();
     while (waiting() > 0 && !clock.hasExpired(limitMs))
-        wait(std::min<qint64>(500, limitMs - clock.elapsed()));
+        wait(std::clamp<qint64>(limitMs - clock.elapsed(), 1, 500));
     return waiting();
 }
 
