@@ -109,6 +109,7 @@ IntegrityReport checkIntegrity(db::Connection& c, const QString& runId, const QL
         }
         if (save.succeeded) {
             ++report.savesSeen;
+            report.keptSeen += save.kept ? 1 : 0;
             if (times == 0) {
                 ++report.missing;
                 note(report, u"%1: saved but missing (%2)"_s.arg(save.token, save.idNum));

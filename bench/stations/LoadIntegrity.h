@@ -14,6 +14,7 @@ namespace stations {
 struct IntegrityReport
 {
     qint64 savesSeen = 0;             // saves the stations saw succeed
+    qint64 keptSeen = 0;              // of those, kept in a station's outbox first
     qint64 missing = 0;               // seen saved, not there
     qint64 duplicated = 0;            // seen saved, there more than once
     qint64 committedThoughFailed = 0; // reported failed, yet both halves are there

@@ -55,6 +55,8 @@ QString summarise(const StationResult& result, double seconds, int stations)
         for (auto it = result.errors.cbegin(); it != result.errors.cend(); ++it)
             if (it.key().startsWith(prefix))
                 errors += it.value();
+        if (values.isEmpty() && errors == 0 && op == Operation::SaveKept)
+            continue; // no outbox in this run, or nothing went into it
         out += u"%1 %2 %3 %4 %5 %6 %7 %8\n"_s.arg(operationName(op), -14)
                    .arg(values.size(), 8)
                    .arg(static_cast<double>(values.size()) / seconds, 8, 'f', 1)
@@ -72,6 +74,23 @@ QString summarise(const StationResult& result, double seconds, int stations)
         for (auto it = result.errors.cbegin(); it != result.errors.cend(); ++it)
             out += u"  %1  %2\n"_s.arg(it.value(), 6).arg(it.key());
     }
+    return out;
+}
+
+QString outageSummary(const StationResult& result, qint64 backAt)
+{
+    const auto kept = std::count_if(result.saves.cbegin(), result.saves.cend(),
+                                    [](const SaveOutcome& save) { return save.kept; });
+    QList<qint64> recovery;
+    for (const qint64 emptied : result.outboxEmptiedAt)
+        recovery.append(std::max<qint64>(0, emptied - backAt));
+    const auto seconds = [](qint64 ms) { return QString::number(static_cast<double>(ms) / 1000.0, 'f', 1); };
+    QString out = u"outbox: %1 saves kept; %2 still kept at the end\n"_s.arg(kept).arg(result.stillKept);
+    if (!recovery.isEmpty())
+        out += u"from the server's return to an empty outbox (%1 stations): p50 %2 s, p95 %3 s, max %4 s\n"_s
+                   .arg(recovery.size())
+                   .arg(seconds(quantile(recovery, 0.50)), seconds(quantile(recovery, 0.95)),
+                        seconds(*std::max_element(recovery.cbegin(), recovery.cend())));
     return out;
 }
 

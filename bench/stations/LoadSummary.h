@@ -24,6 +24,10 @@ struct CpuUse
 // The CPU of a run per operation, successful or not, in milliseconds, client and server.
 QString cpuPerOperation(const CpuUse& used, const StationResult& result);
 
+// With the stations' outboxes: the saves kept, and how long after the server's return
+// (`backAt`, milliseconds since the epoch) each station's outbox was empty, p50/p95/max.
+QString outageSummary(const StationResult& result, qint64 backAt);
+
 // The q-th quantile (0..1) of the values, nearest rank; 0 for none.
 qint64 quantile(QList<qint64> values, double q);
 

@@ -58,16 +58,24 @@ std::optional<qint64> postmasterOf(qint64 backendPid)
     return fields.at(ParentField).toLongLong();
 }
 
-double serverTree(qint64 postmasterPid)
+QList<qint64> childrenOf(qint64 parent)
 {
-    double total = cpuOf(postmasterPid, true);
+    QList<qint64> children;
     const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
         bool isPid = false;
         const qint64 pid = entry.toLongLong(&isPid);
-        if (isPid && pid != postmasterPid && postmasterOf(pid) == postmasterPid)
-            total += cpuOf(pid, false);
+        if (isPid && pid != parent && postmasterOf(pid) == parent)
+            children.append(pid);
     }
+    return children;
+}
+
+double serverTree(qint64 postmasterPid)
+{
+    double total = cpuOf(postmasterPid, true);
+    for (const qint64 pid : childrenOf(postmasterPid))
+        total += cpuOf(pid, false);
     return total;
 }
 

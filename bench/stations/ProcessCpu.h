@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QtGlobal>
 #include <optional>
 
@@ -16,6 +17,8 @@ double serverTree(qint64 postmasterPid);
 // The postmaster of the backend with this process id; nullopt when /proc does not show it (a
 // server on another machine or in another process namespace).
 std::optional<qint64> postmasterOf(qint64 backendPid);
+// The processes whose parent is `pid` now.
+QList<qint64> childrenOf(qint64 pid);
 
 } // namespace ProcessCpu
 

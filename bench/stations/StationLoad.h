@@ -18,10 +18,11 @@ enum class Operation
                   // opening)
     Save,         // both procedures in one transaction (with the history: and its revision and audit row)
     DiagramStore, // one 1000 x 752 view stored as the diagram window does
+    SaveKept,     // a save the server could not take, kept in the station's outbox instead
 };
-inline constexpr std::array<Operation, 5> allOperations{Operation::LookupNumber, Operation::LookupName,
-                                                        Operation::LoadRecord, Operation::Save,
-                                                        Operation::DiagramStore};
+inline constexpr std::array<Operation, 6> allOperations{Operation::LookupNumber, Operation::LookupName,
+                                                        Operation::LoadRecord,   Operation::Save,
+                                                        Operation::DiagramStore, Operation::SaveKept};
 QString operationName(Operation op);
 
 struct LoadOptions
@@ -38,6 +39,12 @@ struct LoadOptions
     int diagramOneIn = 25; // now and then a diagram view
     QString runId;         // marks this run's saves; at most 5 characters
     bool history = false;  // as the program on an upgraded database: revisions, the check, the audit trail
+    // Not empty: the station saves as the admission window does, and a save the server cannot
+    // take is kept in the outbox of the station's own nurse under this folder and sent by the
+    // program's sender when the server is back. One such station per process (the nurse's key
+    // and the session are the process's), run on the main thread (the sender's ticks).
+    QString outboxDir;
+    int drainSeconds = 120; // after the run, how long a station waits for its outbox to empty
 };
 
 // One save as the station saw it. The token is written into the vital signs (O2Sat)
@@ -46,8 +53,9 @@ struct SaveOutcome
 {
     QString token;
     QString idNum;
-    bool succeeded = false;
-    QString error; // the kind of failure when it did not
+    bool succeeded = false; // saved, or kept on the workstation to be sent
+    QString error;          // the kind of failure when it did not
+    bool kept = false;      // kept in the outbox: the server could not be reached
 };
 
 struct StationResult
@@ -57,6 +65,10 @@ struct StationResult
     QList<SaveOutcome> saves;
     qint64 iterations = 0;
     qint64 conflictsAnswered = 0; // saves that met another station's since their load: Save Mine
+    // With an outbox: when each station's outbox last became empty after holding saves
+    // (milliseconds since the epoch), and the saves still kept when the stations stopped.
+    QList<qint64> outboxEmptiedAt;
+    qint64 stillKept = 0;
 
     void merge(const StationResult& other);
 };

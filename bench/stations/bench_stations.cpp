@@ -5,6 +5,7 @@
 #include "bench/stations/LoadIntegrity.h"
 #include "bench/stations/LoadSummary.h"
 #include "bench/stations/ProcessCpu.h"
+#include "bench/stations/ServerOutage.h"
 #include "bench/stations/StationLoad.h"
 #include "components/Session.h"
 #include "db/Connection.h"
@@ -22,6 +23,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdio>
 #include <optional>
@@ -35,11 +37,11 @@ namespace stations {
 // How a worker process hands its saves to the parent.
 QDataStream& operator<<(QDataStream& s, const SaveOutcome& o)
 {
-    return s << o.token << o.idNum << o.succeeded << o.error;
+    return s << o.token << o.idNum << o.succeeded << o.error << o.kept;
 }
 QDataStream& operator>>(QDataStream& s, SaveOutcome& o)
 {
-    return s >> o.token >> o.idNum >> o.succeeded >> o.error;
+    return s >> o.token >> o.idNum >> o.succeeded >> o.error >> o.kept;
 }
 
 } // namespace stations
@@ -52,7 +54,19 @@ void print(const QString& text)
     std::fflush(stdout);
 }
 
-// The stations of this process, one thread each; a station that cannot connect is an error.
+// One station; one that cannot connect is an error.
+StationResult runCaught(const stations::LoadOptions& options, int station)
+{
+    StationResult r;
+    try {
+        r = stations::runStation(options, station);
+    } catch (const platform::AppError& e) {
+        ++r.errors[u"connect: "_s + stations::errorKind(e.nativeCode(), e.description())];
+    }
+    return r;
+}
+
+// The stations of this process, one thread each.
 StationResult runThreads(const stations::LoadOptions& options, int first, int count)
 {
     StationResult total;
@@ -60,12 +74,7 @@ StationResult runThreads(const stations::LoadOptions& options, int first, int co
     std::vector<std::thread> threads;
     for (int i = 0; i < count; ++i)
         threads.emplace_back([&, station = first + i] {
-            StationResult r;
-            try {
-                r = stations::runStation(options, station);
-            } catch (const platform::AppError& e) {
-                ++r.errors[u"connect: "_s + stations::errorKind(e.nativeCode(), e.description())];
-            }
+            const StationResult r = runCaught(options, station);
             const QMutexLocker locked(&lock);
             total.merge(r);
         });
@@ -80,7 +89,8 @@ void writeResult(const QString& file, const StationResult& r)
     if (!f.open(QIODevice::WriteOnly))
         return;
     QDataStream s(&f);
-    s << r.micros << r.errors << r.saves << r.iterations << r.conflictsAnswered;
+    s << r.micros << r.errors << r.saves << r.iterations << r.conflictsAnswered << r.outboxEmptiedAt
+      << r.stillKept;
 }
 
 StationResult readResult(const QString& file)
@@ -89,39 +99,45 @@ StationResult readResult(const QString& file)
     QFile f(file);
     if (f.open(QIODevice::ReadOnly)) {
         QDataStream s(&f);
-        s >> r.micros >> r.errors >> r.saves >> r.iterations >> r.conflictsAnswered;
+        s >> r.micros >> r.errors >> r.saves >> r.iterations >> r.conflictsAnswered >> r.outboxEmptiedAt >>
+            r.stillKept;
     }
     return r;
 }
 
-// The same program once per process, each with its share of the stations.
+// The same program once per process, each with its share of the stations (with outboxes, each
+// its own folder); `meanwhile` runs once they have started.
 StationResult runProcesses(const QStringList& connectionArgs, const stations::LoadOptions& options,
-                           int processes, int perProcess)
+                           int processes, int perProcess, const std::function<void()>& meanwhile = {})
 {
     QTemporaryDir dir;
     QList<QProcess*> children;
     for (int p = 0; p < processes; ++p) {
         auto* child = new QProcess;
         child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child->start(QCoreApplication::applicationFilePath(),
-                     connectionArgs + QStringList{u"--stations"_s, QString::number(perProcess),
-                                                  u"--seconds"_s, QString::number(options.seconds),
-                                                  u"--run-id"_s, options.runId, u"--first-station"_s,
-                                                  QString::number(p * perProcess), u"--worker-output"_s,
-                                                  dir.filePath(QString::number(p))});
+        QStringList args{u"--stations"_s,      QString::number(perProcess),
+                         u"--seconds"_s,       QString::number(options.seconds),
+                         u"--run-id"_s,        options.runId,
+                         u"--first-station"_s, QString::number(p * perProcess),
+                         u"--worker-output"_s, dir.filePath(QString::number(p))};
+        if (!options.outboxDir.isEmpty())
+            args << u"--outbox-dir"_s << u"%1/station-%2"_s.arg(options.outboxDir).arg(p);
+        child->start(QCoreApplication::applicationFilePath(), connectionArgs + args);
         children << child;
     }
+    if (meanwhile)
+        meanwhile();
     StationResult total;
     for (int p = 0; p < processes; ++p) {
-        children[p]->waitForFinished(qint64(options.seconds) * 1000 + 120000);
+        children[p]->waitForFinished(qint64(options.seconds + options.drainSeconds) * 1000 + 120000);
         total.merge(readResult(dir.filePath(QString::number(p))));
         delete children[p];
     }
     return total;
 }
 
-// "5s", "500ms", "2.5" (seconds); nullopt for anything else or a wait that is not positive.
-std::optional<double> parsePace(QString text)
+// "5s", "500ms", "2.5" (seconds); nullopt for anything else or a time that is not positive.
+std::optional<double> parseDuration(QString text)
 {
     double scale = 1.0;
     if (text.endsWith(u"ms"_s)) {
@@ -153,14 +169,71 @@ bool hasHistoryTables(const db::Profile& profile)
     return history::AuditTrail::available(c);
 }
 
+// An outage run's outage: how long, when from the start, and how.
+struct OutagePlan
+{
+    double seconds = 0;
+    double at = 0;
+    stations::ServerOutage::Kind kind = stations::ServerOutage::Kind::Stopped;
+};
+
+void sleepUntil(const QElapsedTimer& clock, double seconds)
+{
+    const qint64 left = std::llround(seconds * 1000.0) - clock.elapsed();
+    if (left > 0)
+        QThread::msleep(static_cast<unsigned long>(left));
+}
+
+// Takes the server away at the plan's time and brings it back; returns when it was back
+// (milliseconds since the epoch), 0 when the outage could not be made.
+qint64 takeServerAway(qint64 postmaster, const OutagePlan& plan, const QElapsedTimer& clock)
+{
+    sleepUntil(clock, plan.at);
+    const bool hanging = plan.kind == stations::ServerOutage::Kind::Hanging;
+    try {
+        stations::ServerOutage outage(postmaster, plan.kind);
+        outage.begin();
+        print(u"outage: server %1 at %2 s\n"_s
+                  .arg(hanging ? u"hanging (SIGSTOP)"_s : u"stopped (fast shutdown)"_s)
+                  .arg(static_cast<double>(clock.elapsed()) / 1000.0, 0, 'f', 1));
+        sleepUntil(clock, plan.at + plan.seconds);
+        outage.end();
+    } catch (const platform::AppError& e) {
+        print(u"outage failed: "_s + e.description() + u'\n');
+        return 0;
+    }
+    print(u"outage: server back at %1 s\n"_s.arg(static_cast<double>(clock.elapsed()) / 1000.0, 0, 'f', 1));
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// --outage and --outage-at of a run of `seconds`; nullopt (after saying why) when they are wrong.
+std::optional<OutagePlan> outagePlan(const QString& duration, const QString& at, bool hang, double seconds)
+{
+    OutagePlan plan;
+    plan.kind = hang ? stations::ServerOutage::Kind::Hanging : stations::ServerOutage::Kind::Stopped;
+    const std::optional<double> length = parseDuration(duration);
+    const std::optional<double> start = at.isEmpty() ? std::optional<double>(0.0) : parseDuration(at);
+    if (!length || !start) {
+        print(u"--outage and --outage-at take a time such as 30s\n"_s);
+        return std::nullopt;
+    }
+    plan.seconds = *length;
+    plan.at = at.isEmpty() ? std::max(0.0, (seconds - plan.seconds) / 2.0) : *start;
+    return plan;
+}
+
 int verify(const stations::LoadOptions& options, const StationResult& result)
 {
     db::Connection c(options.profile);
     c.open();
     const stations::IntegrityReport r =
         stations::checkIntegrity(c, options.runId, result.saves, options.history);
-    print(u"integrity: %1 saves seen saved, %2 missing, %3 duplicated, %4 reported failed yet committed; "
-          u"%5 admissions, %6 with Marker faults, %7 with profile/vitals mismatch: %8\n"_s.arg(r.savesSeen)
+    const QString kept = options.outboxDir.isEmpty()
+                             ? QString()
+                             : u" (%1 of them kept on a workstation, then sent)"_s.arg(r.keptSeen);
+    print(u"integrity: %1 saves seen saved%2, %3 missing, %4 duplicated, %5 reported failed yet committed; "
+          u"%6 admissions, %7 with Marker faults, %8 with profile/vitals mismatch: %9\n"_s.arg(r.savesSeen)
+              .arg(kept)
               .arg(r.missing)
               .arg(r.duplicated)
               .arg(r.committedThoughFailed)
@@ -208,8 +281,23 @@ int main(int argc, char** argv)
         u"Paced mode: each station's next step after a random wait of this mean (Poisson arrivals), "
         u"e.g. 5s or 500ms. Without it, the closed loop of 2-10 ms waits."_s,
         u"WAIT"_s);
+    const QCommandLineOption outageOpt(
+        u"outage"_s,
+        u"Outage mode, a PostgreSQL server on this machine: the server is taken away for this long (e.g. "
+        u"30s) "
+        u"during the run. Each station is a process of its own, as a workstation, and keeps the saves the "
+        u"server cannot take in its nurse's outbox, to be sent when it is back."_s,
+        u"TIME"_s);
+    const QCommandLineOption outageAtOpt(
+        u"outage-at"_s, u"When the outage begins, from the start (default: in the middle of the run)."_s,
+        u"TIME"_s);
+    const QCommandLineOption hangOpt(
+        u"outage-hang"_s,
+        u"The outage stops the server's processes (SIGSTOP), so that it hangs, instead of shutting it down."_s);
+    const QCommandLineOption outboxOpt(u"outbox-dir"_s,
+                                       u"The outbox folder of a worker's station (internal)."_s, u"DIR"_s);
     parser.addOptions({stationsOpt, secondsOpt, postgresOpt, sqliteOpt, processesOpt, runIdOpt, firstOpt,
-                       historyOpt, workerOpt, paceOpt});
+                       historyOpt, workerOpt, paceOpt, outageOpt, outageAtOpt, hangOpt, outboxOpt});
     parser.process(app);
 
     stations::LoadOptions options;
@@ -225,7 +313,7 @@ int main(int argc, char** argv)
     }
     options.history = parser.isSet(historyOpt);
     if (parser.isSet(paceOpt)) {
-        const std::optional<double> pace = parsePace(parser.value(paceOpt));
+        const std::optional<double> pace = parseDuration(parser.value(paceOpt));
         if (!pace) {
             print(u"--pace takes a mean wait such as 5s or 500ms\n"_s);
             return 2;
@@ -249,16 +337,36 @@ int main(int argc, char** argv)
         print(e.description() + u'\n');
         return 2;
     }
-    const int perProcess = std::clamp(parser.value(stationsOpt).toInt(), 1, 500);
-    const int processes = std::clamp(parser.value(processesOpt).toInt(), 1, 64);
+    int perProcess = std::clamp(parser.value(stationsOpt).toInt(), 1, 500);
+    int processes = std::clamp(parser.value(processesOpt).toInt(), 1, 64);
     options.seconds = std::clamp(parser.value(secondsOpt).toInt(), 1, 3600);
     options.runId = parser.isSet(runIdOpt)
                         ? parser.value(runIdOpt).left(5)
                         : u"R%1"_s.arg(QRandomGenerator::global()->bounded(10000), 4, 10, QChar(u'0'));
 
     if (parser.isSet(workerOpt)) {
-        writeResult(parser.value(workerOpt), runThreads(options, parser.value(firstOpt).toInt(), perProcess));
+        // A station with an outbox is one workstation: alone in its process, on its main thread.
+        options.outboxDir = parser.value(outboxOpt);
+        const int first = parser.value(firstOpt).toInt();
+        writeResult(parser.value(workerOpt), options.outboxDir.isEmpty()
+                                                 ? runThreads(options, first, perProcess)
+                                                 : runCaught(options, first));
         return 0;
+    }
+    std::optional<OutagePlan> outage;
+    QTemporaryDir outboxes;
+    if (parser.isSet(outageOpt)) {
+        if (options.profile.engine != db::Engine::PostgreSQL) {
+            print(u"--outage takes a PostgreSQL server on this machine down: use --postgres\n"_s);
+            return 2;
+        }
+        outage = outagePlan(parser.value(outageOpt), parser.value(outageAtOpt), parser.isSet(hangOpt),
+                            options.seconds);
+        if (!outage)
+            return 2;
+        processes *= perProcess;
+        perProcess = 1;
+        options.outboxDir = outboxes.path();
     }
     std::optional<qint64> server;
     try {
@@ -267,15 +375,27 @@ int main(int argc, char** argv)
         print(e.description() + u'\n');
         return 2;
     }
+    if (outage && !server) {
+        print(u"--outage needs the server's processes on this machine\n"_s);
+        return 2;
+    }
     const stations::CpuUse before{stations::ProcessCpu::self(),
                                   server ? stations::ProcessCpu::serverTree(*server) : -1.0};
     QElapsedTimer clock;
     clock.start();
-    const StationResult result = processes > 1 ? runProcesses(connectionArgs, options, processes, perProcess)
-                                               : runThreads(options, 0, perProcess);
+    qint64 backAt = 0;
+    const StationResult result = processes > 1 || outage
+                                     ? runProcesses(connectionArgs, options, processes, perProcess,
+                                                    [&] {
+                                                        if (outage && server)
+                                                            backAt = takeServerAway(*server, *outage, clock);
+                                                    })
+                                     : runThreads(options, 0, perProcess);
     const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+    // A server that was stopped runs as another process now: its CPU is not measured.
+    const bool sameServer = server && !(outage && outage->kind == stations::ServerOutage::Kind::Stopped);
     const stations::CpuUse after{stations::ProcessCpu::self(),
-                                 server ? stations::ProcessCpu::serverTree(*server) : -1.0};
+                                 sameServer ? stations::ProcessCpu::serverTree(*server) : -1.0};
     print(u"run %1 on %2, %3 process(es), %4\n"_s.arg(options.runId, options.profile.connectionString())
               .arg(processes)
               .arg(options.paceSeconds > 0
@@ -283,6 +403,12 @@ int main(int argc, char** argv)
                        : u"closed loop"_s));
     print(stations::summarise(result, seconds, processes * perProcess));
     print(stations::cpuPerOperation(after - before, result));
+    if (outage)
+        print(stations::outageSummary(result, backAt));
+    if (result.stillKept > 0) {
+        outboxes.setAutoRemove(false);
+        print(u"the saves still kept are left in %1\n"_s.arg(outboxes.path()));
+    }
     try {
         return verify(options, result);
     } catch (const platform::AppError& e) {
