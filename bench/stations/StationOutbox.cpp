@@ -101,10 +101,11 @@ int StationOutbox::waiting() const
     return static_cast<int>(m_sender->waiting().size());
 }
 
-// The time the sender sent the last kept save, for the time from the server's return to an empty outbox.
+// The time the sender sent the last kept save, for the time from the server's return to an empty
+// outbox. Nothing is sent while the server is away: the outbox is not read again then.
 void StationOutbox::noteChange()
 {
-    if (m_held && waiting() == 0) {
+    if (m_held && serverWatch().isReachable() && waiting() == 0) {
         m_held = false;
         m_emptiedAt = QDateTime::currentMSecsSinceEpoch();
     }
