@@ -129,6 +129,9 @@ void ReportViewerControl::ViewReport()
         throw platform::AppError(u"The viewer has no report to show."_s, 91);
     m_report->html(); // reads the tables now, so a failure stops the preview before it opens
     m_printer.setDocName(m_report->documentTitle());
+    m_printer.setPageLayout(m_report->pageLayout(m_printer.pageLayout().pageSize()));
+    // A strip or a label of its own size prints on no other paper.
+    m_paper->setEnabled(!m_report->hasOwnPageSize());
     m_preview->updatePreview();
     refreshGroupTree();
     updatePageLabel();
@@ -180,9 +183,7 @@ void ReportViewerControl::PrintReport()
         return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(m_report->documentTitle());
-    printer.setPageSize(m_printer.pageLayout().pageSize());
-    printer.setPageOrientation(m_printer.pageLayout().orientation());
-    printer.setPageMargins(m_printer.pageLayout().margins(), m_printer.pageLayout().units());
+    printer.setPageLayout(m_report->pageLayout(m_printer.pageLayout().pageSize()));
     if (!platform::PrintDialogs::askPrint(printer, this))
         return;
     m_report->paint(printer);
@@ -242,7 +243,10 @@ QPageSize::PageSizeId ReportViewerControl::paperSize() const
 
 void ReportViewerControl::setPaperSize(QPageSize::PageSizeId size)
 {
-    m_printer.setPageSize(QPageSize(size));
+    if (m_report)
+        m_printer.setPageLayout(m_report->pageLayout(QPageSize(size)));
+    else
+        m_printer.setPageSize(QPageSize(size));
     m_paper->setCurrentIndex(m_paper->findData(int(size)));
     m_preview->updatePreview();
     refreshGroupTree();
