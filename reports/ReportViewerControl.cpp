@@ -89,7 +89,7 @@ void ReportViewerControl::buildToolBar()
             [this](int index) { Zoom(m_zoom->itemData(index).toInt()); });
     m_toolBar->addWidget(m_zoom);
     m_toolBar->addAction(u"Fit width"_s, this, [this] { m_preview->fitToWidth(); });
-    m_toolBar->addSeparator();
+    m_paperActions << m_toolBar->addSeparator();
     m_paper = new QComboBox(m_toolBar);
     m_paper->addItem(u"A4"_s, int(QPageSize::A4));
     m_paper->addItem(u"Letter"_s, int(QPageSize::Letter));
@@ -97,7 +97,7 @@ void ReportViewerControl::buildToolBar()
     m_paper->setToolTip(u"Paper"_s);
     connect(m_paper, &QComboBox::activated, this,
             [this](int index) { setPaperSize(QPageSize::PageSizeId(m_paper->itemData(index).toInt())); });
-    m_toolBar->addWidget(m_paper);
+    m_paperActions << m_toolBar->addWidget(m_paper);
 }
 
 void ReportViewerControl::setReportSource(Report* report)
@@ -131,7 +131,8 @@ void ReportViewerControl::ViewReport()
     m_printer.setDocName(m_report->documentTitle());
     m_printer.setPageLayout(m_report->pageLayout(m_printer.pageLayout().pageSize()));
     // A strip or a label of its own size prints on no other paper.
-    m_paper->setEnabled(!m_report->hasOwnPageSize());
+    for (QAction* action : std::as_const(m_paperActions))
+        action->setVisible(!m_report->hasOwnPageSize());
     m_preview->updatePreview();
     refreshGroupTree();
     updatePageLabel();
@@ -170,6 +171,13 @@ void ReportViewerControl::scrollToTop()
 {
     if (auto* view = m_preview->findChild<QGraphicsView*>())
         view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
+}
+
+void ReportViewerControl::fitWidePage()
+{
+    const auto* view = m_preview->findChild<QGraphicsView*>();
+    if (m_report && m_report->hasOwnPageSize() && view && view->horizontalScrollBar()->maximum() > 0)
+        m_preview->fitToWidth();
 }
 
 int ReportViewerControl::zoomPercent() const

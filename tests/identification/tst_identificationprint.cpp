@@ -147,11 +147,11 @@ private slots:
             return chosen;
         });
         QStringList captions;
-        bool paperEnabled = !paperChosen;
+        bool paperShown = !paperChosen;
         reporttest::answerModal(captions, [&](QWidget* viewer) {
             for (const QComboBox* box : viewer->findChildren<QComboBox*>())
                 if (box->toolTip() == u"Paper"_s)
-                    paperEnabled = box->isEnabled();
+                    paperShown = box->isVisibleTo(viewer);
             for (QAction* action : viewer->findChildren<QAction*>())
                 if (action->text() == u"Save as &PDF..."_s)
                     action->trigger();
@@ -160,7 +160,7 @@ private slots:
         print(nullptr, printout(document, LabelSettings{}));
 
         QCOMPARE(captions, QStringList{caption});
-        QCOMPARE(paperEnabled, paperChosen);
+        QCOMPARE(paperShown, paperChosen);
         QVERIFY2(suggested.contains(caption + u" 2612005"_s), qPrintable(suggested));
         QCOMPARE(testsupport::decodedCodes(chosen, Symbology::Code128, grid),
                  QStringList(QList<QString>(grid.columns * grid.rows, Patient.idNum)));
