@@ -25,7 +25,7 @@ set(AR_LAYERS
     "ward: platform db components vitals"
     "ward/widgets: platform platform/widgets db components reports vitals vitals/widgets ward"
     "identification: platform db components"
-    "identification/widgets: platform platform/widgets db components identification"
+    "identification/widgets: platform platform/widgets db components reports identification"
     "admission: *"
     "startup: *")
 

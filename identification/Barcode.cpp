@@ -2,7 +2,6 @@
 
 #include "platform/AppError.h"
 
-#include <QPainter>
 #include <memory>
 #include <zint.h>
 
@@ -49,41 +48,17 @@ Barcode Barcode::encode(const QString& text, Symbology symbology)
     return Barcode(modules, linear);
 }
 
-double Barcode::aspect(double barHeight) const
+QImage Barcode::image() const
 {
-    const double across = m_modules.width() + 2 * quietZone();
-    return m_linear ? across / barHeight : across / (m_modules.height() + 2 * quietZone());
-}
-
-void Barcode::paint(QPainter& painter, const QRectF& area) const
-{
-    const int across = m_modules.width() + 2 * quietZone();
-    const int down = m_modules.height() + 2 * quietZone();
-    const double module =
-        m_linear ? area.width() / across : std::min(area.width() / across, area.height() / down);
-    const double barHeight = m_linear ? area.height() : module;
-    const double top =
-        m_linear ? area.top() : area.top() + (area.height() - module * down) / 2 + module * quietZone();
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::black);
-    for (int y = 0; y < m_modules.height(); ++y) {
-        // One rectangle per run of dark modules: fewer, joined shapes on the page.
-        for (int x = 0; x < m_modules.width();) {
-            if (m_modules.pixelIndex(x, y) == 0) {
-                ++x;
-                continue;
-            }
-            int end = x;
-            while (end < m_modules.width() && m_modules.pixelIndex(end, y) == 1)
-                ++end;
-            painter.drawRect(QRectF(area.left() + module * (quietZone() + x), top + y * barHeight,
-                                    module * (end - x), barHeight));
-            x = end;
-        }
-    }
-    painter.restore();
+    const int margin = quietZone();
+    QImage symbol(m_modules.width() + 2 * margin, m_linear ? 1 : m_modules.height() + 2 * margin,
+                  QImage::Format_Mono);
+    symbol.setColorTable(m_modules.colorTable());
+    symbol.fill(0);
+    for (int y = 0; y < m_modules.height(); ++y)
+        for (int x = 0; x < m_modules.width(); ++x)
+            symbol.setPixel(x + margin, m_linear ? y : y + margin, m_modules.pixelIndex(x, y));
+    return symbol;
 }
 
 } // namespace identification

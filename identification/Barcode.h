@@ -3,9 +3,6 @@
 #include <QImage>
 #include <QString>
 
-class QPainter;
-class QRectF;
-
 namespace identification {
 
 enum class Symbology
@@ -24,14 +21,9 @@ public:
 
     bool isLinear() const { return m_linear; }
     const QImage& modules() const { return m_modules; }
-    // Width over height of the symbol with its quiet zones, for a linear one at `barHeight`
-    // times its module count.
-    double aspect(double barHeight) const;
-
-    // Draws the symbol, quiet zones included, as large as fits in `area`: a linear one
-    // fills it, a matrix stays square at its left edge. Filled rectangles, never a scaled
-    // picture, so the edges stay sharp at any printer resolution.
-    void paint(QPainter& painter, const QRectF& area) const;
+    // The symbol with its quiet zones, one pixel per module, in two colours: a linear one is
+    // a single row, whose bars take the height they are printed at.
+    QImage image() const;
 
 private:
     Barcode(QImage modules, bool linear) : m_modules(std::move(modules)), m_linear(linear) {}

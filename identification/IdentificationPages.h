@@ -4,15 +4,13 @@
 #include "identification/PatientIdentity.h"
 
 #include <QDate>
-#include <QPageLayout>
 #include <QString>
-
-class QPagedPaintDevice;
+#include <QVariantList>
 
 // The two printed documents that name the patient: the wristband, a strip of the size the
 // settings give, and a sheet of specimen and chart labels in the settings' grid. Each shows
 // the name, both numbers, the date of birth with the age, the sex and a barcode of the
-// admission number.
+// admission number. Their report files place these; this is what the files are given.
 namespace identification {
 
 enum class Document
@@ -20,16 +18,6 @@ enum class Document
     Wristband,
     Labels
 };
-
-// The paper a sheet goes on where nothing else is chosen: A4, or Letter where the
-// system's measures are not metric.
-QPageSize defaultPaper();
-
-// "Wristband", "Patient Labels": the title of the print job and of a saved PDF.
-QString documentTitle(Document document);
-
-// The wristband's own strip, whatever the paper; the labels on `paper` (A4, Letter...).
-QPageLayout pageLayout(Document document, const LabelSettings& settings, const QPageSize& paper);
 
 struct Printout
 {
@@ -39,11 +27,14 @@ struct Printout
     QDate today; // the age printed is the patient's on this day
 };
 
-// Paints the document on the device, whose page layout pageLayout() gave. Throws
-// platform::AppError when the device cannot be painted on or the barcode cannot be made.
-void paintPrintout(QPagedPaintDevice& device, const Printout& printout);
+// The name of the document's report file: "Wristband.rpt", "Patient Labels.rpt".
+QString reportFileName(Document document);
 
-// Writes the document as a PDF file at `path`.
-void writePdf(const QString& path, const Printout& printout, const QPageSize& paper);
+// The name the report files give the barcode's image.
+inline constexpr auto BarcodeImage = u"Barcode";
+
+// The values of the report files' parameters, in their order: IDNum, HospNum, Name,
+// BirthAgeSex, BandLength and BandWidth (millimetres, the longer side first), Columns, Rows.
+QVariantList reportValues(const Printout& printout);
 
 } // namespace identification

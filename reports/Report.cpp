@@ -23,8 +23,6 @@ namespace mustache = kainjow::mustache;
 namespace reports {
 namespace {
 
-constexpr int TemplateFailed = 20599;
-
 // An empty text is "false" to the template, so `{{^x}}—{{/x}}` can stand in for it.
 mustache::data textData(const QString& text)
 {
@@ -134,32 +132,63 @@ void Report::fill()
     root.set("title", textData(documentTitle()));
     root.set("printed",
              textData(QLocale(QLocale::English).toString(platform::Clock::now(), u"MMMM d, yyyy h:mm AP"_s)));
-    const QString html = render(m_definition.layout, root, m_definition.fileName, escapeHtml);
-    m_footer = render(m_definition.footer, root, m_definition.fileName, asPlainText);
+    const QString& fileName = m_definition.fileName;
+    const QString html = render(m_definition.layout, root, fileName, escapeHtml);
+    m_footer = render(m_definition.footer, root, fileName, asPlainText);
+    if (m_definition.fixed())
+        m_fixed = FixedPage::fill(m_definition, [&root, &fileName](const QString& value) {
+            return render(value, root, fileName, asPlainText);
+        });
     m_html = html;
+}
+
+void Report::setImage(const QString& name, const QImage& image, ImageFit fit)
+{
+    m_images.insert(name, {image, fit});
+}
+
+QPageLayout Report::pageLayout(const QPageSize& paper)
+{
+    html();
+    if (m_fixed)
+        return m_fixed->pageLayout(paper);
+    return QPageLayout(paper, orientation(), pageMarginsMillimetres(), QPageLayout::Millimeter);
+}
+
+bool Report::hasOwnPageSize()
+{
+    html();
+    return m_fixed && m_fixed->size;
+}
+
+template <class Use> auto Report::withLayout(QPagedPaintDevice& device, Use&& use)
+{
+    const QString& text = html(); // read the tables before a painter holds the device
+    if (m_fixed)
+        return use(FixedLayout(*m_fixed, m_images, device));
+    return use(ReportLayout(text, m_footer, device));
 }
 
 void Report::paint(QPagedPaintDevice& device, QPainter& painter)
 {
-    ReportLayout layout(html(), m_footer, device);
-    layout.paint(painter);
+    withLayout(device, [&painter](const auto& layout) { layout.paint(painter); });
 }
 
 void Report::paint(QPagedPaintDevice& device, const PageProgress& progress)
 {
-    const QString& text = html(); // read the tables before a painter holds the device
-    ReportLayout layout(text, m_footer, device);
-    QPainter painter;
-    if (!painter.begin(&device))
-        throw platform::AppError(
-            u"The report %1 cannot be printed: the printer is not ready."_s.arg(documentTitle()));
-    layout.paint(painter, progress);
-    painter.end();
+    withLayout(device, [&](const auto& layout) {
+        QPainter painter;
+        if (!painter.begin(&device))
+            throw platform::AppError(
+                u"The report %1 cannot be printed: the printer is not ready."_s.arg(documentTitle()));
+        layout.paint(painter, progress);
+        painter.end();
+    });
 }
 
 int Report::pageCount(QPagedPaintDevice& device)
 {
-    return ReportLayout(html(), m_footer, device).pageCount();
+    return withLayout(device, [](const auto& layout) { return layout.pageCount(); });
 }
 
 QString Report::admissionNumber() const
@@ -194,9 +223,7 @@ void Report::exportPdf(const QString& path, const QPageSize& pageSize)
     writer.setTitle(documentTitle());
     writer.setCreator(u"Admission Record"_s);
     writer.setResolution(300);
-    writer.setPageSize(pageSize);
-    writer.setPageOrientation(orientation());
-    writer.setPageMargins(pageMarginsMillimetres(), QPageLayout::Millimeter);
+    writer.setPageLayout(pageLayout(pageSize));
     paint(writer);
 }
 
@@ -216,8 +243,7 @@ void Report::PrintOut(bool promptUser)
     }
     QPrinter printer(installed, QPrinter::HighResolution);
     printer.setDocName(documentTitle());
-    printer.setPageOrientation(orientation());
-    printer.setPageMargins(pageMarginsMillimetres(), QPageLayout::Millimeter);
+    printer.setPageLayout(pageLayout(printer.pageLayout().pageSize()));
     if (promptUser && !platform::PrintDialogs::askPrint(printer, nullptr))
         return;
     std::unique_ptr<QProgressDialog> progress;

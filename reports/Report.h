@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reports/FixedLayout.h"
 #include "reports/ParameterField.h"
 #include "reports/ReportDatabase.h"
 #include "reports/ReportFile.h"
@@ -32,6 +33,10 @@ public:
     ReportDatabase& Database() { return m_database; }
     std::vector<ParameterField>& ParameterFields() { return m_fields; }
 
+    // An image a box of the report shows by this name (a barcode, a logo), painted as the
+    // report file places it.
+    void setImage(const QString& name, const QImage& image, ImageFit fit = ImageFit::KeepAspect);
+
     // Whether PrintOut shows its progress while the pages are sent.
     void setDisplayProgress(bool display) { m_displayProgress = display; }
 
@@ -44,6 +49,11 @@ public:
     // cannot be read or the template cannot be filled.
     void refresh();
     const QString& html();
+    // The page the report is laid out on for `paper`: the paper with the report's
+    // orientation and margins, or the report's own page where it has one. Fills the report.
+    QPageLayout pageLayout(const QPageSize& paper);
+    // Whether the report's page is its own size, whatever the paper (fills the report).
+    bool hasOwnPageSize();
     // Lays the report out on the device's page and paints every page.
     void paint(QPagedPaintDevice& device, QPainter& painter);
     using PageProgress = std::function<void(int page, int pages)>;
@@ -70,6 +80,8 @@ public:
 
 private:
     void fill();
+    // Calls `use` with the report laid out on the device: flowing text or boxes.
+    template <class Use> auto withLayout(QPagedPaintDevice& device, Use&& use);
 
     ReportDefinition m_definition;
     ReportDatabase m_database;
@@ -78,6 +90,8 @@ private:
     bool m_displayProgress = true;
     std::optional<QString> m_html;
     QString m_footer;
+    std::optional<FixedPage> m_fixed; // a report of boxes, filled
+    QHash<QString, ReportImage> m_images;
 };
 
 } // namespace reports

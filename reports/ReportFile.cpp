@@ -18,6 +18,7 @@ enum class Section
     Report,
     Parameter,
     Table,
+    Box,
     Layout
 };
 
@@ -54,8 +55,7 @@ public:
     void finish()
     {
         m_out.layout = m_layout.join(u'\n');
-        if (m_section != Section::Layout)
-            fail(u"the file has no [layout] section"_s);
+        checkKind();
         QSet<QString> names;
         for (const auto& p : std::as_const(m_out.parameters)) {
             if (p.name.isEmpty())
@@ -82,9 +82,41 @@ public:
             fail(u"the orientation %1 is neither portrait nor landscape"_s.arg(m_out.orientation));
         checkTemplate(m_out.layout, u"layout"_s);
         checkTemplate(m_out.footer, u"footer"_s);
+        for (const QString& value : {m_out.page, m_out.margins, m_out.cells})
+            checkTemplate(value, u"page"_s);
+        for (const auto& box : std::as_const(m_out.boxes))
+            checkBox(box);
     }
 
 private:
+    // Flowing text or boxes, never both: a footer and page breaks have no place on a strip.
+    void checkKind() const
+    {
+        const bool layout = m_section == Section::Layout;
+        if (!layout && !m_out.fixed())
+            fail(u"the file has no [layout] section and no [box]"_s);
+        if (layout && m_out.fixed())
+            fail(u"the file has both a [layout] and boxes"_s);
+        if (m_out.fixed() && !m_out.footer.isEmpty())
+            fail(u"a report of boxes has no footer"_s);
+        if (!m_out.fixed() && !(m_out.page + m_out.margins + m_out.cells).isEmpty())
+            fail(u"page, margins and cells are for a report of boxes"_s);
+    }
+
+    void checkBox(const ReportDefinition::Box& box) const
+    {
+        const auto given = [](std::initializer_list<QString> values) {
+            return std::count_if(values.begin(), values.end(), [](const QString& v) { return !v.isEmpty(); });
+        };
+        if (given({box.left, box.right, box.width}) > 2 || given({box.top, box.bottom, box.height}) > 2)
+            fail(u"a [box] is placed by at most two of left, right and width (top, bottom and height)"_s);
+        if (box.text.isEmpty() == box.image.isEmpty())
+            fail(u"a [box] holds either a text or an image"_s);
+        for (const QString& value :
+             {box.left, box.top, box.right, box.bottom, box.width, box.height, box.text, box.size, box.bold})
+            checkTemplate(value, u"box"_s);
+    }
+
     [[noreturn]] void fail(const QString& what) const
     {
         const QString where = m_line > 0 ? u"%1, line %2"_s.arg(m_fileName).arg(m_line) : m_fileName;
@@ -110,6 +142,9 @@ private:
         } else if (name == u"table") {
             m_section = Section::Table;
             m_out.tables.append(ReportDefinition::Table{});
+        } else if (name == u"box") {
+            m_section = Section::Box;
+            m_out.boxes.append(ReportDefinition::Box{});
         } else if (name == u"layout")
             m_section = Section::Layout;
         else
@@ -134,21 +169,56 @@ private:
     {
         switch (m_section) {
         case Section::Report:
-            return key == u"title"         ? &m_out.title
-                   : key == u"footer"      ? &m_out.footer
-                   : key == u"orientation" ? &m_out.orientation
-                                           : nullptr;
+            return reportSlot(key);
         case Section::Parameter: {
             auto& p = m_out.parameters.last();
             return key == u"name" ? &p.name : key == u"prompt" ? &p.prompt : nullptr;
         }
         case Section::Table:
             return tableSlot(m_out.tables.last(), key);
+        case Section::Box:
+            return boxSlot(m_out.boxes.last(), key);
         case Section::None:
         case Section::Layout:
             break;
         }
         return nullptr;
+    }
+
+    // The slot named `key` among `keys`, or none.
+    static QString* named(std::initializer_list<std::pair<QStringView, QString*>> keys, const QString& key)
+    {
+        for (const auto& [name, slot] : keys)
+            if (key == name)
+                return slot;
+        return nullptr;
+    }
+
+    QString* reportSlot(const QString& key)
+    {
+        return named({{u"title", &m_out.title},
+                      {u"footer", &m_out.footer},
+                      {u"orientation", &m_out.orientation},
+                      {u"page", &m_out.page},
+                      {u"margins", &m_out.margins},
+                      {u"cells", &m_out.cells}},
+                     key);
+    }
+
+    static QString* boxSlot(ReportDefinition::Box& b, const QString& key)
+    {
+        return named({{u"left", &b.left},
+                      {u"top", &b.top},
+                      {u"right", &b.right},
+                      {u"bottom", &b.bottom},
+                      {u"width", &b.width},
+                      {u"height", &b.height},
+                      {u"text", &b.text},
+                      {u"font", &b.font},
+                      {u"size", &b.size},
+                      {u"bold", &b.bold},
+                      {u"image", &b.image}},
+                     key);
     }
 
     QString* tableSlot(ReportDefinition::Table& t, const QString& key)
@@ -157,15 +227,12 @@ private:
             m_list = key == u"bind" ? &t.bind : &t.dates;
             return &m_listText;
         }
-        const std::pair<QStringView, QString*> keys[] = {{u"name", &t.name},
-                                                         {u"sql", &t.sql},
-                                                         {u"sql.sqlite", &t.sqlSqlite},
-                                                         {u"sql.postgres", &t.sqlPostgres},
-                                                         {u"sql.sqlserver", &t.sqlSqlServer}};
-        for (const auto& [name, slot] : keys)
-            if (key == name)
-                return slot;
-        return nullptr;
+        return named({{u"name", &t.name},
+                      {u"sql", &t.sql},
+                      {u"sql.sqlite", &t.sqlSqlite},
+                      {u"sql.postgres", &t.sqlPostgres},
+                      {u"sql.sqlserver", &t.sqlSqlServer}},
+                     key);
     }
 
 public:

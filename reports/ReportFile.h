@@ -21,6 +21,20 @@ namespace reports {
 //                                   time when the value has one)
 //   [layout]      everything after this line: a mustache template of HTML
 //
+// A report of boxes instead of flowing text (a strip, a sheet of labels) has [box]
+// sections and no [layout]. Its pages carry no footer; every value below is a template,
+// filled like the layout, so a size or a grid may come from a parameter:
+//   [report]      page = 280 x 25 mm   a page of its own size (not given: the paper chosen)
+//                 margins = 10         millimetres: one value, or top right bottom left
+//                 cells = 3 x 8        columns x rows over the page inside its margins
+//   [box]         one section per box, painted in every cell, in order:
+//                 left, top, right, bottom, width, height  millimetres within the cell;
+//                   at most two of left, right and width (of top, bottom and height):
+//                   a side not given runs to the cell's edge
+//                 text = ...           lines, each shortened to the box's width
+//                 font = ..., size = points, bold = yes | no
+//                 image = name         an image the caller hands to the report
+//
 // A value continues on the following lines that start with a blank. Every '?' of a
 // table's SQL is bound, in order, to the parameter named at that place in `bind`.
 struct ReportDefinition
@@ -42,6 +56,15 @@ struct ReportDefinition
 
         QString sqlFor(db::Engine engine) const;
     };
+    struct Box
+    {
+        QString left, top, right, bottom, width, height;
+        QString text;
+        QString font;
+        QString size;
+        QString bold;
+        QString image;
+    };
 
     QString fileName;
     QString title;
@@ -51,6 +74,12 @@ struct ReportDefinition
     QList<Parameter> parameters;
     QList<Table> tables;
     QString layout;
+    // A report of boxes: its page, margins and grid, and the boxes of one cell.
+    QString page;
+    QString margins;
+    QString cells;
+    QList<Box> boxes;
+    bool fixed() const { return !boxes.isEmpty(); }
 };
 
 class ReportFile final

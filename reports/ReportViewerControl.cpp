@@ -89,7 +89,7 @@ void ReportViewerControl::buildToolBar()
             [this](int index) { Zoom(m_zoom->itemData(index).toInt()); });
     m_toolBar->addWidget(m_zoom);
     m_toolBar->addAction(u"Fit width"_s, this, [this] { m_preview->fitToWidth(); });
-    m_toolBar->addSeparator();
+    m_paperActions << m_toolBar->addSeparator();
     m_paper = new QComboBox(m_toolBar);
     m_paper->addItem(u"A4"_s, int(QPageSize::A4));
     m_paper->addItem(u"Letter"_s, int(QPageSize::Letter));
@@ -97,7 +97,7 @@ void ReportViewerControl::buildToolBar()
     m_paper->setToolTip(u"Paper"_s);
     connect(m_paper, &QComboBox::activated, this,
             [this](int index) { setPaperSize(QPageSize::PageSizeId(m_paper->itemData(index).toInt())); });
-    m_toolBar->addWidget(m_paper);
+    m_paperActions << m_toolBar->addWidget(m_paper);
 }
 
 void ReportViewerControl::setReportSource(Report* report)
@@ -129,6 +129,10 @@ void ReportViewerControl::ViewReport()
         throw platform::AppError(u"The viewer has no report to show."_s, 91);
     m_report->html(); // reads the tables now, so a failure stops the preview before it opens
     m_printer.setDocName(m_report->documentTitle());
+    m_printer.setPageLayout(m_report->pageLayout(m_printer.pageLayout().pageSize()));
+    // A strip or a label of its own size prints on no other paper.
+    for (QAction* action : std::as_const(m_paperActions))
+        action->setVisible(!m_report->hasOwnPageSize());
     m_preview->updatePreview();
     refreshGroupTree();
     updatePageLabel();
@@ -169,6 +173,13 @@ void ReportViewerControl::scrollToTop()
         view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
 }
 
+void ReportViewerControl::fitWidePage()
+{
+    const auto* view = m_preview->findChild<QGraphicsView*>();
+    if (m_report && m_report->hasOwnPageSize() && view && view->horizontalScrollBar()->maximum() > 0)
+        m_preview->fitToWidth();
+}
+
 int ReportViewerControl::zoomPercent() const
 {
     return qRound(m_preview->zoomFactor() * 100);
@@ -180,9 +191,7 @@ void ReportViewerControl::PrintReport()
         return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(m_report->documentTitle());
-    printer.setPageSize(m_printer.pageLayout().pageSize());
-    printer.setPageOrientation(m_printer.pageLayout().orientation());
-    printer.setPageMargins(m_printer.pageLayout().margins(), m_printer.pageLayout().units());
+    printer.setPageLayout(m_report->pageLayout(m_printer.pageLayout().pageSize()));
     if (!platform::PrintDialogs::askPrint(printer, this))
         return;
     m_report->paint(printer);
@@ -242,7 +251,10 @@ QPageSize::PageSizeId ReportViewerControl::paperSize() const
 
 void ReportViewerControl::setPaperSize(QPageSize::PageSizeId size)
 {
-    m_printer.setPageSize(QPageSize(size));
+    if (m_report)
+        m_printer.setPageLayout(m_report->pageLayout(QPageSize(size)));
+    else
+        m_printer.setPageSize(QPageSize(size));
     m_paper->setCurrentIndex(m_paper->findData(int(size)));
     m_preview->updatePreview();
     refreshGroupTree();

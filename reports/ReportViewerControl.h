@@ -35,6 +35,8 @@ public:
     void Zoom(int percent);
     // Shows the top of the first page: the preview keeps its centre when zoomed.
     void scrollToTop();
+    // A page of its own size wider than the view (a wristband's strip) is shown whole across.
+    void fitWidePage();
     // Prints through the system's print dialog.
     void PrintReport();
     // Saves every page as a PDF on the paper chosen in the viewer.
@@ -68,6 +70,7 @@ private:
     QLabel* m_pageLabel = nullptr;
     QComboBox* m_zoom = nullptr;
     QComboBox* m_paper = nullptr;
+    QList<QAction*> m_paperActions; // the paper's box and its separator
 };
 
 } // namespace reports

@@ -57,8 +57,12 @@ void frmReportViewer::resizeEvent(QResizeEvent* event)
 void frmReportViewer::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    // Once the window has its size, open at the top of the first page, as printed.
-    QTimer::singleShot(0, m_viewer, [viewer = m_viewer] { viewer->scrollToTop(); });
+    // Once the window has its size, open at the top of the first page, as printed, and a
+    // strip wider than the window whole across.
+    QTimer::singleShot(0, m_viewer, [viewer = m_viewer] {
+        viewer->fitWidePage();
+        viewer->scrollToTop();
+    });
 }
 
 void frmReportViewer::done(int result)

@@ -1,41 +1,13 @@
 #include "identification/widgets/IdentificationPrinting.h"
 
-#include "components/Audit.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
-#include "platform/SystemDirs.h"
 #include "platform/widgets/MsgBox.h"
-#include "platform/widgets/PrintDialogs.h"
-
-#include <QPrinter>
-#include <QPrinterInfo>
+#include "reports/ReportAccess.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace identification {
-namespace {
-
-void audit(const Printout& printout, bool toPdf)
-{
-    namespace audit = components::audit;
-    audit::record({toPdf ? audit::Event::DocumentSaved : audit::Event::DocumentPrinted,
-                   {},
-                   printout.patient.idNum,
-                   documentTitle(printout.document)});
-}
-
-void saveAsPdf(QWidget* parent, const Printout& printout)
-{
-    const QString suggested = platform::SystemDirs::freshDocumentPath(
-        documentTitle(printout.document) + u' ' + printout.patient.idNum, u".pdf"_s);
-    const QString path = platform::PrintDialogs::askSavePdf(parent, suggested);
-    if (path.isEmpty())
-        return;
-    writePdf(path, printout, defaultPaper());
-    audit(printout, true);
-}
-
-} // namespace
 
 void printIdentification(QWidget* parent, db::Connection& connection, const QString& idNum)
 {
@@ -59,20 +31,23 @@ void printIdentification(QWidget* parent, db::Connection& connection, const QStr
                    .today = platform::Clock::today()});
 }
 
+void prepareReport(const Printout& printout)
+{
+    // The code first: a number the symbology cannot hold stops before anything is opened.
+    const Barcode code = Barcode::encode(printout.patient.idNum, printout.settings.symbology);
+    reports::PrepareReport(reports::programFolder() + u'/' + reportFileName(printout.document),
+                           reportValues(printout));
+    // A linear code's bars take the box's height; a matrix stays square.
+    reports::objReport->setImage(QString::fromUtf16(BarcodeImage), code.image(),
+                                 code.isLinear() ? reports::ImageFit::Stretch
+                                                 : reports::ImageFit::KeepAspect);
+}
+
 void print(QWidget* parent, const Printout& printout)
 {
-    const QPrinterInfo installed = QPrinterInfo::defaultPrinter();
-    if (installed.isNull()) {
-        saveAsPdf(parent, printout);
-        return;
-    }
-    QPrinter printer(installed, QPrinter::HighResolution);
-    printer.setDocName(documentTitle(printout.document));
-    printer.setPageLayout(pageLayout(printout.document, printout.settings, printer.pageLayout().pageSize()));
-    if (!platform::PrintDialogs::askPrint(printer, parent))
-        return;
-    paintPrintout(printer, printout);
-    audit(printout, printer.outputFormat() == QPrinter::PdfFormat);
+    Q_UNUSED(parent) // the viewer has no owner: it is modal over the whole program
+    prepareReport(printout);
+    reports::ShowReport(false, reports::objReport->documentTitle(), false);
 }
 
 } // namespace identification

@@ -1,13 +1,17 @@
-// The wristband and the label sheet as printed: every barcode on the page reads back, with
-// a real decoder, as the admission number; the strip and the grid are the settings' own.
+// The wristband and the label sheet as the report engine prints them: every barcode on the
+// page reads back, with a real decoder, as the admission number; the strip and the grid are
+// the settings' own.
 
 #include "components/SessionSettings.h"
 #include "identification/IdentificationPages.h"
 #include "identification/widgets/IdentificationPrinting.h"
 #include "platform/widgets/PrintDialogs.h"
+#include "reports/ReportAccess.h"
 #include "tests/identification/Decoding.h"
+#include "tests/reports/ReportTestSupport.h"
 
-#include <QPrinterInfo>
+#include <QAction>
+#include <QComboBox>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +34,14 @@ Printout printout(Document document, const LabelSettings& settings)
     return {.document = document, .patient = Patient, .settings = settings, .today = QDate(2026, 12, 13)};
 }
 
+// The document's report saved as a PDF on `paper`, as the viewer's Save as PDF does.
+void writePdf(const QString& path, const Printout& printout, const QPageSize& paper)
+{
+    prepareReport(printout);
+    reports::objReport->exportPdf(path, paper);
+    reports::objReport.reset();
+}
+
 } // namespace
 
 class TestIdentificationPrint final : public QObject
@@ -44,7 +56,11 @@ private slots:
         qWarning() << "DIR" << m_dir.path();
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(u"settings"_s));
     }
-    void cleanup() { platform::PrintDialogs::setSavePdfAnswer({}); }
+    void cleanup()
+    {
+        platform::PrintDialogs::setSavePdfAnswer({});
+        reports::objReport.reset();
+    }
 
     void everyCodeReadsAsTheAdmission_data()
     {
@@ -106,23 +122,49 @@ private slots:
                  qPrintable(u"%1 x %2 mm"_s.arg(printed.width()).arg(printed.height())));
     }
 
-    // Without a printer the print goes where the nurse saves it, as a PDF that scans back.
-    void printWithoutPrinterSavesPdf()
+    // The document opens in the report viewer, whose Save as PDF writes a PDF that scans back.
+    void viewerSavesPdf_data()
     {
-        if (!QPrinterInfo::defaultPrinter().isNull())
-            QSKIP("a printer is installed here: the print dialog would be shown");
-        const QString chosen = m_dir.filePath(u"saved labels.pdf"_s);
+        QTest::addColumn<Document>("document");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<testsupport::PrintedGrid>("grid");
+        QTest::addColumn<bool>("paperChosen"); // whether the viewer offers A4 and Letter
+        QTest::newRow("labels") << Document::Labels << u"Patient Labels"_s
+                                << testsupport::PrintedGrid{QMarginsF(10, 10, 10, 10), 3, 8} << true;
+        QTest::newRow("wristband") << Document::Wristband << u"Wristband"_s
+                                   << testsupport::PrintedGrid{QMarginsF(15, 0, 0, 0), 2, 1} << false;
+    }
+    void viewerSavesPdf()
+    {
+        QFETCH(Document, document);
+        QFETCH(QString, caption);
+        QFETCH(testsupport::PrintedGrid, grid);
+        QFETCH(bool, paperChosen);
+        const QString chosen = m_dir.filePath(u"saved.pdf"_s);
         QString suggested;
         platform::PrintDialogs::setSavePdfAnswer([&](const QString& path) {
             suggested = path;
             return chosen;
         });
+        QStringList captions;
+        bool paperShown = !paperChosen;
+        reporttest::answerModal(captions, [&](QWidget* viewer) {
+            for (const QComboBox* box : viewer->findChildren<QComboBox*>())
+                if (box->toolTip() == u"Paper"_s)
+                    paperShown = box->isVisibleTo(viewer);
+            for (QAction* action : viewer->findChildren<QAction*>())
+                if (action->text() == u"Save as &PDF..."_s)
+                    action->trigger();
+        });
 
-        print(nullptr, printout(Document::Labels, LabelSettings{}));
+        print(nullptr, printout(document, LabelSettings{}));
 
-        QVERIFY2(suggested.contains(u"Patient Labels 2612005"_s), qPrintable(suggested));
-        QCOMPARE(testsupport::decodedCodes(chosen, Symbology::Code128, {QMarginsF(10, 10, 10, 10), 3, 8}),
-                 QStringList(QList<QString>(24, Patient.idNum)));
+        QCOMPARE(captions, QStringList{caption});
+        QCOMPARE(paperShown, paperChosen);
+        QVERIFY2(suggested.contains(caption + u" 2612005"_s), qPrintable(suggested));
+        QCOMPARE(testsupport::decodedCodes(chosen, Symbology::Code128, grid),
+                 QStringList(QList<QString>(grid.columns * grid.rows, Patient.idNum)));
+        QVERIFY2(!reports::objReport, "the viewer kept the report");
     }
 
     void settingsAreRead_data()

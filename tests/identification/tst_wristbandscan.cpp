@@ -12,14 +12,15 @@
 #include "platform/widgets/PrintDialogs.h"
 #include "tests/identification/Decoding.h"
 #include "tests/identification/Shown.h"
+#include "tests/reports/ReportTestSupport.h"
 #include "tests/support/AdmissionWard.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -280,7 +281,7 @@ private slots:
         }
     }
 
-    // Alt+B with a record open: the labels, saved as a PDF where no printer is installed.
+    // Alt+B with a record open: the labels in the report viewer, saved from it as a PDF.
     void wristbandKeyPrintsLabels_data()
     {
         testsupport::addEngineColumn();
@@ -290,8 +291,6 @@ private slots:
     {
         QFETCH(db::Engine, engine);
         AR_REQUIRE_ENGINE(engine);
-        if (!QPrinterInfo::defaultPrinter().isNull())
-            QSKIP("a printer is installed here: the print dialog would be shown");
         Ward ward(engine);
         QVERIFY(!ward.form->cmdWristband->isEnabled());
         ward.openRecord();
@@ -299,10 +298,17 @@ private slots:
         const QString pdf = m_home.filePath(u"labels.pdf"_s);
         platform::PrintDialogs::setSavePdfAnswer([&pdf](const QString&) { return pdf; });
         MsgBox::queueChoice(1); // Labels
+        QStringList captions;
+        reporttest::answerModal(captions, [](QWidget* viewer) {
+            for (QAction* action : viewer->findChildren<QAction*>())
+                if (action->text() == u"Save as &PDF..."_s)
+                    action->trigger();
+        });
 
         QTest::keyClick(ward.form->windowHandle(), Qt::Key_B, Qt::AltModifier);
 
         QTRY_VERIFY(QFile::exists(pdf)); // an access key presses its button after the press animation
+        QCOMPARE(captions, QStringList{u"Patient Labels"_s});
         const QList<platform::ShownMessage> messages = MsgBox::takeShown();
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages.first().text,

@@ -91,6 +91,8 @@ void TestPackage::packageHoldsItsFiles_data()
         "usr/bin/hospital-admin",
         "usr/share/admission-record/NewClaimForm3_Front.rpt",
         "usr/share/admission-record/Discharge Summary.rpt",
+        "usr/share/admission-record/Wristband.rpt",
+        "usr/share/admission-record/Patient Labels.rpt",
         "usr/share/applications/org.admissionrecord.AdmissionRecord.desktop",
         "usr/share/metainfo/org.admissionrecord.AdmissionRecord.metainfo.xml",
         "usr/share/icons/hicolor/scalable/apps/admission-record.svg",

@@ -236,9 +236,10 @@ void TestPrintQueue::identificationPrintsThroughTheQueue_data()
     QTest::newRow("wristband, Code 128") << Document::Wristband << Symbology::Code128 << band;
 }
 
-// The Wristband button's documents through the system dialog on the default queue: every
-// code scans back as the admission number. (This queue has sheets only: it fits the band's
-// strip onto its paper, as a ward's office printer does; a band printer prints it as it is.)
+// The Wristband button's documents through the viewer's Print button, the system dialog and
+// the default queue, as the other documents print: every code scans back as the admission
+// number. (This queue has sheets only: it fits the band's strip onto its paper, as a ward's
+// office printer does; a band printer prints it as it is.)
 void TestPrintQueue::identificationPrintsThroughTheQueue()
 {
     QFETCH(identification::Document, document);
@@ -257,8 +258,14 @@ void TestPrintQueue::identificationPrintsThroughTheQueue()
                                             .settings = settings,
                                             .today = QDate(2026, 12, 13)};
     const QStringList before = pdfsInFolder();
+    QStringList captions;
     QStringList listed;
-    acceptPrintDialog(listed);
+    reporttest::answerModal(captions, [&](QWidget* viewer) {
+        acceptPrintDialog(listed);
+        for (QAction* action : viewer->findChildren<QAction*>())
+            if (action->text() == u"&Print..."_s)
+                action->trigger();
+    });
 
     identification::print(nullptr, printout);
 

@@ -7,9 +7,11 @@
 #include "diagram/widgets/frmAnatomicalDiagram.h"
 #include "history/widgets/ChangesDialog.h"
 #include "history/widgets/frmRecordHistory.h"
+#include "identification/widgets/IdentificationPrinting.h"
 #include "platform/widgets/DatabaseWait.h"
 #include "platform/widgets/MsgBox.h"
 #include "reports/ReportAccess.h"
+#include "reports/ReportViewerControl.h"
 #include "reports/frmCheckList.h"
 #include "reports/frmReportViewer.h"
 #include "tests/reports/ReportTestSupport.h"
@@ -33,6 +35,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QGraphicsTextItem>
+#include <QGraphicsView>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -145,6 +148,8 @@ private slots:
     void diagramWindow();
     void checkList();
     void reportViewer();
+    void identificationViewer_data();
+    void identificationViewer();
     void loginDialog();
     void databaseWait();
     void patientChoice();
@@ -310,6 +315,43 @@ void TestScreenScales::reportViewer()
     window.setCaption(u"Admission Record"_s);
     check(window, u"viewer"_s);
     reports::objReport.reset(); // before the session whose connection it was read on
+}
+
+void TestScreenScales::identificationViewer_data()
+{
+    QTest::addColumn<identification::Document>("document");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("wholeAcross"); // the page fits the viewer's width at first
+    QTest::newRow("wristband") << identification::Document::Wristband << u"wristband"_s << true;
+    QTest::newRow("labels") << identification::Document::Labels << u"labels"_s << false;
+}
+
+// The band and the label sheet in the viewer, as the Wristband button opens them.
+void TestScreenScales::identificationViewer()
+{
+    QFETCH(identification::Document, document);
+    QFETCH(QString, name);
+    QFETCH(bool, wholeAcross);
+    identification::prepareReport({.document = document,
+                                   .patient = {.idNum = u"2612005"_s,
+                                               .hospNum = u"00100379"_s,
+                                               .lastName = u"Villanueva"_s,
+                                               .firstName = u"Roberto"_s,
+                                               .middleName = u"Cruz"_s,
+                                               .sex = u"M"_s,
+                                               .birthDate = QDate(1961, 4, 2)},
+                                   .settings = {},
+                                   .today = QDate(2026, 12, 13)});
+    reports::frmReportViewer window;
+    window.setCaption(reports::objReport->documentTitle());
+    check(window, name);
+    // A strip longer than the window is shown whole across; a sheet opens at its own size.
+    const auto* view = window.findChild<QGraphicsView*>();
+    QVERIFY(view);
+    if (wholeAcross)
+        QTRY_COMPARE(view->horizontalScrollBar()->maximum(), 0);
+    else
+        QCOMPARE(window.ReportViewer1()->zoomPercent(), 100);
 }
 
 void TestScreenScales::loginDialog()
