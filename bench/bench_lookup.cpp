@@ -1,18 +1,16 @@
-// Patient lookups on a generated hospital: through db::Connection (what the program
-// does) against the bare QSqlQuery on the same statement and connection.
+// Patient lookups, the record load and the save on a generated hospital: what the program does,
+// against the same statements bare on the engine's own client library (sqlite3, libpq).
+#include "bench/support/BareDriver.h"
 #include "components/CurrentAdmission.h"
 #include "components/PatientSearch.h"
 #include "components/widgets/ComponentDialogs.h"
 #include "db/Catalogue.h"
 #include "db/Connection.h"
-#include "db/Dialect.h"
 #include "db/ReadTogether.h"
 #include "hospital/Generator.h"
 #include "platform/AppError.h"
 
 #include <QCoreApplication>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -38,10 +36,10 @@ QString latestVitals(const db::Connection& c)
 
 struct Hospital
 {
+    db::Profile profile;
     std::unique_ptr<db::Connection> connection;
     // The patient search's own connection, as the program has it.
     std::unique_ptr<components::PatientSearch> search;
-    db::Connection* searchConnection = nullptr;
     qint64 admissions = 0;
 };
 
@@ -79,33 +77,37 @@ void throughConnection(benchmark::State& state, const QString& statement)
     state.counters["rows/lookup"] = static_cast<double>(rows) / static_cast<double>(i);
 }
 
-// The floor: the bare statement, prepared once (or, like Connection, for every lookup),
-// values read straight from the driver.
-void bareQuery(benchmark::State& state, const QString& statement, bool preparePerCall)
+// The values of a statement as the bare floors send them: texts.
+QList<QByteArray> texts(const QVariantList& values)
 {
-    db::Connection& c = *hospitalData().connection;
-    const QString text = db::Dialect::rewrite(statement, c.engine());
-    QSqlQuery q(c.database());
-    q.setForwardOnly(true);
-    q.prepare(text);
-    qint64 i = 0;
-    qint64 rows = 0;
-    for (auto _ : state) {
-        if (preparePerCall)
-            q.prepare(text);
-        q.bindValue(0, key(statement, admission(i++)));
-        if (!q.exec()) {
-            state.SkipWithError("the statement failed");
-            return;
-        }
-        const int columns = q.record().count();
-        while (q.next()) {
-            ++rows;
-            for (int col = 0; col < columns; ++col)
-                benchmark::DoNotOptimize(q.value(col));
-        }
+    QList<QByteArray> out;
+    out.reserve(values.size());
+    for (const QVariant& value : values)
+        out << value.toString().toUtf8();
+    return out;
+}
+
+// A floor's statements fail only when the hospital is not what the bench expects.
+template <typename Work> void floorOf(benchmark::State& state, Work work)
+{
+    try {
+        work();
+    } catch (const bare::Failure& failure) {
+        state.SkipWithError(failure.what());
     }
-    state.counters["rows/lookup"] = static_cast<double>(rows) / static_cast<double>(i);
+}
+
+// The floor: the statement prepared once on the engine's own client library, every value of
+// every row read as the engine gives it.
+void bareQuery(benchmark::State& state, const QString& statement)
+{
+    floorOf(state, [&] {
+        bare::Session session(hospitalData().profile);
+        const int lookup = session.prepare(statement);
+        qint64 i = 0;
+        for (auto _ : state)
+            benchmark::DoNotOptimize(session.run(lookup, {key(statement, admission(i++)).toUtf8()}));
+    });
 }
 
 // What the admission window does after a lookup: the nurse profile and the latest vital signs.
@@ -189,49 +191,27 @@ void recordLoadThroughProgram(benchmark::State& state)
     }
 }
 
-// Every value of a bare statement's rows, read straight from the driver.
-bool runBare(QSqlQuery& q, const QVariantList& values)
-{
-    for (qsizetype v = 0; v < values.size(); ++v)
-        q.bindValue(static_cast<int>(v), values.at(v));
-    if (!q.exec())
-        return false;
-    const int columns = q.record().count();
-    while (q.next())
-        for (int col = 0; col < columns; ++col)
-            benchmark::DoNotOptimize(q.value(col));
-    return true;
-}
-
-QSqlQuery preparedOnce(db::Connection& c, const QString& statement)
-{
-    QSqlQuery q(c.database());
-    q.setForwardOnly(true);
-    q.prepare(db::Dialect::rewrite(statement, c.engine()));
-    return q;
-}
-
-// The floor of the record load: the admission, the nurse profile and the latest taking,
-// each read once on the same connections, prepared once.
+// The floor of the record load: the admission, the nurse profile and the latest taking, each
+// read once on one bare connection, prepared once.
 void recordLoadBare(benchmark::State& state)
 {
-    Hospital& h = hospitalData();
-    QSqlQuery read = preparedOnce(*h.searchConnection, components::CurrentAdmission::readStatement());
-    QSqlQuery profile = preparedOnce(*h.connection, nurseProfile);
-    QSqlQuery vitals = preparedOnce(*h.connection, latestVitals(*h.connection));
     const QStringList ids = stay(static_cast<int>(state.range(0)));
     if (ids.isEmpty()) {
         state.SkipWithError("no admission of that stay");
         return;
     }
-    qint64 i = 0;
-    for (auto _ : state) {
-        const QVariantList id{ids.at(i++ % ids.size())};
-        if (!runBare(read, id) || !runBare(profile, id) || !runBare(vitals, id)) {
-            state.SkipWithError("a statement failed");
-            return;
+    floorOf(state, [&] {
+        bare::Session session(hospitalData().profile);
+        const int reads[] = {session.prepare(components::CurrentAdmission::readStatement()),
+                             session.prepare(nurseProfile),
+                             session.prepare(latestVitals(*hospitalData().connection))};
+        qint64 i = 0;
+        for (auto _ : state) {
+            const QList<QByteArray> id{ids.at(i++ % ids.size()).toUtf8()};
+            for (const int read : reads)
+                benchmark::DoNotOptimize(session.run(read, id));
         }
-    }
+    });
 }
 
 // The save of the admission window: both procedures in one transaction.
@@ -248,21 +228,23 @@ void saveThroughProgram(benchmark::State& state)
     }
 }
 
-// Its floor: the same two statements prepared once, in a bare transaction.
+// Its floor: the same two statements prepared once, between a bare BEGIN and COMMIT.
 void saveBare(benchmark::State& state)
 {
-    db::Connection& c = *hospitalData().connection;
-    QSqlQuery vitals = preparedOnce(c, db::Catalogue::text(u"UpdateVitalSigns", c.engine()));
-    QSqlQuery record = preparedOnce(c, db::Catalogue::text(u"SaveAdmissionRecord", c.engine()));
-    qint64 i = 0;
-    for (auto _ : state) {
-        const QString id = key(nurseProfile, admission(i++));
-        if (!c.database().transaction() || !runBare(vitals, vitalSignValues(id)) ||
-            !runBare(record, recordValues(id)) || !c.database().commit()) {
-            state.SkipWithError("the save failed");
-            return;
+    floorOf(state, [&] {
+        const db::Engine engine = hospitalData().profile.engine;
+        bare::Session session(hospitalData().profile);
+        const int vitals = session.prepare(db::Catalogue::text(u"UpdateVitalSigns", engine));
+        const int record = session.prepare(db::Catalogue::text(u"SaveAdmissionRecord", engine));
+        qint64 i = 0;
+        for (auto _ : state) {
+            const QString id = key(nurseProfile, admission(i++));
+            session.exec("BEGIN");
+            session.run(vitals, texts(vitalSignValues(id)));
+            session.run(record, texts(recordValues(id)));
+            session.exec("COMMIT");
         }
-    }
+    });
 }
 
 void registerAll()
@@ -271,11 +253,7 @@ void registerAll()
         benchmark::RegisterBenchmark((std::string(name) + "/connection").c_str(), throughConnection,
                                      statement)
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((std::string(name) + "/bare_qsqlquery").c_str(), bareQuery, statement,
-                                     false)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((std::string(name) + "/bare_qsqlquery_prepared_per_call").c_str(),
-                                     bareQuery, statement, true)
+        benchmark::RegisterBenchmark((std::string(name) + "/bare").c_str(), bareQuery, statement)
             ->Unit(benchmark::kMicrosecond);
     };
     both("lookup_by_admission_number", byAdmission);
@@ -285,7 +263,7 @@ void registerAll()
     // A short and a long stay: the load costs the same whatever the takings.
     using Load = void (*)(benchmark::State&);
     const std::pair<const char*, Load> loads[] = {{"record_load/program", recordLoadThroughProgram},
-                                                  {"record_load/bare_prepared_once", recordLoadBare}};
+                                                  {"record_load/bare", recordLoadBare}};
     for (const auto& [name, load] : loads)
         benchmark::RegisterBenchmark(name, load)
             ->ArgName("takings")
@@ -293,7 +271,7 @@ void registerAll()
             ->Arg(200)
             ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("save/program", saveThroughProgram)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("save/bare_prepared_once", saveBare)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("save/bare", saveBare)->Unit(benchmark::kMicrosecond);
 }
 
 int usage()
@@ -332,12 +310,12 @@ int main(int argc, char** argv)
         return usage();
     try {
         profile.loadPassword();
+        hospitalData().profile = profile;
         hospitalData().connection = std::make_unique<db::Connection>(profile);
         hospitalData().connection->open();
         hospitalData().admissions = Generator::existing(*hospitalData().connection);
         auto searchConnection = std::make_unique<db::Connection>(profile);
         searchConnection->open();
-        hospitalData().searchConnection = searchConnection.get();
         hospitalData().search = std::make_unique<components::PatientSearch>(std::move(searchConnection),
                                                                             components::searchDialogs());
     } catch (const platform::AppError& e) {

@@ -8,8 +8,7 @@ namespace db {
 
 RecordSet::RecordSet(QStringList columns, QList<QVariantList> rows)
     : m_columns(std::move(columns)), m_rows(std::move(rows))
-{
-}
+{}
 
 int RecordSet::columnIndex(QStringView name) const
 {
@@ -20,27 +19,48 @@ int RecordSet::columnIndex(QStringView name) const
     return -1;
 }
 
-QVariant RecordSet::value(int row, QStringView column) const
+int RecordSet::requiredColumn(QStringView name) const
 {
-    const int col = columnIndex(column);
+    const int col = columnIndex(name);
     if (col < 0)
         throw platform::AppError(
             platform::AppError::Kind::Database,
-            u"The database has no column %1 where the program reads it."_s.arg(column),
-            u"Missing column: %1\nColumns of the result: %2"_s.arg(column, m_columns.join(u", "_s)));
-    if (row < 0 || row >= m_rows.size())
-        return {};
-    return m_rows.at(row).at(col);
+            u"The database has no column %1 where the program reads it."_s.arg(name),
+            u"Missing column: %1\nColumns of the result: %2"_s.arg(name, m_columns.join(u", "_s)));
+    return col;
 }
 
-bool RecordSet::isNull(int row, QStringView column) const { return value(row, column).isNull(); }
+QVariant RecordSet::value(int row, int column) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return {};
+    return m_rows.at(row).at(column);
+}
 
-QString RecordSet::text(int row, QStringView column) const
+QVariant RecordSet::value(int row, QStringView column) const
+{
+    return value(row, requiredColumn(column));
+}
+
+bool RecordSet::isNull(int row, QStringView column) const
+{
+    return value(row, column).isNull();
+}
+
+QString RecordSet::text(int row, int column) const
 {
     const QVariant v = value(row, column);
     return v.isNull() ? QString() : v.toString();
 }
 
-QByteArray RecordSet::bytes(int row, QStringView column) const { return value(row, column).toByteArray(); }
+QString RecordSet::text(int row, QStringView column) const
+{
+    return text(row, requiredColumn(column));
+}
+
+QByteArray RecordSet::bytes(int row, QStringView column) const
+{
+    return value(row, column).toByteArray();
+}
 
 } // namespace db

@@ -33,6 +33,14 @@ public:
     QString text(int row, QStringView column) const;
     QByteArray bytes(int row, QStringView column) const;
 
+    // A column's index, for a reader of many rows that looks its columns up once; a column the
+    // result lacks throws as value() does.
+    int requiredColumn(QStringView name) const;
+    // By index (from columnIndex or requiredColumn); a row outside the result reads as NULL.
+    QVariant value(int row, int column) const;
+    bool isNull(int row, int column) const { return value(row, column).isNull(); }
+    QString text(int row, int column) const;
+
 private:
     QStringList m_columns;
     QList<QVariantList> m_rows;

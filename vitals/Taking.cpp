@@ -8,26 +8,87 @@ using namespace Qt::Literals::StringLiterals;
 namespace vitals {
 namespace {
 
+// The form the program writes TransDate in, "2026-12-13 08:00:00.000", read straight from its
+// digits; nullopt for any other form. Read for every taking of a flowsheet.
+std::optional<QDateTime> programTime(QStringView text)
+{
+    constexpr QStringView form = u"0000-00-00 00:00:00.000";
+    if (text.size() != form.size())
+        return std::nullopt;
+    for (qsizetype i = 0; i < form.size(); ++i)
+        if (form[i] == u'0' ? text[i] < u'0' || text[i] > u'9' : text[i] != form[i])
+            return std::nullopt;
+    const auto number = [&text](qsizetype from, qsizetype length) {
+        int n = 0;
+        for (const QChar digit : text.mid(from, length))
+            n = n * 10 + (digit.unicode() - u'0');
+        return n;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2), number(20, 3));
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time);
+}
+
 // TransDate is text on two engines ("2026-12-13 08:00:00.000") and a datetime on the third.
 QDateTime timeOf(const QVariant& value)
 {
     if (value.metaType().id() == QMetaType::QDateTime)
         return value.toDateTime();
     QString text = value.toString().trimmed();
+    if (const std::optional<QDateTime> time = programTime(text))
+        return *time;
     text.replace(u' ', u'T');
     QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
     return time.isValid() ? time : QDateTime::fromString(text, Qt::ISODate);
 }
 
-QString nurseName(const db::RecordSet& rows, int row)
+// Where a result holds a taking's columns, looked up once for all its rows; -1 for one the
+// result may lack (TransDate is asked for only where a taking was not kept on a station).
+struct Columns
 {
-    if (!rows.hasColumn(u"LastName"))
+    explicit Columns(const db::RecordSet& rows)
+        : marker(rows.requiredColumn(u"Marker")), transDate(rows.columnIndex(u"TransDate")),
+          takenAt(rows.columnIndex(u"TakenAt")), employeeCode(rows.columnIndex(u"EmployeeCode")),
+          lastName(rows.columnIndex(u"LastName")),
+          firstName(lastName < 0 ? -1 : rows.requiredColumn(u"FirstName")),
+          bloodPressure(rows.requiredColumn(u"BP")), temperature(rows.requiredColumn(u"Temperature")),
+          pulseRate(rows.requiredColumn(u"PulseRate")), respiratoryRate(rows.requiredColumn(u"RespRate")),
+          o2Saturation(rows.requiredColumn(u"O2Sat"))
+    {}
+    int marker, transDate, takenAt, employeeCode, lastName, firstName;
+    int bloodPressure, temperature, pulseRate, respiratoryRate, o2Saturation;
+};
+
+QString nurseName(const db::RecordSet& rows, int row, const Columns& columns)
+{
+    if (columns.lastName < 0)
         return {};
-    const QString last = rows.text(row, u"LastName").trimmed();
-    const QString first = rows.text(row, u"FirstName").trimmed();
+    const QString last = rows.text(row, columns.lastName).trimmed();
+    const QString first = rows.text(row, columns.firstName).trimmed();
     if (last.isEmpty() || first.isEmpty())
         return last + first;
     return last + u", "_s + first;
+}
+
+Taking takingOf(const db::RecordSet& rows, int row, const Columns& columns)
+{
+    const bool kept = columns.takenAt >= 0 && !rows.isNull(row, columns.takenAt);
+    return {.marker = rows.text(row, columns.marker).trimmed(),
+            .time =
+                kept ? QDateTime::fromString(rows.text(row, columns.takenAt), Qt::ISODateWithMs).toLocalTime()
+                     : timeOf(rows.value(row, columns.transDate >= 0 ? columns.transDate
+                                                                     : rows.requiredColumn(u"TransDate"))),
+            .keptOnStation = kept,
+            .employeeCode =
+                columns.employeeCode >= 0 ? rows.text(row, columns.employeeCode).trimmed() : QString(),
+            .nurse = nurseName(rows, row, columns),
+            .bloodPressure = rows.text(row, columns.bloodPressure),
+            .temperature = rows.text(row, columns.temperature),
+            .pulseRate = rows.text(row, columns.pulseRate),
+            .respiratoryRate = rows.text(row, columns.respiratoryRate),
+            .o2Saturation = rows.text(row, columns.o2Saturation)};
 }
 
 } // namespace
@@ -59,19 +120,7 @@ std::optional<double> Taking::number(Sign sign) const
 
 Taking Taking::fromRow(const db::RecordSet& rows, int row)
 {
-    const bool kept = rows.hasColumn(u"TakenAt") && !rows.isNull(row, u"TakenAt");
-    return {.marker = rows.text(row, u"Marker").trimmed(),
-            .time = kept ? QDateTime::fromString(rows.text(row, u"TakenAt"), Qt::ISODateWithMs).toLocalTime()
-                         : timeOf(rows.value(row, u"TransDate")),
-            .keptOnStation = kept,
-            .employeeCode =
-                rows.hasColumn(u"EmployeeCode") ? rows.text(row, u"EmployeeCode").trimmed() : QString(),
-            .nurse = nurseName(rows, row),
-            .bloodPressure = rows.text(row, u"BP"),
-            .temperature = rows.text(row, u"Temperature"),
-            .pulseRate = rows.text(row, u"PulseRate"),
-            .respiratoryRate = rows.text(row, u"RespRate"),
-            .o2Saturation = rows.text(row, u"O2Sat")};
+    return takingOf(rows, row, Columns(rows));
 }
 
 const QString KeptTakingsTable = u"Station..tbNurseOutboxApplied"_s;
@@ -104,8 +153,11 @@ QList<Taking> loadTakings(db::Connection& connection, const QString& idNum)
     const db::RecordSet rows = connection.query(takingsStatement(nurse, times), {idNum});
     QList<Taking> takings;
     takings.reserve(rows.recordCount());
+    if (rows.isEmpty())
+        return takings;
+    const Columns columns(rows);
     for (int row = 0; row < rows.recordCount(); ++row)
-        takings.append(Taking::fromRow(rows, row));
+        takings.append(takingOf(rows, row, columns));
     return takings;
 }
 

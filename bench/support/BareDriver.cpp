@@ -1,5 +1,8 @@
 #include "bench/support/BareDriver.h"
 
+#include "db/BinaryStatement.h"
+#include "db/Dialect.h"
+
 #include <QDir>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -116,6 +119,84 @@ void PostgresServer::prepare(const char* name, const QByteArray& sql)
     PQclear(result);
     if (!ok)
         throw Failure(PQerrorMessage(m_conn));
+}
+
+Session::Session(const db::Profile& profile) : m_engine(profile.engine)
+{
+    if (m_engine == db::Engine::SQLite)
+        m_sqlite = std::make_unique<SqliteHospital>(profile.sqliteDir);
+    else if (m_engine == db::Engine::PostgreSQL)
+        m_postgres = std::make_unique<PostgresServer>(profile);
+    else
+        throw Failure("the bare floors run on SQLite and PostgreSQL");
+}
+
+Session::~Session() = default;
+
+namespace {
+
+QByteArray statementName(int statement)
+{
+    return "floor_" + QByteArray::number(statement);
+}
+
+} // namespace
+
+int Session::prepare(const QString& statement)
+{
+    const QString text = db::Dialect::rewrite(statement, m_engine);
+    if (m_sqlite) {
+        m_statements << m_sqlite->prepare(text.toUtf8());
+        return static_cast<int>(m_statements.size() - 1);
+    }
+    const int number = static_cast<int>(m_statements.size());
+    m_statements << nullptr;
+    m_postgres->prepare(statementName(number).constData(), db::BinaryStatement::numbered(text));
+    return number;
+}
+
+qsizetype Session::run(int statement, const QList<QByteArray>& values)
+{
+    qsizetype length = 0;
+    if (m_sqlite) {
+        sqlite3_stmt* prepared = m_statements.at(statement);
+        for (qsizetype v = 0; v < values.size(); ++v)
+            sqlite3_bind_text(prepared, static_cast<int>(v + 1), values.at(v).constData(),
+                              static_cast<int>(values.at(v).size()), SQLITE_STATIC);
+        m_sqlite->run(
+            prepared,
+            [](sqlite3_stmt* row, void* sum) {
+                // The text first, then its length, as sqlite3's own documentation has it.
+                for (int c = 0; c < sqlite3_column_count(row); ++c)
+                    if (sqlite3_column_text(row, c))
+                        *static_cast<qsizetype*>(sum) += sqlite3_column_bytes(row, c);
+            },
+            &length);
+        return length;
+    }
+    std::vector<const char*> texts;
+    texts.reserve(values.size());
+    for (const QByteArray& value : values)
+        texts.push_back(value.constData());
+    PGresult* rows = PQexecPrepared(m_postgres->handle(), statementName(statement).constData(),
+                                    static_cast<int>(texts.size()), texts.data(), nullptr, nullptr, 0);
+    const ExecStatusType status = PQresultStatus(rows);
+    for (int r = 0; r < PQntuples(rows); ++r)
+        for (int c = 0; c < PQnfields(rows); ++c)
+            if (PQgetvalue(rows, r, c))
+                length += PQgetlength(rows, r, c);
+    PQclear(rows);
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+        throw Failure(PQerrorMessage(m_postgres->handle()));
+    return length;
+}
+
+void Session::exec(const char* sql)
+{
+    if (m_sqlite)
+        m_sqlite->exec(sql);
+    else
+        m_postgres->exec(sql);
 }
 
 } // namespace bare

@@ -64,4 +64,30 @@ private:
     pg_conn* m_conn = nullptr;
 };
 
+// Either engine's bare connection to the profile's hospital, with statements in the program's
+// words (Database..Table names, '?' placeholders) prepared once: a floor that runs the same
+// statements as the program, and nothing else of it.
+class Session final
+{
+public:
+    explicit Session(const db::Profile& profile);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // The statement's number for run().
+    int prepare(const QString& statement);
+    // Runs it with its values as texts and reads every value of every row as the engine gives
+    // it; answers how many bytes those values were, so that none of them goes unread.
+    qsizetype run(int statement, const QList<QByteArray>& values);
+    // A statement without values and without rows (BEGIN, COMMIT).
+    void exec(const char* sql);
+
+private:
+    db::Engine m_engine;
+    std::unique_ptr<SqliteHospital> m_sqlite;
+    std::unique_ptr<PostgresServer> m_postgres;
+    QList<sqlite3_stmt*> m_statements; // SQLite; PostgreSQL's are named by their number
+};
+
 } // namespace bare

@@ -497,9 +497,16 @@ void TestConnection::missingColumnIsAnError()
     QCOMPARE(rs.text(0, u"idnum"), u"2612001"_s);
     QVERIFY(rs.isNull(0, u"Blank"));
     QCOMPARE(rs.text(0, u"Blank"), QString());
+    // Looked up once, read by its place: the same values.
+    const int blank = rs.requiredColumn(u"BLANK");
+    QCOMPARE(rs.text(0, rs.requiredColumn(u"IDNUM")), u"2612001"_s);
+    QVERIFY(rs.isNull(0, blank));
+    QCOMPARE(rs.text(0, blank), QString());
+    QVERIFY(rs.isNull(1, blank));
     for (const auto& read : std::initializer_list<std::function<void()>>{
              [&] { rs.text(0, u"PEskin"); }, [&] { rs.value(0, u"PEskin"); },
-             [&] { rs.isNull(0, u"PEskin"); }, [&] { rs.bytes(0, u"PEskin"); }}) {
+             [&] { rs.isNull(0, u"PEskin"); }, [&] { rs.bytes(0, u"PEskin"); },
+             [&] { rs.requiredColumn(u"PEskin"); }}) {
         try {
             read();
             QFAIL("a missing column was read");

@@ -3,6 +3,7 @@
 // outside the ranges, confirmed values, Markers past 9; on SQLite and PostgreSQL.
 #include "tests/support/TestDatabase.h"
 #include "tests/vitals/VitalsFixture.h"
+#include "vitals/Taking.h"
 #include "vitals/Trend.h"
 #include "vitals/widgets/FlowsheetWindow.h"
 #include "vitals/widgets/ScoreColours.h"
@@ -195,6 +196,8 @@ private slots:
     void plottedNumbers_data();
     void plottedNumbers();
     void unreadableValuesStayInTheTable();
+    void timeOfEachStoredForm_data();
+    void timeOfEachStoredForm();
 };
 
 void tst_Flowsheet::everyKindOfTaking()
@@ -443,6 +446,48 @@ void tst_Flowsheet::unreadableValuesStayInTheTable()
     const QTableWidgetItem* slip = sheet.window->table()->item(0, Pulse);
     QCOMPARE(slip->text(), u"9'8"_s);
     QVERIFY2(slip->toolTip().contains(u"not a readable number"_s), qPrintable(slip->toolTip()));
+}
+
+void tst_Flowsheet::timeOfEachStoredForm_data()
+{
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QDateTime>("time");
+    const QDateTime eight(QDate(2026, 12, 13), QTime(8, 5, 9, 120));
+    QTest::newRow("the program's form") << QVariant(u"2026-12-13 08:05:09.120"_s) << eight;
+    QTest::newRow("ISO with a T") << QVariant(u"2026-12-13T08:05:09.120"_s) << eight;
+    QTest::newRow("spaces around") << QVariant(u"  2026-12-13 08:05:09.120 "_s) << eight;
+    QTest::newRow("no milliseconds") << QVariant(u"2026-12-13 08:05:09"_s)
+                                     << QDateTime(QDate(2026, 12, 13), QTime(8, 5, 9));
+    QTest::newRow("no seconds") << QVariant(u"2026-12-13 08:05"_s)
+                                << QDateTime(QDate(2026, 12, 13), QTime(8, 5));
+    QTest::newRow("midnight as 24:00")
+        << QVariant(u"2026-12-13 24:00:00.000"_s) << QDateTime(QDate(2026, 12, 14), QTime(0, 0));
+    QTest::newRow("a datetime column") << QVariant(eight) << eight;
+    QTest::newRow("no such day") << QVariant(u"2026-02-30 08:05:09.120"_s) << QDateTime();
+    QTest::newRow("no such hour") << QVariant(u"2026-12-13 25:05:09.120"_s) << QDateTime();
+    QTest::newRow("letters in it") << QVariant(u"2026-12-13 08:O5:09.120"_s) << QDateTime();
+    QTest::newRow("digits of another script") << QVariant(u"2026-12-13 08:05:0\u0669.120"_s) << QDateTime();
+    QTest::newRow("empty") << QVariant(QString()) << QDateTime();
+}
+
+// Every form a hospital's TransDate comes in reads as the same local time, whichever way the
+// program reads it; an unreadable one is no time at all.
+void tst_Flowsheet::timeOfEachStoredForm()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(QDateTime, time);
+    const db::RecordSet rows(
+        {u"Marker"_s, u"TransDate"_s, u"BP"_s, u"Temperature"_s, u"PulseRate"_s, u"RespRate"_s, u"O2Sat"_s},
+        {{u"1"_s, stored, u"120/80"_s, u"37.0"_s, u"80"_s, u"18"_s, u"97"_s}});
+    const vitals::Taking taking = vitals::Taking::fromRow(rows, 0);
+    QCOMPARE(taking.time.isValid(), time.isValid());
+    if (time.isValid()) {
+        QCOMPARE(taking.time, time);
+        QCOMPARE(taking.time.timeSpec(), Qt::LocalTime);
+    }
+    QCOMPARE(taking.marker, u"1"_s);
+    QCOMPARE(taking.bloodPressure, u"120/80"_s);
+    QVERIFY(taking.nurse.isEmpty());
 }
 
 QTEST_MAIN(tst_Flowsheet)
