@@ -77,16 +77,6 @@ void throughConnection(benchmark::State& state, const QString& statement)
     state.counters["rows/lookup"] = static_cast<double>(rows) / static_cast<double>(i);
 }
 
-// The values of a statement as the bare floors send them: texts.
-QList<QByteArray> texts(const QVariantList& values)
-{
-    QList<QByteArray> out;
-    out.reserve(values.size());
-    for (const QVariant& value : values)
-        out << value.toString().toUtf8();
-    return out;
-}
-
 // A floor's statements fail only when the hospital is not what the bench expects.
 template <typename Work> void floorOf(benchmark::State& state, Work work)
 {
@@ -240,8 +230,8 @@ void saveBare(benchmark::State& state)
         for (auto _ : state) {
             const QString id = key(nurseProfile, admission(i++));
             session.exec("BEGIN");
-            session.run(vitals, texts(vitalSignValues(id)));
-            session.run(record, texts(recordValues(id)));
+            session.run(vitals, bare::texts(vitalSignValues(id)));
+            session.run(record, bare::texts(recordValues(id)));
             session.exec("COMMIT");
         }
     });

@@ -8,9 +8,7 @@
 #include "bench/support/BareDriver.h"
 #include "components/Audit.h"
 #include "components/Session.h"
-#include "db/BinaryStatement.h"
 #include "db/Catalogue.h"
-#include "db/Dialect.h"
 #include "history/AuditTrail.h"
 #include "history/RecordHistory.h"
 #include "history/widgets/frmRecordHistory.h"
@@ -20,9 +18,6 @@
 #include <QApplication>
 #include <QTableWidget>
 #include <benchmark/benchmark.h>
-#include <libpq-fe.h>
-#include <sqlite3.h>
-#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -123,55 +118,20 @@ void BM_SaveBare(benchmark::State& state)
     if (skipUnavailable(state))
         return;
     const db::Engine engine = engineOf(state);
-    const Hospital& h = hospital(engine);
     const Save save;
-    QList<QList<QByteArray>> values(2);
-    for (const QVariant& v : save.vitals)
-        values[0] << v.toString().toUtf8();
-    for (const QVariant& v : save.record)
-        values[1] << v.toString().toUtf8();
-    const QByteArray texts[] = {
-        db::Dialect::rewrite(db::Catalogue::text(u"UpdateVitalSigns", engine), engine).toUtf8(),
-        db::Dialect::rewrite(db::Catalogue::text(u"SaveAdmissionRecord", engine), engine).toUtf8()};
-    if (engine == db::Engine::SQLite) {
-        bare::SqliteHospital bareHospital(h.profile.sqliteDir);
-        sqlite3_stmt* statements[] = {bareHospital.prepare(texts[0]), bareHospital.prepare(texts[1])};
-        sqlite3_stmt* begin = bareHospital.prepare("BEGIN");
-        sqlite3_stmt* commit = bareHospital.prepare("COMMIT");
+    try {
+        bare::Session session(hospital(engine).profile);
+        const int statements[] = {session.prepare(db::Catalogue::text(u"UpdateVitalSigns", engine)),
+                                  session.prepare(db::Catalogue::text(u"SaveAdmissionRecord", engine))};
+        const QList<QByteArray> values[] = {bare::texts(save.vitals), bare::texts(save.record)};
         for (auto _ : state) {
-            bareHospital.run(begin);
-            for (int s = 0; s < 2; ++s) {
-                for (int i = 0; i < values[s].size(); ++i)
-                    sqlite3_bind_text(statements[s], i + 1, values[s][i].constData(),
-                                      int(values[s][i].size()), SQLITE_STATIC);
-                bareHospital.run(statements[s]);
-            }
-            bareHospital.run(commit);
+            session.exec("BEGIN");
+            for (int s = 0; s < 2; ++s)
+                session.run(statements[s], values[s]);
+            session.exec("COMMIT");
         }
-        return;
-    }
-    bare::PostgresServer server(h.profile);
-    const char* names[] = {"vitals", "record"};
-    std::vector<const char*> pointers[2];
-    for (int s = 0; s < 2; ++s) {
-        server.prepare(names[s], db::BinaryStatement::numbered(QString::fromUtf8(texts[s])));
-        for (const QByteArray& v : std::as_const(values[s]))
-            pointers[s].push_back(v.constData());
-    }
-    for (auto _ : state) {
-        server.exec("BEGIN");
-        for (int s = 0; s < 2; ++s) {
-            PGresult* result = PQexecPrepared(server.handle(), names[s], int(pointers[s].size()),
-                                              pointers[s].data(), nullptr, nullptr, 0);
-            const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK;
-            PQclear(result);
-            if (!ok) {
-                state.SkipWithError(PQerrorMessage(server.handle()));
-                server.exec("ROLLBACK");
-                return;
-            }
-        }
-        server.exec("COMMIT");
+    } catch (const bare::Failure& failure) {
+        state.SkipWithError(failure.what());
     }
 }
 

@@ -121,6 +121,15 @@ void PostgresServer::prepare(const char* name, const QByteArray& sql)
         throw Failure(PQerrorMessage(m_conn));
 }
 
+QList<QByteArray> texts(const QVariantList& values)
+{
+    QList<QByteArray> out;
+    out.reserve(values.size());
+    for (const QVariant& value : values)
+        out << value.toString().toUtf8();
+    return out;
+}
+
 Session::Session(const db::Profile& profile) : m_engine(profile.engine)
 {
     if (m_engine == db::Engine::SQLite)

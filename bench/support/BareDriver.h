@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QVariantList>
 #include <memory>
 #include <stdexcept>
 
@@ -63,6 +64,9 @@ public:
 private:
     pg_conn* m_conn = nullptr;
 };
+
+// Values as the bare floors send them: their texts in UTF-8.
+QList<QByteArray> texts(const QVariantList& values);
 
 // Either engine's bare connection to the profile's hospital, with statements in the program's
 // words (Database..Table names, '?' placeholders) prepared once: a floor that runs the same
