@@ -1093,16 +1093,7 @@ void frmAdmissionRecord::cmdUpdatePatientHistory_Click()
             return;
         throw;
     }
-    m_workstation->reloadRecord([this] {
-        // The further observations belong to the taking being typed, which nothing read again
-        // holds: they stay as typed.
-        QList<std::pair<QWidget*, QString>> typed;
-        for (QWidget* entry : m_observations->entries())
-            typed.append({entry, workstation::RecordEntries::valueOf(entry)});
-        LoadPatientRecord();
-        for (const auto& [entry, value] : typed)
-            workstation::RecordEntries::setValue(entry, value);
-    });
+    m_workstation->reloadRecord([this] { LoadPatientRecord(); });
 }
 
 void frmAdmissionRecord::cmdPrint_Click()

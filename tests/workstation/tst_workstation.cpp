@@ -847,32 +847,40 @@ void TestWorkstation::historyUpdateLeavesTypedTextUnsaved_data()
 {
     QTest::addColumn<db::Engine>("engine");
     QTest::addColumn<Way>("way");
-    for (const auto& [name, engine] : testsupport::Engines) {
-        QTest::addRow("Close/Next/%s", name) << engine << Way::CloseNext;
-        QTest::addRow("Exit/%s", name) << engine << Way::Exit;
-    }
+    QTest::addColumn<QString>("admission");
+    // 2612002 has no nurse profile, so the reload has nothing to put in the boxes;
+    // 2612003 has one and three takings, which the reload puts where the nurse typed.
+    for (const auto& [name, engine] : testsupport::Engines)
+        for (const QString admission : {u"2612002"_s, u"2612003"_s}) {
+            QTest::addRow("Close/Next/%s/%s", name, qPrintable(admission))
+                << engine << Way::CloseNext << admission;
+            QTest::addRow("Exit/%s/%s", name, qPrintable(admission)) << engine << Way::Exit << admission;
+        }
 }
 
-// An admission without a nurse profile: the reload after the course went to the patient's
-// history has nothing to put in the examination boxes, so what was typed there stays, unsaved;
-// so do the further observations of the taking being typed.
+// The course went to the patient's history and the record was read again: whatever the
+// nurse typed elsewhere stays as typed and unsaved, whether or not the reload had a stored
+// value for that box; so do the further observations of the taking being typed.
 void TestWorkstation::historyUpdateLeavesTypedTextUnsaved()
 {
     QFETCH(db::Engine, engine);
     QFETCH(Way, way);
+    QFETCH(QString, admission);
     AR_REQUIRE_ENGINE(engine);
-    const QString admission = u"2612002"_s;
     Ward ward(engine, drafts());
     ward.lookUp(admission);
     QVERIFY(ward.form->isLoaded());
     testsupport::typeText(ward.form->txtSkin, u"warm, dry"_s);
+    const QString skin = ward.form->txtSkin->toPlainText(); // typed into what was stored
+    ward.form->txtTemperature->setText(u"38.4"_s);
     const Entries observed{{u"txtPain"_s, u"4"_s}, {u"cboConsciousness"_s, u"A"_s}};
     enterObservations(ward, observed);
     ward.form->txtCourseNurse->setPlainText(u"Day 1: settled."_s);
     MsgBox::queueAnswer(Answer::Yes); // overwrite the history
     QTest::mouseClick(ward.form->cmdUpdatePatientHistory, Qt::LeftButton);
     QCOMPARE(ward.form->txtCourseHistory->toPlainText(), u"Day 1: settled."_s);
-    QCOMPARE(ward.form->txtSkin->toPlainText(), u"warm, dry"_s);
+    QCOMPARE(ward.form->txtSkin->toPlainText(), skin);
+    QCOMPARE(ward.form->txtTemperature->text(), u"38.4"_s);
     QVERIFY(ward.station().drafts().hasUnsaved());
     ward.station().drafts().keepNow();
     QVERIFY(ward.store()->exists(admission));
@@ -880,15 +888,16 @@ void TestWorkstation::historyUpdateLeavesTypedTextUnsaved()
     QVERIFY(ward.store()->read(ward.store()->pathFor(admission), kept));
     for (auto it = observed.cbegin(); it != observed.cend(); ++it) // the taking's, as typed
         QCOMPARE(kept.entries.value(it.key()), it.value());
+    QCOMPARE(kept.entries.value(u"txtTemperature"_s), u"38.4"_s);
     (void)shownTexts();
 
     MsgBox::queueAnswer(Answer::Cancel);
     QVERIFY(!leave(ward, way));
     const QStringList shown = shownTexts();
     QCOMPARE(shown.size(), 1);
-    QVERIFY2(shown[0].startsWith(u"Save the changes to 2612002 ("_s), qPrintable(shown[0]));
+    QVERIFY2(shown[0].startsWith(u"Save the changes to %1 ("_s.arg(admission)), qPrintable(shown[0]));
     QVERIFY(ward.form->isLoaded());
-    QCOMPARE(ward.form->txtSkin->toPlainText(), u"warm, dry"_s);
+    QCOMPARE(ward.form->txtSkin->toPlainText(), skin);
     QVERIFY(ward.store()->exists(admission));
 }
 

@@ -82,12 +82,21 @@ void RecordEntries::takeBaseline()
     m_hasBaseline = true;
 }
 
-void RecordEntries::takeBaselineOfReload(const Values& before, const Values& baseline)
+void RecordEntries::keepTypedOverReload(const Values& before, const Values& baseline)
 {
-    const Values now = values();
-    for (auto it = now.cbegin(); it != now.cend(); ++it)
-        m_baseline.insert(it.key(),
-                          it.value() == before.value(it.key()) ? baseline.value(it.key()) : it.value());
+    for (QWidget* entry : m_entries) {
+        if (!entry)
+            continue;
+        const QString name = entry->objectName();
+        const QString reloaded = valueOf(entry);
+        if (reloaded == before.value(name)) {
+            m_baseline.insert(name, baseline.value(name));
+            continue;
+        }
+        m_baseline.insert(name, reloaded);
+        if (before.value(name) != baseline.value(name))
+            setValue(entry, before.value(name));
+    }
     m_hasBaseline = true;
 }
 

@@ -34,10 +34,10 @@ public:
     void apply(const Values& values);
 
     void takeBaseline(); // the record was loaded or saved
-    // The record was read again over entries that showed `before` against `baseline`: an entry
-    // the reload changed shows the stored value, its new baseline; one it left alone keeps the
-    // baseline it had, so what was typed there stays unsaved.
-    void takeBaselineOfReload(const Values& before, const Values& baseline);
+    // The record was read again over entries that showed `before` against `baseline`. What the
+    // reload put in a box is its new baseline; where the nurse had typed, her text goes back
+    // over it, unsaved. A box the reload left alone keeps the baseline it had.
+    void keepTypedOverReload(const Values& before, const Values& baseline);
     const Values& baseline() const { return m_baseline; }
     void clearBaseline(); // no record is open
     bool hasBaseline() const { return m_hasBaseline; }

@@ -119,7 +119,7 @@ void Workstation::reloadRecord(const std::function<void()>& reload)
     const RecordEntries::Values before = m_entries->values();
     const RecordEntries::Values baseline = m_entries->baseline();
     reload();
-    m_entries->takeBaselineOfReload(before, baseline);
+    m_entries->keepTypedOverReload(before, baseline);
     m_drafts->noteChange();
 }
 

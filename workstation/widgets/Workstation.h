@@ -39,8 +39,8 @@ public:
     void recordSaved();
     void recordClosed();
     // Runs `reload`, which reads the open record again over the entries (after its course in the
-    // ward went to the patient's history): the stored record stays the baseline, so text the
-    // reload left in a box is still unsaved and asked about.
+    // ward went to the patient's history): what the nurse had typed stays in its box, unsaved
+    // and asked about, whatever the reload read for that box.
     void reloadRecord(const std::function<void()>& reload);
 
     DraftKeeper& drafts() { return *m_drafts; }
