@@ -9,6 +9,7 @@
 #include "db/ReadTogether.h"
 #include "hospital/Generator.h"
 #include "platform/AppError.h"
+#include "platform/Clock.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -293,6 +294,7 @@ db::Profile profileFrom(const QStringList& args)
 
 int main(int argc, char** argv)
 {
+    platform::Clock::readZoneFileOnce();
     benchmark::Initialize(&argc, argv);
     QCoreApplication app(argc, argv);
     db::Profile profile = profileFrom(app.arguments());

@@ -34,6 +34,15 @@ QDate Clock::today()
     return QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
-void Clock::setFixed(const QDateTime& fixed) { fixedTime() = fixed; }
+void Clock::setFixed(const QDateTime& fixed)
+{
+    fixedTime() = fixed;
+}
+
+void Clock::readZoneFileOnce()
+{
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+}
 
 } // namespace platform

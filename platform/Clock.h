@@ -14,6 +14,10 @@ public:
     // The local date (a patient's age): the zone as the program found it at its first call.
     static QDate today();
     static void setFixed(const QDateTime& fixed); // an invalid value returns to the system clock
+    // Called first in main(): with no zone named, the C library looked at the system's zone file
+    // again for every local time it made (a flowsheet makes thousands); naming that same file
+    // has it read once. A zone the user named stays.
+    static void readZoneFileOnce();
 };
 
 } // namespace platform

@@ -6,6 +6,7 @@
 // demo database when AR_TEST_PG names a server (scripts/pg-server.sh start).
 #include "diagram/DiagramStore.h"
 #include "diagram/widgets/DiagramSaving.h"
+#include "platform/Clock.h"
 #include "tests/diagram/DiagramTestSession.h"
 
 #include "bench/support/BareDriver.h"
@@ -273,6 +274,7 @@ BENCHMARK(BM_LoadView)->ArgName("engine")->Arg(0)->Arg(1)->Unit(benchmark::kMill
 
 int main(int argc, char** argv)
 {
+    platform::Clock::readZoneFileOnce();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     benchmark::Initialize(&argc, argv);
     QGuiApplication app(argc, argv);

@@ -195,6 +195,7 @@ BENCHMARK(BM_HistoryWindow200)->ArgName("engine")->Arg(0)->Arg(1)->Unit(benchmar
 
 int main(int argc, char** argv)
 {
+    platform::Clock::readZoneFileOnce();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     benchmark::Initialize(&argc, argv);
     QApplication app(argc, argv);

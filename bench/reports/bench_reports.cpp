@@ -2,6 +2,7 @@
 // against the bare Qt work of laying out and printing the same HTML.
 // AR_REPORTS_SAVE_TO=<folder> also writes both documents on A4 and Letter there.
 #include "components/Session.h"
+#include "platform/Clock.h"
 #include "reports/ReportAccess.h"
 #include "tests/support/FakeCurrentUser.h"
 #include "tests/support/TestDatabase.h"
@@ -104,6 +105,7 @@ BENCHMARK(BM_BareQtPrintOfAdmissionRecordHtml)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    platform::Clock::readZoneFileOnce();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     components::Session session(std::make_unique<testsupport::FakeCurrentUser>(testsupport::freshDatabase(

@@ -11,6 +11,7 @@
 #include "db/Connection.h"
 #include "history/AuditTrail.h"
 #include "platform/AppError.h"
+#include "platform/Clock.h"
 #include "platform/widgets/MsgBox.h"
 
 #include <QCommandLineParser>
@@ -255,6 +256,7 @@ int verify(const stations::LoadOptions& options, const StationResult& result)
 
 int main(int argc, char** argv)
 {
+    platform::Clock::readZoneFileOnce();
     // Images are drawn and encoded off-screen; no window is ever shown.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

@@ -5,6 +5,7 @@
 #include "db/BinaryStatement.h"
 #include "db/Connection.h"
 #include "db/Dialect.h"
+#include "platform/Clock.h"
 #include "tests/support/TestDatabase.h"
 #include "vitals/Taking.h"
 #include "vitals/widgets/FlowsheetWindow.h"
@@ -128,6 +129,7 @@ BENCHMARK(BM_OpenFlowsheet)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    platform::Clock::readZoneFileOnce();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const db::Engine engine =

@@ -151,6 +151,7 @@ BENCHMARK(BM_WardBoard_Bare)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    platform::Clock::readZoneFileOnce();
     benchmark::Initialize(&argc, argv);
     QCoreApplication app(argc, argv);
     profile = profileFrom(app.arguments());

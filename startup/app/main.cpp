@@ -1,3 +1,4 @@
+#include "platform/Clock.h"
 #include "resources/ResourcesInit.h"
 #include "startup/CommandLine.h"
 #include "startup/modPublic.h"
@@ -8,6 +9,7 @@ using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char** argv)
 {
+    platform::Clock::readZoneFileOnce();
     if (const auto exitCode = startup::answerCommandLine(argc, argv))
         return *exitCode;
     QApplication app(argc, argv);
