@@ -13,6 +13,7 @@
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/widgets/MsgBox.h"
+#include "workstation/OutboxSender.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -65,6 +66,15 @@ StationResult runCaught(const stations::LoadOptions& options, int station)
         ++r.errors[u"connect: "_s + stations::errorKind(e.nativeCode(), e.description())];
     }
     return r;
+}
+
+// A ward's nurses log in one by one: a station with an outbox waits a random part of the sender's
+// interval first, so that the senders' ticks do not all fall together.
+void staggerLogIn(int station)
+{
+    const qint64 interval = std::chrono::milliseconds(workstation::OutboxSender::Interval).count();
+    QThread::msleep(
+        static_cast<unsigned long>(QRandomGenerator(static_cast<quint32>(station)).bounded(interval)));
 }
 
 // The stations of this process, one thread each.
@@ -350,6 +360,8 @@ int main(int argc, char** argv)
         // A station with an outbox is one workstation: alone in its process, on its main thread.
         options.outboxDir = parser.value(outboxOpt);
         const int first = parser.value(firstOpt).toInt();
+        if (!options.outboxDir.isEmpty())
+            staggerLogIn(first);
         writeResult(parser.value(workerOpt), options.outboxDir.isEmpty()
                                                  ? runThreads(options, first, perProcess)
                                                  : runCaught(options, first));

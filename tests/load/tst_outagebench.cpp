@@ -56,8 +56,8 @@ void TestOutageBench::everySaveOnceThroughAStop()
     QProcess bench;
     bench.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     bench.start(QStringLiteral(BENCH_STATIONS),
-                {u"--postgres"_s, options, u"--stations"_s, u"3"_s, u"--seconds"_s, u"20"_s, u"--pace"_s,
-                 u"400ms"_s, u"--outage"_s, u"6s"_s, u"--outage-at"_s, u"5s"_s, u"--run-id"_s, RunId});
+                {u"--postgres"_s, options, u"--stations"_s, u"3"_s, u"--seconds"_s, u"30"_s, u"--pace"_s,
+                 u"400ms"_s, u"--outage"_s, u"6s"_s, u"--outage-at"_s, u"16s"_s, u"--run-id"_s, RunId});
     QVERIFY(bench.waitForFinished(300000));
     const QString output = QString::fromUtf8(bench.readAllStandardOutput());
     QVERIFY2(bench.exitStatus() == QProcess::NormalExit && bench.exitCode() == 0, qPrintable(output));
