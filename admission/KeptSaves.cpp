@@ -111,7 +111,7 @@ Observed observedOf(const KeptSave& save)
 KeptSave kept(KeptSave::Kind kind, const QString& idNum, const Origin& origin)
 {
     KeptSave save;
-    save.id = QUuid::createUuid();
+    save.id = origin.id.isNull() ? QUuid::createUuid() : origin.id;
     save.kind = kind;
     save.admission = idNum;
     save.patient = origin.patient;

@@ -24,6 +24,7 @@ struct Origin
     QString employeeCode;
     QString patient;  // "Santos, Ana"
     int basedOn = -1; // the revision the window loaded; -1 when none is known
+    QUuid id;         // the id its Save claimed on the server; none: a new one
 };
 
 // What the taking records beyond the hospital's vital signs, and the nurse's response to its score.

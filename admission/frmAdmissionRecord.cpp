@@ -33,6 +33,7 @@
 #include "vitals/widgets/ObservationsPanel.h"
 #include "vitals/widgets/VitalSignRules.h"
 #include "ward/widgets/BoardLink.h"
+#include "workstation/AppliedSaves.h"
 #include "workstation/OutboxSender.h"
 #include "workstation/widgets/DraftKeeper.h"
 #include "workstation/widgets/RecordEntries.h"
@@ -998,6 +999,7 @@ bool frmAdmissionRecord::saveRecord(Printing printing)
     const QList<vitals::Confirmation> confirmations = m_vitalSigns->confirmations();
     const admission::saves::Observed observed{m_observations->observations(employeeCode),
                                               m_observations->answer()};
+    const QUuid saveId = QUuid::createUuid(); // its kept copy's too, should the answer not come
     bool kept = false;
     try {
         // Both procedures, the confirmed values and the revision, or none: a failure rolls back and leaves
@@ -1009,13 +1011,14 @@ bool frmAdmissionRecord::saveRecord(Printing printing)
                              [&] {
                                  admission::saves::writeRecord(connection, entries, idNum, employeeCode,
                                                                confirmations, observed);
+                                 workstation::AppliedSaves::claim(connection, saveId, idNum, employeeCode);
                              }))
             return false;
     } catch (const platform::AppError& error) {
         if (!keptInstead(error, [&] {
                 return admission::saves::keptRecord(
                     entries, idNum, confirmations, observed,
-                    {employeeCode, patientName(), m_history->loadedRevision()});
+                    {employeeCode, patientName(), m_history->loadedRevision(), saveId});
             })) {
             platform::showError(error, platform::notSaved(error, u"admission record",
                                                           u"Your entries are still on the screen"));
@@ -1077,18 +1080,24 @@ void frmAdmissionRecord::cmdUpdatePatientHistory_Click()
     const QString course = RecordText::withBackticks(txtCourseNurse->toPlainText());
     const QString idNum = RecordText::trimBlanks(txtID->text());
     const QString employeeCode = currentUser().EmployeeCode();
+    const QUuid saveId = QUuid::createUuid(); // its kept copy's too, should the answer not come
     try {
         if (!m_history->saveIfChanged(
                 connection,
                 {employeeCode, idNum, history::Revisions::HistoryKind,
                  history::RecordFields::fromHistoryUpdate(course)},
-                [&] { return admission::saves::writeHistoryUpdate(connection, idNum, course); }))
+                [&] {
+                    if (!admission::saves::writeHistoryUpdate(connection, idNum, course))
+                        return false;
+                    workstation::AppliedSaves::claim(connection, saveId, idNum, employeeCode);
+                    return true;
+                }))
             return;
     } catch (const platform::AppError& error) {
         // Kept, the rest of the record's entries stay on the screen: they were not part of it.
         if (keptInstead(error, [&] {
                 return admission::saves::keptHistoryUpdate(
-                    idNum, course, {employeeCode, patientName(), m_history->loadedRevision()});
+                    idNum, course, {employeeCode, patientName(), m_history->loadedRevision(), saveId});
             }))
             return;
         throw;

@@ -666,6 +666,8 @@ void Connection::commitTrans()
         fail(u"COMMIT"_s, error, lost);
     }
     m_inTransaction = false;
+    if (m_committedHook)
+        m_committedHook();
 }
 
 void Connection::rollbackTrans() noexcept

@@ -119,6 +119,8 @@ public:
     // hook may throw AppError to inject a failure at that point.
     using StatementHook = std::function<void(const QString& sql)>;
     void setStatementHook(StatementHook hook) { m_hook = std::move(hook); }
+    // For tests: called once a COMMIT went through; throwing there is an answer lost on its way back.
+    void setCommittedHook(std::function<void()> hook) { m_committedHook = std::move(hook); }
 
     // Set from another thread when the statement running now is cancelled: it is not run again
     // on a reopened connection (it was given up, not lost).
@@ -180,6 +182,7 @@ private:
     int m_cursorLocation = 2;
     bool m_inTransaction = false;
     StatementHook m_hook;
+    std::function<void()> m_committedHook;
     StatementCache m_statements;
     QHash<QString, QString> m_rewritten;
     QHash<QString, qint64> m_schemaVersions;          // SQLite: each schema's version when last read

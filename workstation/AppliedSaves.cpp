@@ -3,6 +3,7 @@
 #include "components/Audit.h"
 #include "db/Connection.h"
 #include "db/RecordSet.h"
+#include "platform/Clock.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -27,6 +28,18 @@ bool AppliedSaves::contains(db::Connection& connection, const QUuid& id)
 {
     return connection.query(u"SELECT OutboxID FROM %1 WHERE OutboxID = ?"_s.arg(Table), {idText(id)})
                .recordCount() > 0;
+}
+
+void AppliedSaves::claim(db::Connection& connection, const QUuid& id, const QString& admission,
+                         const QString& employeeCode)
+{
+    if (!connection.hasTable(Table))
+        return;
+    const QString now = utcText(platform::Clock::nowUtc());
+    connection.execute(
+        u"INSERT INTO %1 (OutboxID, IDNum, TakenAt, KeptAt, SentAt, EmployeeCode, Workstation) "
+        u"VALUES (?, ?, ?, ?, ?, ?, ?)"_s.arg(Table),
+        {idText(id), admission, now, now, now, employeeCode, components::audit::workstationName()});
 }
 
 void AppliedSaves::record(db::Connection& connection, const KeptSave& save, const Wrote& wrote,

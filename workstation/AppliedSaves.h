@@ -29,6 +29,12 @@ public:
     // primary key.
     static void record(db::Connection& connection, const KeptSave& save, const Wrote& wrote,
                        const QDateTime& sentAt);
+    // One more statement of a window's own save: its id, the one its kept copy carries should
+    // the server's answer not come (a COMMIT that went through as the server hung or the line
+    // dropped). That copy is then found applied, never applied again. No taking or revision
+    // is named: the save's times are the server's. Nothing where the table is missing.
+    static void claim(db::Connection& connection, const QUuid& id, const QString& admission,
+                      const QString& employeeCode);
 };
 
 } // namespace workstation

@@ -122,7 +122,8 @@ public:
             ->query(u"SELECT CourseWard FROM Patient_Data..tbPatientHistory WHERE IDNum = ?"_s, {Admission})
             .text(0, u"CourseWard");
     }
-    int applied() { return count(u"SELECT COUNT(*) AS n FROM Station..tbNurseOutboxApplied"_s, {}); }
+    // Kept saves applied, each with its "sent" event (a Save's own claim of its id is no such save).
+    int applied() { return count(u"SELECT COUNT(*) AS n FROM Station..tbAuditEvent WHERE Event = 'sent'"_s, {}); }
     int events(const QString& event)
     {
         return count(u"SELECT COUNT(*) AS n FROM Station..tbAuditEvent WHERE Event = ? AND IDNum = ?"_s,
@@ -163,6 +164,8 @@ private slots:
     void noLeavesTheEntriesOnScreen();
     void realServerStoppedThenBack_data();
     void realServerStoppedThenBack();
+    void answerLostAfterTheCommit_data();
+    void answerLostAfterTheCommit();
     void conflictMetWhileSending_data();
     void conflictMetWhileSending();
     void anotherNurseNeitherSendsNorSees_data();
@@ -351,6 +354,54 @@ void TestOutboxSend::realServerStoppedThenBack()
     QCOMPARE(ward.takings(u"93"_s), 1);
     QCOMPARE(ward.applied(), 1);
     QVERIFY2(f.lblOutbox->text().startsWith(u"All kept saves sent "_s), qPrintable(f.lblOutbox->text()));
+}
+
+void TestOutboxSend::answerLostAfterTheCommit_data()
+{
+    testsupport::addEngineColumn();
+    QTest::addColumn<bool>("courseUpdate");
+    for (const auto& [name, engine] : testsupport::Engines) {
+        QTest::addRow("record %s", name) << engine << false;
+        QTest::addRow("history update %s", name) << engine << true;
+    }
+}
+
+// The COMMIT went through, its answer did not come back (the server hung, the line dropped): the
+// nurse keeps the save, and the sender finds it applied under the id her Save wrote.
+void TestOutboxSend::answerLostAfterTheCommit()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(bool, courseUpdate);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine, state());
+    frmAdmissionRecord& f = *ward.form;
+    const QString course = u"Committed, the answer lost"_s;
+    ward.lookUp(Admission);
+    f.txtADMDiagnosis->setPlainText(u"Community-acquired pneumonia"_s);
+    f.txtChiefComplaints->setPlainText(u"Cough and fever"_s);
+    f.txtPulserate->setText(u"96"_s);
+    f.txtCourseNurse->setPlainText(course);
+    ward.shared().setCommittedHook([] { throw serverGone(); });
+    MsgBox::queueAnswer(Answer::Yes);
+    if (courseUpdate) {
+        MsgBox::queueAnswer(Answer::Yes); // the overwrite question first
+        ward.click(f.cmdUpdatePatientHistory);
+    } else {
+        ward.click(f.cmdOption[0]);
+    }
+    ward.shared().setCommittedHook({});
+    QCOMPARE(keepQuestionsShown(), 1);
+    QCOMPARE(ward.sender().waiting().size(), 1);
+    const int revisions = history::Revisions::all(*ward.reader, Admission).size();
+
+    QCOMPARE(ward.sender().sendNow(), 1); // found applied, removed
+    QVERIFY(ward.sender().waiting().isEmpty());
+    if (courseUpdate)
+        QCOMPARE(ward.course(), course);
+    else
+        QCOMPARE(ward.takings(u"96"_s), 1);
+    QCOMPARE(history::Revisions::all(*ward.reader, Admission).size(), revisions);
+    QCOMPARE(ward.applied(), 0);
 }
 
 void TestOutboxSend::conflictMetWhileSending_data()
