@@ -10,6 +10,7 @@
 #include "hospital/Generator.h"
 #include "platform/AppError.h"
 #include "record/NurseRecord.h"
+#include "workstation/AppliedSaves.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -247,17 +248,21 @@ private:
     {
         const record::NurseRecord entries = entriesOf(outcome.token, patient);
         const QString& idNum = patient.idNum;
+        const QUuid saveId = QUuid::createUuid();
         outcome.error = attempt(Operation::Save, [&] {
             try {
-                m_history->save(
-                    m_session,
-                    {m_employee, idNum, history::Revisions::RecordKind,
-                     history::RecordFields::fromRecord(entries)},
-                    [&] { admission::saves::writeRecord(m_session, entries, idNum, m_employee, {}, {}); });
+                m_history->save(m_session,
+                                {m_employee, idNum, history::Revisions::RecordKind,
+                                 history::RecordFields::fromRecord(entries)},
+                                [&] {
+                                    admission::saves::writeRecord(m_session, entries, idNum, m_employee, {},
+                                                                  {});
+                                    workstation::AppliedSaves::claim(m_session, saveId, idNum, m_employee);
+                                });
             } catch (const platform::AppError& error) {
                 if (!m_outbox->keep(error, [&] {
-                        return admission::saves::keptRecord(entries, idNum, {}, {},
-                                                            {m_employee, idNum, m_history->loadedRevision()});
+                        return admission::saves::keptRecord(
+                            entries, idNum, {}, {}, {m_employee, idNum, m_history->loadedRevision(), saveId});
                     }))
                     throw;
                 outcome.kept = true;
