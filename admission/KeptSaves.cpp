@@ -1,6 +1,7 @@
 #include "admission/KeptSaves.h"
 
 #include "components/Audit.h"
+#include "components/WindowCall.h"
 #include "db/Connection.h"
 #include "db/RecordSet.h"
 #include "history/AuditTrail.h"
@@ -154,16 +155,20 @@ Applied applyView(db::Connection& connection, const KeptSave& save, const histor
         guard.loadedAs(fileName, {save.values.value(LoadedAtKey), save.values.value(LoadedByKey)});
     const DiagramStore::ImageKey key{save.hospitalNumber, save.admission, save.employeeCode, fileName};
     for (;;) {
-        {
-            db::Transaction transaction(connection);
-            if (guard.mayStore(connection, save.admission, fileName)) {
-                DiagramStore::storeBytes(connection, key, save.images.value(fileName));
-                guard.stored(connection, save.admission, fileName, save.employeeCode);
-                workstation::AppliedSaves::record(connection, save, {}, sentAt);
-                transaction.commit();
-                return Applied::Written;
-            }
-        } // rolled back: the question is asked holding no lock
+        bool stored = false;
+        components::WindowCall::run(connection, [&](db::Connection& c) {
+            db::Transaction transaction(c);
+            if (!guard.mayStore(c, save.admission, fileName))
+                return;
+            DiagramStore::storeBytes(c, key, save.images.value(fileName));
+            guard.stored(c, save.admission, fileName, save.employeeCode);
+            workstation::AppliedSaves::record(c, save, {}, sentAt);
+            transaction.commit();
+            stored = true;
+        });
+        if (stored)
+            return Applied::Written;
+        // Rolled back: the question is asked between two calls, holding no lock.
         if (!guard.resolve(connection, save.admission, fileName, save.employeeCode))
             return Applied::PutOff;
     }

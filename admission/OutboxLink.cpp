@@ -2,6 +2,7 @@
 
 #include "admission/KeptSaves.h"
 #include "components/Session.h"
+#include "components/WindowCall.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/widgets/MsgBox.h"
@@ -16,6 +17,19 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace admission {
 namespace {
+
+// The questions a send asks are the nurse's: what runs while she answers is the window's own.
+saves::Questions askedInTheForeground(const saves::Questions& ask)
+{
+    return {[record = ask.record](const history::Revision& theirs, const history::Fields& mine) {
+                const components::WindowCall::Foreground hers;
+                return record ? record(theirs, mine) : history::EditConflict::Answer::Cancel;
+            },
+            [view = ask.view](const QString& text) {
+                const components::WindowCall::Foreground hers;
+                return view ? view(text) : history::EditConflict::Answer::Cancel;
+            }};
+}
 
 QString listOf(const QList<workstation::KeptSave>& saves)
 {
@@ -42,7 +56,7 @@ void OutboxLink::start()
     components::ICurrentUser* user = m_session.currentUser();
     if (!user || !user->Connected())
         return;
-    const saves::Questions ask = m_ask;
+    const saves::Questions ask = askedInTheForeground(m_ask);
     m_sender->start(
         workstation::DraftKeyring::outboxFor(user->EmployeeCode()), user->sqlconnection(),
         [ask](db::Connection& on, const workstation::KeptSave& save) { return saves::apply(on, save, ask); });
@@ -71,7 +85,7 @@ void OutboxLink::offerEarlierSaves()
                                u"\n\n%1\n\nSend them now?"_s.arg(listOf(earlier)),
                                {}, platform::Icon::Question,
                                platform::Buttons::YesNo) == platform::Answer::Yes)
-        m_sender->sendNow();
+        m_sender->sendNow(workstation::OutboxSender::Asked::ByTheNurse);
 }
 
 bool OutboxLink::offerToKeep(const platform::AppError& error,

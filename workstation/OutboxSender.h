@@ -26,6 +26,9 @@ class Outbox;
 // stays out while a window waits for the database, and stops at the first save the server
 // cannot take, so that the order holds. What a save writes is the window's business (`Apply`):
 // it runs the save's transaction as a Save would, the conflict question included.
+// Every statement of a send is a window's call (components::WindowCall), with its deadline and
+// cancel; one nobody asked for runs in the background (WindowCall::Background): no wait window,
+// the window goes on, and the nurse's own work stops it. One she asked for shows its wait.
 class OutboxSender final : public QObject
 {
     Q_OBJECT
@@ -58,8 +61,13 @@ public:
     QList<KeptSave> waiting() const;
     // Those of her saves that were kept longer than a week go aside; returns them.
     QList<KeptSave> setAsideExpired();
+    enum class Asked
+    {
+        InBackground, // nobody waits for it
+        ByTheNurse    // she said to send them now, and waits
+    };
     // Sends what waits now, unless a call is waiting or a send runs; returns how many it sent.
-    int sendNow();
+    int sendNow(Asked asked = Asked::InBackground);
 
     // "Server unreachable since 10:42 · 2 saves waiting", "All kept saves sent 10:58", or "".
     QString statusText() const;
@@ -75,6 +83,7 @@ private:
 
     components::ServerWatch& m_watch;
     QTimer m_timer;
+    QTimer m_soon; // after a call that reached the server, once that call's work is done
     std::unique_ptr<Outbox> m_outbox;
     db::Connection* m_connection = nullptr;
     Apply m_apply;

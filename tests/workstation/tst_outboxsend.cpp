@@ -4,6 +4,8 @@
 #include "admission/KeptSaves.h"
 #include "admission/OutboxLink.h"
 #include "admission/frmAdmissionRecord.h"
+#include "components/SessionSettings.h"
+#include "components/WindowCall.h"
 #include "db/RecordSet.h"
 #include "diagram/widgets/DrawingView.h"
 #include "diagram/widgets/frmAnatomicalDiagram.h"
@@ -13,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/widgets/MsgBox.h"
 #include "tests/support/AdmissionWard.h"
+#include "tests/support/HangingServer.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/TestDatabase.h"
 #include "vitals/Taking.h"
@@ -33,6 +36,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 using platform::Answer;
@@ -172,6 +179,8 @@ private slots:
     void keptViewIsStoredOnce_data();
     void keptViewIsStoredOnce();
     void diagramSaveWhileAwayIsKept();
+    void hangingServerHoldsNoWindow_data();
+    void hangingServerHoldsNoWindow();
 
 private:
     QString state() const { return m_state->path(); }
@@ -194,6 +203,8 @@ void TestOutboxSend::cleanup()
 {
     MsgBox::reset();
     platform::Clock::setFixed({});
+    components::WindowCall::setShowWait({});
+    components::SessionSettings::write(components::WindowCall::DeadlineKey, {});
 }
 
 void TestOutboxSend::keptWhileUnreachableThenSentOnce_data()
@@ -536,6 +547,7 @@ void TestOutboxSend::diagramSaveWhileAwayIsKept()
     Ward ward(db::Engine::SQLite, state());
     ward.lookUp(Admission);
     bool saved = false;
+    QList<workstation::KeptSave> waiting; // as kept, before the server's next answer sends it
     QTimer::singleShot(0, [&] {
         auto* diagram = qobject_cast<frmAnatomicalDiagram*>(QApplication::activeModalWidget());
         if (!diagram)
@@ -549,19 +561,112 @@ void TestOutboxSend::diagramSaveWhileAwayIsKept()
         diagram->findChild<QPushButton*>(u"cmdSave"_s)->click();
         ward.shared().setStatementHook({});
         saved = true;
+        waiting = ward.sender().waiting();
         diagram->findChild<QPushButton*>(u"cmdExit"_s)->click();
     });
     ward.click(ward.form->cmdAnatomicalDiagram);
     QVERIFY(saved);
     QCOMPARE(keepQuestionsShown(), 1);
-    const QList<workstation::KeptSave> waiting = ward.sender().waiting();
     QCOMPARE(waiting.size(), 1);
     QCOMPARE(waiting.first().kind, workstation::KeptSave::Kind::DiagramView);
-    QCOMPARE(ward.sender().sendNow(), 1);
+    // The window's calls after it reached the server: it went then, or goes now.
+    ward.sender().sendNow();
+    QVERIFY(ward.sender().waiting().isEmpty());
+    QCOMPARE(ward.applied(), 1);
     QCOMPARE(ward.count(
                  u"SELECT COUNT(*) AS n FROM Patient_Data..tbpatientimage WHERE IDNum = ? AND FileName = ?"_s,
                  {Admission, u"ER_frontback"_s}),
              1);
+}
+
+void TestOutboxSend::hangingServerHoldsNoWindow_data()
+{
+    testsupport::addEngineColumn();
+    QTest::addColumn<bool>("nurseLooksUp"); // meanwhile, at the window
+    for (const auto& [name, engine] : testsupport::Engines) {
+        QTest::addRow("left alone %s", name) << engine << false;
+        QTest::addRow("nurse looks up %s", name) << engine << true;
+    }
+}
+
+// The server stops answering while a kept save is sent (PostgreSQL: its process stopped; SQLite:
+// another connection holds the write lock). The window goes on meanwhile: its timers fire, no
+// wait window stands in the nurse's way, and a lookup of hers goes through. The send ends by
+// the deadline, not sent; the save stays kept and is sent once when the server answers again.
+void TestOutboxSend::hangingServerHoldsNoWindow()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(bool, nurseLooksUp);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine, state());
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(Admission);
+    f.txtPulserate->setText(u"86"_s);
+    QCOMPARE(ward.saveWhileAway(Answer::Yes), 1);
+    QVERIFY(!f.isLoaded());
+
+    components::SessionSettings::write(components::WindowCall::DeadlineKey, u"1"_s);
+    int waitsShown = 0;
+    components::WindowCall::setShowWait([&waitsShown](const QString&, std::function<void()>) {
+        ++waitsShown;
+        return std::unique_ptr<components::WindowCall::Wait>();
+    });
+    std::optional<testsupport::StoppedBackend> stopped;
+    int pid = 0;
+    if (engine == db::Engine::PostgreSQL) {
+        pid = ward.shared().query(u"SELECT pg_backend_pid() AS pid"_s).value(0, u"pid").toInt();
+        stopped.emplace(pid);
+        QVERIFY(stopped->stopped());
+    } else {
+        ward.reader->beginTrans();
+        ward.reader->execute(
+            u"UPDATE Station..tbNurseProfile SET BriefHistory = BriefHistory WHERE IDNum = ?"_s, {u"none"_s});
+    }
+    // A send that held the window's thread would never see its deadline: the stopped process
+    // goes on after a while, so that such a send ends, and this test fails instead of hanging.
+    std::atomic_bool ended = false;
+    std::thread lastResort([&ended, pid] {
+        for (int i = 0; i < 300 && !ended; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (pid != 0 && !ended)
+            ::kill(pid, SIGCONT);
+    });
+    int ticks = 0;
+    bool lookedUp = false;
+    QTimer ticking;
+    ticking.setInterval(50);
+    connect(&ticking, &QTimer::timeout, this, [&] {
+        ++ticks;
+        if (nurseLooksUp && !lookedUp) {
+            lookedUp = true;
+            ward.lookUp(Admission);
+        }
+    });
+    ticking.start();
+
+    const int sent = ward.sender().sendNow();
+
+    ticking.stop();
+    ended = true;
+    lastResort.join();
+    QCOMPARE(sent, 0);
+    QVERIFY2(ticks > 0, "the window's timers waited for the send");
+    QCOMPARE(f.isLoaded(), nurseLooksUp);
+    if (!nurseLooksUp)
+        QCOMPARE(waitsShown, 0); // nobody waited for it: nothing shown
+    QCOMPARE(MsgBox::takeShown().size(), 0);
+    QCOMPARE(ward.sender().waiting().size(), 1);
+    QCOMPARE(ward.takings(u"86"_s), 0);
+
+    if (stopped)
+        stopped->resume();
+    else
+        ward.reader->rollbackTrans();
+    QCOMPARE(ward.sender().sendNow(), 1);
+    QCOMPARE(ward.sender().sendNow(), 0);
+    QVERIFY(ward.sender().waiting().isEmpty());
+    QCOMPARE(ward.takings(u"86"_s), 1);
+    QCOMPARE(ward.applied(), 1);
 }
 
 QTEST_MAIN(TestOutboxSend)
