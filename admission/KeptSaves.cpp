@@ -11,6 +11,8 @@
 #include "record/RecordField.h"
 #include "workstation/AppliedSaves.h"
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 using workstation::KeptSave;
 
@@ -236,10 +238,27 @@ KeptSave keptView(const DiagramStore::ImageKey& key, const QByteArray& bmp,
     return save;
 }
 
+namespace {
+
+// Over the revision it was made on; or, where the same nurse kept a save of the record here before
+// this one, over the revision that one wrote: she made this one after hers, which she could not see
+// applied. A colleague's save in between is still asked about.
+int baseOf(db::Connection& connection, const KeptSave& save)
+{
+    if (!save.basedOn || save.kind == KeptSave::Kind::DiagramView)
+        return save.basedOn.value_or(-1);
+    const int chained = components::WindowCall::read(connection, [&save](db::Connection& c) {
+        return workstation::AppliedSaves::revisionKeptBefore(c, save);
+    });
+    return std::max(*save.basedOn, chained);
+}
+
+} // namespace
+
 Applied apply(db::Connection& connection, const KeptSave& save, const Questions& ask)
 {
     history::RecordHistory history(ask.record);
-    history.basedOn(save.admission, save.basedOn.value_or(-1));
+    history.basedOn(save.admission, baseOf(connection, save));
     const QDateTime sentAt = platform::Clock::nowUtc();
     switch (save.kind) {
     case KeptSave::Kind::AdmissionRecord: {

@@ -29,6 +29,17 @@ bool AppliedSaves::contains(db::Connection& connection, const QUuid& id)
                .recordCount() > 0;
 }
 
+int AppliedSaves::revisionKeptBefore(db::Connection& connection, const KeptSave& save)
+{
+    const QVariant revision =
+        connection
+            .query(u"SELECT MAX(Revision) AS Revision FROM %1 WHERE IDNum = ? AND EmployeeCode = ? AND "
+                   u"Workstation = ? AND KeptAt <= ?"_s.arg(Table),
+                   {save.admission, save.employeeCode, save.station, utcText(save.keptAt)})
+            .value(0, u"Revision");
+    return revision.isNull() ? -1 : revision.toInt();
+}
+
 void AppliedSaves::record(db::Connection& connection, const KeptSave& save, const Wrote& wrote,
                           const QDateTime& sentAt)
 {

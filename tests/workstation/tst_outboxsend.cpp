@@ -9,6 +9,8 @@
 #include "db/RecordSet.h"
 #include "diagram/widgets/DrawingView.h"
 #include "diagram/widgets/frmAnatomicalDiagram.h"
+#include "history/RecordFields.h"
+#include "history/RecordHistory.h"
 #include "history/Revisions.h"
 #include "history/widgets/frmRecordHistory.h"
 #include "platform/AppError.h"
@@ -181,6 +183,8 @@ private slots:
     void diagramSaveWhileAwayIsKept();
     void hangingServerHoldsNoWindow_data();
     void hangingServerHoldsNoWindow();
+    void secondKeptSaveGoesOnFromTheFirst_data();
+    void secondKeptSaveGoesOnFromTheFirst();
 
 private:
     QString state() const { return m_state->path(); }
@@ -667,6 +671,74 @@ void TestOutboxSend::hangingServerHoldsNoWindow()
     QVERIFY(ward.sender().waiting().isEmpty());
     QCOMPARE(ward.takings(u"86"_s), 1);
     QCOMPARE(ward.applied(), 1);
+}
+
+void TestOutboxSend::secondKeptSaveGoesOnFromTheFirst_data()
+{
+    testsupport::addEngineColumn();
+    QTest::addColumn<bool>("colleagueBetween"); // another nurse saves between the two being applied
+    for (const auto& [name, engine] : testsupport::Engines) {
+        QTest::addRow("alone %s", name) << engine << false;
+        QTest::addRow("colleague between %s", name) << engine << true;
+    }
+}
+
+// Two saves of one admission kept during one outage, both over the revision the window loaded:
+// the history update (the record stays open), then the record. The second goes on from the
+// first: no question about her own save; a colleague's save between them is still asked about.
+void TestOutboxSend::secondKeptSaveGoesOnFromTheFirst()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(bool, colleagueBetween);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine, state());
+    frmAdmissionRecord& f = *ward.form;
+    const QString course = u"Course kept first"_s;
+    ward.lookUp(Admission);
+    QVERIFY(f.isLoaded());
+    f.txtADMDiagnosis->setPlainText(u"Community-acquired pneumonia"_s);
+    f.txtChiefComplaints->setPlainText(u"Cough and fever"_s);
+    f.txtPulserate->setText(u"85"_s);
+    f.txtCourseNurse->setPlainText(course);
+    const auto away = [&ward](bool isAway) {
+        ward.shared().setStatementHook(
+            isAway ? db::Connection::StatementHook([](const QString&) { throw serverGone(); })
+                   : db::Connection::StatementHook());
+    };
+    away(true);
+    MsgBox::queueAnswer(Answer::Yes); // overwrite the history
+    MsgBox::queueAnswer(Answer::Yes); // keep it
+    ward.click(f.cmdUpdatePatientHistory);
+    QVERIFY(f.isLoaded());
+    if (colleagueBetween) {
+        away(false);
+        QCOMPARE(ward.sender().sendNow(), 1);
+        history::RecordHistory theirs({});
+        const QString colleagues = u"The colleague's course"_s;
+        QVERIFY(theirs.saveIfChanged(
+            *ward.reader,
+            {Jose.code, Admission, history::Revisions::HistoryKind,
+             history::RecordFields::fromHistoryUpdate(colleagues)},
+            [&] { return admission::saves::writeHistoryUpdate(*ward.reader, Admission, colleagues); }));
+        away(true);
+    }
+    MsgBox::queueAnswer(Answer::Yes); // keep the record's save
+    ward.click(f.cmdOption[0]);
+    away(false);
+    QCOMPARE(keepQuestionsShown(), 2);
+    QVERIFY(!f.isLoaded());
+
+    MsgBox::queueChoice(1); // Save Mine, should she be asked
+    ward.sender().sendNow();
+    int asked = 0;
+    for (const platform::ShownMessage& shown : MsgBox::takeShown())
+        asked += shown.title == u"Record saved elsewhere"_s;
+    QCOMPARE(asked, colleagueBetween ? 1 : 0);
+    QVERIFY(ward.sender().waiting().isEmpty());
+    QCOMPARE(ward.takings(u"85"_s), 1);
+    QCOMPARE(ward.applied(), 2);
+    if (!colleagueBetween)
+        QCOMPARE(ward.course(), course);
 }
 
 QTEST_MAIN(TestOutboxSend)
