@@ -9,6 +9,7 @@
 #include "workstation/DraftKeyring.h"
 #include "workstation/Outbox.h"
 #include "workstation/OutboxSender.h"
+#include "workstation/widgets/EarlierPassword.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -43,7 +44,7 @@ QString listOf(const QList<workstation::KeptSave>& saves)
 } // namespace
 
 OutboxLink::OutboxLink(components::Session& session, QLabel* status, saves::Questions ask, QWidget* window)
-    : QObject(window), m_session(session), m_status(status), m_ask(std::move(ask)),
+    : QObject(window), m_session(session), m_status(status), m_ask(std::move(ask)), m_window(window),
       m_sender(std::make_unique<workstation::OutboxSender>(session.serverWatch()))
 {
     connect(m_sender.get(), &workstation::OutboxSender::changed, this, &OutboxLink::showStatus);
@@ -63,10 +64,30 @@ void OutboxLink::start()
     if (!m_sender->isStarted())
         return;
     try {
+        takeOverSavesOfEarlierPassword();
         offerEarlierSaves();
     } catch (const platform::AppError& error) {
         platform::showError(error, u"The saves kept on this workstation could not be read."_s);
     }
+}
+
+// Saves she kept before her password changed are sealed with the key of her earlier one: with that
+// password they are sealed again under her present key, and sent as the others; without, they
+// stay kept, counted on the status line.
+void OutboxLink::takeOverSavesOfEarlierPassword()
+{
+    const int sealed = m_sender->sealedEarlier();
+    if (sealed == 0)
+        return;
+    const std::optional<QString> earlier = workstation::askEarlierPassword(m_window, sealed);
+    if (!earlier)
+        return;
+    const auto outbox = workstation::DraftKeyring::earlierOutboxFor(m_sender->employeeCode(), *earlier);
+    if (!outbox || m_sender->takeOver(*outbox) == 0)
+        platform::MsgBox::show(
+            u"That password does not open the saves you kept before your password changed. "
+            u"They stay kept on this workstation; you are asked again at your next log-in."_s,
+            {}, platform::Icon::Warning, platform::Buttons::Ok);
 }
 
 // Week-old saves go aside and she is told; those kept at an earlier session are offered.

@@ -73,6 +73,26 @@ QList<KeptSave> OutboxSender::waiting() const
     return m_outbox ? m_outbox->list() : QList<KeptSave>();
 }
 
+QString OutboxSender::employeeCode() const
+{
+    return m_outbox ? m_outbox->employeeCode() : QString();
+}
+
+int OutboxSender::sealedEarlier() const
+{
+    return m_outbox ? m_outbox->sealedEarlier() : 0;
+}
+
+int OutboxSender::takeOver(const Outbox& earlier)
+{
+    if (!m_outbox)
+        return 0;
+    const int taken = m_outbox->takeOver(earlier);
+    recount();
+    emit changed();
+    return taken;
+}
+
 QList<KeptSave> OutboxSender::setAsideExpired()
 {
     if (!m_outbox)
@@ -132,7 +152,7 @@ void OutboxSender::recount() noexcept
 {
     try {
         if (m_outbox)
-            m_waiting = static_cast<int>(m_outbox->list().size());
+            m_waiting = static_cast<int>(m_outbox->list().size()) + m_outbox->sealedEarlier();
     } catch (const platform::AppError& error) {
         platform::FailureLog::write(u"The kept saves could not be counted."_s, error.description());
     }

@@ -54,11 +54,18 @@ public:
     // She logged out: nothing of hers is sent or listed any more.
     void stop();
     bool isStarted() const { return m_outbox != nullptr; }
+    // Whose saves it sends; empty when not started.
+    QString employeeCode() const;
 
     // Into her outbox; throws AppError when it cannot be kept.
     void keep(const KeptSave& save);
     // Her saves waiting, oldest first (those she put off included).
     QList<KeptSave> waiting() const;
+    // Her saves sealed under her earlier password: counted as waiting, not opened.
+    int sealedEarlier() const;
+    // Takes over those of `earlier` (her outbox under the key of her earlier password); returns how
+    // many it took.
+    int takeOver(const Outbox& earlier);
     // Those of her saves that were kept longer than a week go aside; returns them.
     QList<KeptSave> setAsideExpired();
     enum class Asked

@@ -29,6 +29,7 @@
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QImage>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -185,6 +186,8 @@ private slots:
     void hangingServerHoldsNoWindow();
     void secondKeptSaveGoesOnFromTheFirst_data();
     void secondKeptSaveGoesOnFromTheFirst();
+    void keptSavesOutlastAPasswordChange_data();
+    void keptSavesOutlastAPasswordChange();
 
 private:
     QString state() const { return m_state->path(); }
@@ -739,6 +742,74 @@ void TestOutboxSend::secondKeptSaveGoesOnFromTheFirst()
     QCOMPARE(ward.applied(), 2);
     if (!colleagueBetween)
         QCOMPARE(ward.course(), course);
+}
+
+void TestOutboxSend::keptSavesOutlastAPasswordChange_data()
+{
+    testsupport::addEngineColumn();
+    QTest::addColumn<QString>("typed"); // for her earlier password; empty: she cancels
+    for (const auto& [name, engine] : testsupport::Engines) {
+        QTest::addRow("earlier password %s", name) << engine << Maria.password;
+        QTest::addRow("wrong password %s", name) << engine << u"not-her-password"_s;
+        QTest::addRow("cancelled %s", name) << engine << QString();
+    }
+}
+
+// Her password changed after she kept a save: at her next log-in she is asked for the earlier one,
+// which opens it; it is sealed again under her new key and sent once. Without it, it stays kept
+// on the workstation and counted on the status line.
+void TestOutboxSend::keptSavesOutlastAPasswordChange()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(QString, typed);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine, state());
+    ward.lookUp(Admission);
+    const int takingsBefore = ward.takings(u"84"_s); // the demo's own
+    ward.form->txtPulserate->setText(u"84"_s);
+    QCOMPARE(ward.saveWhileAway(Answer::Yes), 1);
+
+    bool asked = false;
+    QTimer answer;
+    answer.setInterval(20);
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        answer.stop();
+        asked = dialog->textEchoMode() == QLineEdit::Password &&
+                dialog->labelText().contains(
+                    u"You kept 1 save on this workstation before your password changed"_s);
+        if (typed.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->setTextValue(typed);
+        dialog->accept();
+    });
+    answer.start();
+    const bool opens = typed == Maria.password;
+    if (opens)
+        MsgBox::queueAnswer(Answer::Yes); // "Send them now?"
+    ward.logIn({Maria.code, Maria.name, u"ward-demo-1 changed"_s});
+    answer.stop();
+
+    QVERIFY(asked);
+    const QList<platform::ShownMessage> shown = MsgBox::takeShown();
+    QCOMPARE(ward.takings(u"84"_s), takingsBefore + (opens ? 1 : 0));
+    QCOMPARE(ward.applied(), opens ? 1 : 0);
+    QCOMPARE(ward.sender().sealedEarlier(), opens ? 0 : 1);
+    QVERIFY(ward.sender().waiting().isEmpty()); // sent, or not opened
+    if (opens) {
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.contains(u"Send them now?"_s), qPrintable(shown.first().text));
+        return;
+    }
+    QCOMPARE(shown.size(), typed.isEmpty() ? 0 : 1);
+    if (!typed.isEmpty())
+        QVERIFY2(shown.first().text.contains(u"does not open"_s), qPrintable(shown.first().text));
+    QVERIFY2(ward.form->lblOutbox->isVisible() && ward.form->lblOutbox->text().endsWith(u"1 save waiting"_s),
+             qPrintable(ward.form->lblOutbox->text()));
 }
 
 QTEST_MAIN(TestOutboxSend)
