@@ -53,6 +53,10 @@ public:
     // statement) stops the call.
     using ShowWait = std::function<std::unique_ptr<Wait>(const QString& host, std::function<void()> cancel)>;
 
+    // What the nurse is told of a save that ended SavedUnconfirmed.
+    static constexpr QStringView SavedUnconfirmedText =
+        u"Saved on the main server; the standby has not confirmed it.";
+
     static constexpr int DefaultDeadlineSeconds = 30;
     static constexpr auto DeadlineKey = u"Database/CallDeadlineSeconds";
 
