@@ -3,7 +3,6 @@
 #include "components/Session.h"
 #include "components/SessionSettings.h"
 #include "components/WindowCall.h"
-#include "diagram/widgets/DrawingView.h"
 #include "diagram/widgets/frmAnatomicalDiagram.h"
 #include "hospital/DemoData.h"
 #include "hospital/Schema.h"
@@ -111,13 +110,9 @@ public:
 // In the diagram the admission window opened: one stroke, Save, and Exit.
 void drawAndSaveTheDiagram()
 {
-    auto* diagram = qobject_cast<frmAnatomicalDiagram*>(QApplication::activeModalWidget());
+    frmAnatomicalDiagram* diagram = testsupport::AdmissionWard::drawOnOpenDiagram();
     if (!diagram)
         return;
-    diagram::DrawingView& view = diagram->Picture1();
-    QTest::mousePress(&view, Qt::LeftButton, {}, {150, 100});
-    QTest::mouseMove(&view, {180, 140});
-    QTest::mouseRelease(&view, Qt::LeftButton, {}, {180, 140});
     diagram->findChild<QPushButton*>(u"cmdSave"_s)->click();
     diagram->findChild<QPushButton*>(u"cmdExit"_s)->click();
 }

@@ -7,7 +7,6 @@
 #include "components/SessionSettings.h"
 #include "components/WindowCall.h"
 #include "db/RecordSet.h"
-#include "diagram/widgets/DrawingView.h"
 #include "diagram/widgets/frmAnatomicalDiagram.h"
 #include "history/RecordFields.h"
 #include "history/RecordHistory.h"
@@ -111,13 +110,18 @@ public:
         return keepQuestionsShown();
     }
 
-    // The record with a pulse of its own, saved as the nurse saves it.
-    void saveRecord(const QString& pulse)
+    // The record loaded, with what a Save needs and a pulse of its own.
+    void fillRecord(const QString& pulse)
     {
         lookUp(Admission);
         form->txtADMDiagnosis->setPlainText(u"Community-acquired pneumonia"_s);
         form->txtChiefComplaints->setPlainText(u"Cough and fever"_s);
         form->txtPulserate->setText(pulse);
+    }
+    // Saved as the nurse saves it.
+    void saveRecord(const QString& pulse)
+    {
+        fillRecord(pulse);
         click(form->cmdOption[0]);
     }
     int takings(const QString& pulse)
@@ -232,11 +236,8 @@ void TestOutboxSend::keptWhileUnreachableThenSentOnce()
     Ward ward(engine, state());
     frmAdmissionRecord& f = *ward.form;
     const QString course = u"Kept while the server was away"_s;
-    ward.lookUp(Admission);
+    ward.fillRecord(u"97"_s);
     QVERIFY(f.isLoaded());
-    f.txtADMDiagnosis->setPlainText(u"Community-acquired pneumonia"_s);
-    f.txtChiefComplaints->setPlainText(u"Cough and fever"_s);
-    f.txtPulserate->setText(u"97"_s);
     f.txtCourseNurse->setPlainText(course);
     // From here every statement fails as a server that does not answer.
     ward.shared().setStatementHook([](const QString&) { throw serverGone(); });
@@ -556,13 +557,9 @@ void TestOutboxSend::diagramSaveWhileAwayIsKept()
     bool saved = false;
     QList<workstation::KeptSave> waiting; // as kept, before the server's next answer sends it
     QTimer::singleShot(0, [&] {
-        auto* diagram = qobject_cast<frmAnatomicalDiagram*>(QApplication::activeModalWidget());
+        frmAnatomicalDiagram* diagram = testsupport::AdmissionWard::drawOnOpenDiagram();
         if (!diagram)
             return;
-        diagram::DrawingView& view = diagram->Picture1();
-        QTest::mousePress(&view, Qt::LeftButton, {}, {150, 100});
-        QTest::mouseMove(&view, {180, 140});
-        QTest::mouseRelease(&view, Qt::LeftButton, {}, {180, 140});
         ward.shared().setStatementHook([](const QString&) { throw serverGone(); });
         MsgBox::queueAnswer(Answer::Yes);
         diagram->findChild<QPushButton*>(u"cmdSave"_s)->click();
@@ -697,11 +694,8 @@ void TestOutboxSend::secondKeptSaveGoesOnFromTheFirst()
     Ward ward(engine, state());
     frmAdmissionRecord& f = *ward.form;
     const QString course = u"Course kept first"_s;
-    ward.lookUp(Admission);
+    ward.fillRecord(u"85"_s);
     QVERIFY(f.isLoaded());
-    f.txtADMDiagnosis->setPlainText(u"Community-acquired pneumonia"_s);
-    f.txtChiefComplaints->setPlainText(u"Cough and fever"_s);
-    f.txtPulserate->setText(u"85"_s);
     f.txtCourseNurse->setPlainText(course);
     const auto away = [&ward](bool isAway) {
         ward.shared().setStatementHook(
