@@ -10,6 +10,8 @@
 #include "platform/widgets/DatabaseWait.h"
 #include "platform/widgets/MsgBox.h"
 #include "record/RecordField.h"
+#include "reports/Report.h"
+#include "reports/ReportAccess.h"
 #include "tests/support/AdmissionWard.h"
 #include "tests/support/HangingServer.h"
 #include "tests/support/PrivateServer.h"
@@ -28,6 +30,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -146,6 +152,8 @@ private slots:
     void stoppedServerThenSaveAfterItsReturn();
     void commitTheStandbyDidNotConfirmIsSaved_data();
     void commitTheStandbyDidNotConfirmIsSaved();
+    void hangingServerWhileAReportIsRead_data() { testsupport::addPostgresRow(); }
+    void hangingServerWhileAReportIsRead();
 
 private:
     QTemporaryDir m_state;
@@ -364,6 +372,45 @@ void TestDatabaseWaits::commitTheStandbyDidNotConfirmIsSaved()
                      .toInt(),
                  1);
     }
+}
+
+// The server stops answering while a report reads its rows: the wait window shows, and the
+// deadline ends the read with a plain message instead of a window that never comes back.
+void TestDatabaseWaits::hangingServerWhileAReportIsRead()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine);
+    reports::PrepareReport(reports::programFolder() + u"/NewClaimForm3_Front.rpt"_s, {Admission});
+    const auto noReport = qScopeGuard([] { reports::objReport.reset(); });
+    const int pid = ward.shared().query(u"SELECT pg_backend_pid() AS pid"_s).value(0, u"pid").toInt();
+    components::SessionSettings::write(WindowCall::DeadlineKey, u"1"_s);
+    bool waitWindowSeen = false;
+    driveWaits([&](platform::DatabaseWait& wait, int) { waitWindowSeen = wait.window() != nullptr; });
+    testsupport::StoppedBackend backend(pid);
+    QVERIFY(backend.stopped());
+    // A read that held the window's thread would never end: the process goes on after a while,
+    // so that this test fails instead of hanging.
+    std::atomic_bool ended = false;
+    std::thread lastResort([&ended, pid] {
+        for (int i = 0; i < 300 && !ended; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!ended)
+            ::kill(pid, SIGCONT);
+    });
+
+    QString failure;
+    try {
+        reports::objReport->html();
+    } catch (const platform::AppError& error) {
+        failure = error.description();
+    }
+
+    ended = true;
+    lastResort.join();
+    QVERIFY(waitWindowSeen);
+    QVERIFY2(failure.contains(u"did not answer within 1 seconds"_s), qPrintable(failure));
+    QVERIFY(!ward.session().serverWatch().isReachable());
 }
 
 QTEST_MAIN(TestDatabaseWaits)
