@@ -1,6 +1,7 @@
 #include "admission/KeptSaves.h"
 
 #include "components/Audit.h"
+#include "components/WindowCall.h"
 #include "db/Connection.h"
 #include "db/RecordSet.h"
 #include "history/AuditTrail.h"
@@ -9,6 +10,8 @@
 #include "platform/Clock.h"
 #include "record/RecordField.h"
 #include "workstation/AppliedSaves.h"
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 using workstation::KeptSave;
@@ -154,16 +157,20 @@ Applied applyView(db::Connection& connection, const KeptSave& save, const histor
         guard.loadedAs(fileName, {save.values.value(LoadedAtKey), save.values.value(LoadedByKey)});
     const DiagramStore::ImageKey key{save.hospitalNumber, save.admission, save.employeeCode, fileName};
     for (;;) {
-        {
-            db::Transaction transaction(connection);
-            if (guard.mayStore(connection, save.admission, fileName)) {
-                DiagramStore::storeBytes(connection, key, save.images.value(fileName));
-                guard.stored(connection, save.admission, fileName, save.employeeCode);
-                workstation::AppliedSaves::record(connection, save, {}, sentAt);
-                transaction.commit();
-                return Applied::Written;
-            }
-        } // rolled back: the question is asked holding no lock
+        bool stored = false;
+        components::WindowCall::run(connection, [&](db::Connection& c) {
+            db::Transaction transaction(c);
+            if (!guard.mayStore(c, save.admission, fileName))
+                return;
+            DiagramStore::storeBytes(c, key, save.images.value(fileName));
+            guard.stored(c, save.admission, fileName, save.employeeCode);
+            workstation::AppliedSaves::record(c, save, {}, sentAt);
+            transaction.commit();
+            stored = true;
+        });
+        if (stored)
+            return Applied::Written;
+        // Rolled back: the question is asked between two calls, holding no lock.
         if (!guard.resolve(connection, save.admission, fileName, save.employeeCode))
             return Applied::PutOff;
     }
@@ -231,10 +238,27 @@ KeptSave keptView(const DiagramStore::ImageKey& key, const QByteArray& bmp,
     return save;
 }
 
+namespace {
+
+// Over the revision it was made on; or, where the same nurse kept a save of the record here before
+// this one, over the revision that one wrote: she made this one after hers, which she could not see
+// applied. A colleague's save in between is still asked about.
+int baseOf(db::Connection& connection, const KeptSave& save)
+{
+    if (!save.basedOn || save.kind == KeptSave::Kind::DiagramView)
+        return save.basedOn.value_or(-1);
+    const int chained = components::WindowCall::read(connection, [&save](db::Connection& c) {
+        return workstation::AppliedSaves::revisionKeptBefore(c, save);
+    });
+    return std::max(*save.basedOn, chained);
+}
+
+} // namespace
+
 Applied apply(db::Connection& connection, const KeptSave& save, const Questions& ask)
 {
     history::RecordHistory history(ask.record);
-    history.basedOn(save.admission, save.basedOn.value_or(-1));
+    history.basedOn(save.admission, baseOf(connection, save));
     const QDateTime sentAt = platform::Clock::nowUtc();
     switch (save.kind) {
     case KeptSave::Kind::AdmissionRecord: {

@@ -2,12 +2,14 @@
 
 #include "admission/KeptSaves.h"
 #include "components/Session.h"
+#include "components/WindowCall.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/widgets/MsgBox.h"
 #include "workstation/DraftKeyring.h"
 #include "workstation/Outbox.h"
 #include "workstation/OutboxSender.h"
+#include "workstation/widgets/EarlierPassword.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -16,6 +18,19 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace admission {
 namespace {
+
+// The questions a send asks are the nurse's: what runs while she answers is the window's own.
+saves::Questions askedInTheForeground(const saves::Questions& ask)
+{
+    return {[record = ask.record](const history::Revision& theirs, const history::Fields& mine) {
+                const components::WindowCall::Foreground hers;
+                return record ? record(theirs, mine) : history::EditConflict::Answer::Cancel;
+            },
+            [view = ask.view](const QString& text) {
+                const components::WindowCall::Foreground hers;
+                return view ? view(text) : history::EditConflict::Answer::Cancel;
+            }};
+}
 
 QString listOf(const QList<workstation::KeptSave>& saves)
 {
@@ -29,7 +44,7 @@ QString listOf(const QList<workstation::KeptSave>& saves)
 } // namespace
 
 OutboxLink::OutboxLink(components::Session& session, QLabel* status, saves::Questions ask, QWidget* window)
-    : QObject(window), m_session(session), m_status(status), m_ask(std::move(ask)),
+    : QObject(window), m_session(session), m_status(status), m_ask(std::move(ask)), m_window(window),
       m_sender(std::make_unique<workstation::OutboxSender>(session.serverWatch()))
 {
     connect(m_sender.get(), &workstation::OutboxSender::changed, this, &OutboxLink::showStatus);
@@ -42,17 +57,37 @@ void OutboxLink::start()
     components::ICurrentUser* user = m_session.currentUser();
     if (!user || !user->Connected())
         return;
-    const saves::Questions ask = m_ask;
+    const saves::Questions ask = askedInTheForeground(m_ask);
     m_sender->start(
         workstation::DraftKeyring::outboxFor(user->EmployeeCode()), user->sqlconnection(),
         [ask](db::Connection& on, const workstation::KeptSave& save) { return saves::apply(on, save, ask); });
     if (!m_sender->isStarted())
         return;
     try {
+        takeOverSavesOfEarlierPassword();
         offerEarlierSaves();
     } catch (const platform::AppError& error) {
         platform::showError(error, u"The saves kept on this workstation could not be read."_s);
     }
+}
+
+// Saves she kept before her password changed are sealed with the key of her earlier one: with that
+// password they are sealed again under her present key, and sent as the others; without, they
+// stay kept, counted on the status line.
+void OutboxLink::takeOverSavesOfEarlierPassword()
+{
+    const int sealed = m_sender->sealedEarlier();
+    if (sealed == 0)
+        return;
+    const std::optional<QString> earlier = workstation::askEarlierPassword(m_window, sealed);
+    if (!earlier)
+        return;
+    const auto outbox = workstation::DraftKeyring::earlierOutboxFor(m_sender->employeeCode(), *earlier);
+    if (!outbox || m_sender->takeOver(*outbox) == 0)
+        platform::MsgBox::show(
+            u"That password does not open the saves you kept before your password changed. "
+            u"They stay kept on this workstation; you are asked again at your next log-in."_s,
+            {}, platform::Icon::Warning, platform::Buttons::Ok);
 }
 
 // Week-old saves go aside and she is told; those kept at an earlier session are offered.
@@ -71,7 +106,7 @@ void OutboxLink::offerEarlierSaves()
                                u"\n\n%1\n\nSend them now?"_s.arg(listOf(earlier)),
                                {}, platform::Icon::Question,
                                platform::Buttons::YesNo) == platform::Answer::Yes)
-        m_sender->sendNow();
+        m_sender->sendNow(workstation::OutboxSender::Asked::ByTheNurse);
 }
 
 bool OutboxLink::offerToKeep(const platform::AppError& error,

@@ -46,12 +46,14 @@ public:
     workstation::OutboxSender& sender() const { return *m_sender; }
 
 private:
+    void takeOverSavesOfEarlierPassword();
     void offerEarlierSaves();
     void showStatus();
 
     components::Session& m_session;
     QLabel* m_status;
     saves::Questions m_ask;
+    QWidget* m_window;
     std::unique_ptr<workstation::OutboxSender> m_sender;
 };
 

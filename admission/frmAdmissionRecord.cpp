@@ -7,6 +7,7 @@
 #include "admission/QuickPhrases.h"
 #include "admission/RecordText.h"
 #include "components/Session.h"
+#include "components/WindowCall.h"
 #include "db/Connection.h"
 #include "diagram/DiagramDraft.h"
 #include "diagram/DiagramStore.h"
@@ -1046,8 +1047,8 @@ bool frmAdmissionRecord::saveRecord(Printing printing)
 void frmAdmissionRecord::tellIfUnconfirmed() const
 {
     if (m_history->lastSaveUnconfirmed())
-        platform::MsgBox::show(UnconfirmedSave.toString(), u"Message"_s, platform::Icon::Warning,
-                               platform::Buttons::Ok);
+        platform::MsgBox::show(components::WindowCall::SavedUnconfirmedText.toString(), u"Message"_s,
+                               platform::Icon::Warning, platform::Buttons::Ok);
 }
 
 // Stays until another patient is loaded, so the nurse sees it after the window empties.
@@ -1102,6 +1103,7 @@ void frmAdmissionRecord::cmdUpdatePatientHistory_Click()
             return;
         throw;
     }
+    tellIfUnconfirmed();
     m_workstation->reloadRecord([this] { LoadPatientRecord(); });
 }
 

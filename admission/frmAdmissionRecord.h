@@ -163,10 +163,6 @@ public:
     QLabel* lblSaved = nullptr;  // "Saved 14:05:32, revision 3"
     QLabel* lblOutbox = nullptr; // "Server unreachable since 10:42 · 2 saves waiting"
 
-    // Told after a save whose COMMIT the synchronous standby did not confirm.
-    static constexpr QStringView UnconfirmedSave =
-        u"Saved on the main server; the standby has not confirmed it.";
-
 public slots:
     void done(int result) override;
 

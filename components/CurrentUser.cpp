@@ -42,7 +42,9 @@ bool CurrentUser::openConnection()
         }
         profile.loadPassword();
         auto connection = std::make_unique<db::Connection>(std::move(profile));
-        connection->open();
+        // A window's call: a server that does not answer shows the wait window (without Cancel: a
+        // connection not yet made has nothing to cancel; the engine's connect time-out ends it).
+        WindowCall::run(*connection, [](db::Connection& c) { c.open(); });
         m_connection = std::move(connection);
         return true;
     } catch (const platform::AppError& error) {

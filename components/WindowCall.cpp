@@ -7,7 +7,11 @@
 #include "platform/Clock.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QScopedValueRollback>
 #include <QThread>
+
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 using Outcome = db::StatementRunner::Outcome;
@@ -16,15 +20,28 @@ using Kind = platform::AppError::Kind;
 namespace components {
 namespace {
 
-// Calls this thread waits for now: the window's thread, reached again from its wait.
-thread_local int waitingHere = 0;
-
-struct WaitingHere final
+// The call this thread waits for now; one made while it waits (a handler reached from the wait)
+// waits for it in turn.
+struct CallWait final
 {
-    WaitingHere() { ++waitingHere; }
-    ~WaitingHere() { --waitingHere; }
-    WaitingHere(const WaitingHere&) = delete;
-    WaitingHere& operator=(const WaitingHere&) = delete;
+    db::StatementRunner& runner;
+    WindowCall::Background* background; // null: a window's call, which the nurse waits for
+    QString host;
+    bool givingWay = false;
+};
+thread_local CallWait* waitingFor = nullptr;
+thread_local WindowCall::Background* backgroundHere = nullptr;
+
+class WaitingFor final
+{
+public:
+    explicit WaitingFor(CallWait& call) : m_outer(std::exchange(waitingFor, &call)) {}
+    ~WaitingFor() { waitingFor = m_outer; }
+    WaitingFor(const WaitingFor&) = delete;
+    WaitingFor& operator=(const WaitingFor&) = delete;
+
+private:
+    CallWait* m_outer;
 };
 
 // Only the window's thread shows a wait; a call made inside another call (on a connection of its
@@ -71,7 +88,86 @@ QString hostOf(const db::Connection& connection)
     return host.isEmpty() ? u"this computer"_s : host;
 }
 
+std::unique_ptr<WindowCall::Wait> shownWait(const QString& host, std::function<void()> cancel)
+{
+    if (showWait() && showsWaits())
+        return showWait()(host, std::move(cancel));
+    return nullptr;
+}
+
+// The nurse needs the connection: the background call stops and lets go of it, and she waits for
+// that as for a call of her own (with no Cancel: it is being cancelled).
+void giveWay(CallWait& call)
+{
+    if (call.givingWay)
+        return;
+    const QScopedValueRollback givingWay(call.givingWay, true);
+    const std::unique_ptr<WindowCall::Wait> wait = shownWait(call.host, {});
+    const auto start = std::chrono::steady_clock::now();
+    const bool stopped = call.runner.giveWay([&](std::chrono::milliseconds) {
+        if (wait)
+            wait->tick(std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start));
+    });
+    if (stopped)
+        call.background->noteGaveWay();
+}
+
+// What the nurse does that may reach the connection: a press of a key or a button, or a close.
+bool nurseActs(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::TouchBegin:
+    case QEvent::Close:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// While a background call lets the event loop run: whatever the nurse does is done with the
+// connection free, so that what reaches it outside a window call is safe too.
+class GiveWayOnInput final : public QObject
+{
+public:
+    explicit GiveWayOnInput(CallWait& call) : m_call(call)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~GiveWayOnInput() override { QCoreApplication::instance()->removeEventFilter(this); }
+    GiveWayOnInput(const GiveWayOnInput&) = delete;
+    GiveWayOnInput& operator=(const GiveWayOnInput&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (nurseActs(event->type()))
+            giveWay(m_call);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    CallWait& m_call;
+};
+
 } // namespace
+
+WindowCall::Background::Background() : m_outer(std::exchange(backgroundHere, this)) {}
+
+WindowCall::Background::~Background()
+{
+    backgroundHere = m_outer;
+}
+
+WindowCall::Foreground::Foreground() : m_suspended(std::exchange(backgroundHere, nullptr)) {}
+
+WindowCall::Foreground::~Foreground()
+{
+    backgroundHere = m_suspended;
+}
 
 bool WindowCall::busy()
 {
@@ -100,20 +196,43 @@ QString WindowCall::unreachableText()
 
 WindowCall::Ending WindowCall::run(db::Connection& connection, const Call& call)
 {
-    if (waitingHere > 0)
-        throw platform::AppError(u"The database is still busy with the request before; try again."_s);
-    const WaitingHere waiting;
+    if (waitingFor) {
+        if (!waitingFor->background)
+            throw platform::AppError(u"The database is still busy with the request before; try again."_s);
+        giveWay(*waitingFor);
+    } else if (backgroundHere) {
+        return runInBackground(connection, call);
+    }
     db::StatementRunner runner(connection);
-    std::unique_ptr<Wait> wait;
-    if (showWait() && showsWaits())
-        wait = showWait()(hostOf(connection), runner.canCancel()
-                                                  ? std::function<void()>([&runner] { runner.cancel(); })
-                                                  : std::function<void()>());
+    CallWait here{runner, nullptr, hostOf(connection)};
+    const WaitingFor waiting(here);
+    const std::unique_ptr<Wait> wait =
+        shownWait(here.host, runner.canCancel() ? std::function<void()>([&runner] { runner.cancel(); })
+                                                : std::function<void()>());
     const std::chrono::milliseconds limit = deadline();
     const db::StatementRunner::Result result =
         runner.run(call, limit, [&wait](std::chrono::milliseconds elapsed) {
             if (wait)
                 wait->tick(elapsed);
+        });
+    tellWatch(result);
+    return ending(result, limit);
+}
+
+WindowCall::Ending WindowCall::runInBackground(db::Connection& connection, const Call& call)
+{
+    db::StatementRunner runner(connection);
+    CallWait here{runner, backgroundHere, hostOf(connection)};
+    const WaitingFor waiting(here);
+    std::unique_ptr<GiveWayOnInput> nurseFirst;
+    const std::chrono::milliseconds limit = deadline();
+    const db::StatementRunner::Result result =
+        runner.run(call, limit, [&](std::chrono::milliseconds elapsed) {
+            if (elapsed < BackgroundQuiet || !showsWaits())
+                return;
+            if (!nurseFirst)
+                nurseFirst = std::make_unique<GiveWayOnInput>(here);
+            QCoreApplication::processEvents();
         });
     tellWatch(result);
     return ending(result, limit);

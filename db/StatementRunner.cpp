@@ -42,6 +42,19 @@ struct StatementRunner::Ending
     std::exception_ptr other;
 };
 
+// How the wait for one call stands: when it started, and how it was stopped.
+struct StatementRunner::Watch
+{
+    ServerCancel& server;
+    Ending& ending;
+    Clock::time_point start;
+    std::chrono::milliseconds deadline;
+    Stop stop = Stop::None;
+    Clock::time_point stoppedAt{};
+    bool gaveUp = false;
+    bool abandoned = false;
+};
+
 StatementRunner::StatementRunner(Connection& connection) : m_connection(connection) {}
 
 bool StatementRunner::anyWaiting()
@@ -75,41 +88,58 @@ StatementRunner::Result StatementRunner::run(const Call& call, std::chrono::mill
     m_cancelAsked = false;
     // Counted only now: whoever sees the call waiting can cancel it, and that cancel is not cleared.
     const Waiter waiter;
+    Watch watch{server, ending, Clock::now(), deadline};
     // Joined before `ending` and `server` go, whatever happens here.
     std::jthread worker([this, &call, &ending] { work(call, ending); });
-    const Clock::time_point start = Clock::now();
-    Clock::time_point stoppedAt;
-    Stop stop = Stop::None;
-    bool gaveUp = false;
-    bool abandoned = false;
-    while (!ending.finished) {
-        if (stop == Stop::None && (m_cancelAsked || (deadline > 0ms && since(start) >= deadline))) {
-            stop = m_cancelAsked ? Stop::Cancelled : Stop::TimedOut;
-            stoppedAt = Clock::now();
-            m_connection.withholdRetry(true);
-            server.request();
-        } else if (stop != Stop::None && !gaveUp && since(stoppedAt) >= m_grace) {
-            gaveUp = true;
-            abandoned = server.abandon();
-        } else if (stop != Stop::None) {
-            server.remind();
-        }
-        if (waiting) {
-            lock.unlock();
-            waiting(since(start));
-            lock.lock();
-        }
-        m_changed.wait_for(lock, Tick,
-                           [&] { return ending.finished || (stop == Stop::None && m_cancelAsked); });
-    }
+    m_watch = &watch;
+    watchOver(lock, watch, waiting);
+    m_watch = nullptr;
     lock.unlock();
     worker.join();
     m_connection.withholdRetry(false);
     if (ending.other)
         std::rethrow_exception(ending.other);
     const auto failure = ending.error ? std::optional(ending.error->kind()) : std::nullopt;
-    return {outcomeOf(failure, stop, server.commitUnconfirmed()), ending.error,
-            abandoned || failure == platform::AppError::Kind::ServerLost};
+    return {outcomeOf(failure, watch.stop, server.commitUnconfirmed()), ending.error,
+            watch.abandoned || failure == platform::AppError::Kind::ServerLost};
+}
+
+void StatementRunner::watchOver(std::unique_lock<std::mutex>& lock, Watch& watch, const Waiting& waiting)
+{
+    using namespace std::chrono_literals;
+    while (!watch.ending.finished) {
+        if (watch.stop == Stop::None &&
+            (m_cancelAsked || (watch.deadline > 0ms && since(watch.start) >= watch.deadline))) {
+            watch.stop = m_cancelAsked ? Stop::Cancelled : Stop::TimedOut;
+            watch.stoppedAt = Clock::now();
+            m_connection.withholdRetry(true);
+            watch.server.request();
+        } else if (watch.stop != Stop::None && !watch.gaveUp && since(watch.stoppedAt) >= m_grace) {
+            watch.gaveUp = true;
+            watch.abandoned = watch.server.abandon();
+        } else if (watch.stop != Stop::None) {
+            watch.server.remind();
+        }
+        if (waiting) {
+            lock.unlock();
+            waiting(since(watch.start));
+            lock.lock();
+        }
+        m_changed.wait_for(
+            lock, Tick, [&] { return watch.ending.finished || (watch.stop == Stop::None && m_cancelAsked); });
+    }
+}
+
+bool StatementRunner::giveWay(const Waiting& waiting)
+{
+    std::unique_lock lock(m_mutex);
+    if (!m_watch || m_watch->ending.finished)
+        return false;
+    m_cancelAsked = true;
+    watchOver(lock, *m_watch, waiting);
+    // Ended: the connection is the caller's again, and what it runs now may reopen it.
+    m_connection.withholdRetry(false);
+    return true;
 }
 
 void StatementRunner::work(const Call& call, Ending& ending)

@@ -70,6 +70,11 @@ public:
     Result run(const Call& call, std::chrono::milliseconds deadline, const Waiting& waiting = {});
     // Stops the call that runs now; any thread may ask.
     void cancel();
+    // Asked on the caller's thread from inside `waiting` (something there needs the connection
+    // now): cancels the call as cancel() does and returns once it has let go of the connection,
+    // calling `waiting` meanwhile; run() then reports it Cancelled. Returns at once when no
+    // call runs or it has ended. True when it stopped a call that ran.
+    bool giveWay(const Waiting& waiting);
     // Whether this connection's engine can stop a statement (ODBC cannot: its DSN's time-out holds).
     bool canCancel() const;
     // How long a cancelled call may take to end before its connection is given up.
@@ -90,14 +95,20 @@ public:
 
 private:
     struct Ending;
+    struct Watch;
     void work(const Call& call, Ending& ending);
+    // Until the call ends: stops it at the deadline or when asked, gives up its connection after
+    // the grace, and hands the caller's thread to `waiting` between ticks. Holds `lock` except
+    // in `waiting`.
+    void watchOver(std::unique_lock<std::mutex>& lock, Watch& watch, const Waiting& waiting);
 
     Connection& m_connection;
     std::chrono::milliseconds m_grace{2000};
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_cancelAsked = false;
-    bool m_running = false; // only the caller's thread reads and writes it
+    bool m_running = false;   // only the caller's thread reads and writes it
+    Watch* m_watch = nullptr; // the running call's, while run() waits for it; the caller's thread's
 };
 
 } // namespace db

@@ -144,39 +144,43 @@ DiagramStore::Stored DiagramStore::storeView(DiagramView view)
     const std::optional<QByteArray> bmp = encodeBmp(m_views.viewImage(view));
     if (!bmp)
         return Stored::NoPicture;
+    Stored stored = Stored::Stored; // or kept on the workstation, which is as good for the window
     try {
-        if (!storeBytes(fileName(view), *bmp))
-            return Stored::Refused;
+        stored = storeBytes(fileName(view), *bmp);
+        if (stored == Stored::Refused)
+            return stored;
     } catch (const platform::AppError& error) {
         if (!m_guard.keep || !m_guard.keep(error, key(fileName(view)), *bmp))
             throw;
     }
     flags.changed(view) = false;
     flags.blnLastSaveOK = true;
-    return Stored::Stored;
+    return stored;
 }
 
-bool DiagramStore::storeBytes(const QString& strFileName, const QByteArray& bmp)
+DiagramStore::Stored DiagramStore::storeBytes(const QString& strFileName, const QByteArray& bmp)
 {
     db::Connection& shared = connection();
     const ImageKey image = key(strFileName);
     for (;;) {
         bool stored = false;
-        components::WindowCall::run(shared, [&](db::Connection& c) {
-            db::Transaction transaction(c);
-            if (m_guard.mayStore && !m_guard.mayStore(c, image))
-                return;
-            storeBytes(c, image, bmp);
-            if (m_guard.stored)
-                m_guard.stored(c, image);
-            transaction.commit();
-            stored = true;
-        });
+        const components::WindowCall::Ending ending =
+            components::WindowCall::run(shared, [&](db::Connection& c) {
+                db::Transaction transaction(c);
+                if (m_guard.mayStore && !m_guard.mayStore(c, image))
+                    return;
+                storeBytes(c, image, bmp);
+                if (m_guard.stored)
+                    m_guard.stored(c, image);
+                transaction.commit();
+                stored = true;
+            });
         if (stored)
-            return true;
+            return ending == components::WindowCall::Ending::SavedUnconfirmed ? Stored::Unconfirmed
+                                                                              : Stored::Stored;
         // Rolled back: the question is asked between two calls, holding no lock.
         if (!m_guard.resolve || !m_guard.resolve(shared, image))
-            return false;
+            return Stored::Refused;
     }
 }
 

@@ -61,9 +61,10 @@ public:
     // What storing a view came to.
     enum class Stored
     {
-        Stored,   // the view's image is the stored one; its changed flag is cleared
-        Refused,  // the guard kept what another station stored; nothing changed
-        NoPicture // the view's image cannot be written out as a picture; nothing stored
+        Stored,      // the view's image is the stored one; its changed flag is cleared
+        Unconfirmed, // as Stored, on the main server; its synchronous standby did not confirm it
+        Refused,     // the guard kept what another station stored; nothing changed
+        NoPicture    // the view's image cannot be written out as a picture; nothing stored
     };
     // Stores the view's whole image as a BMP, telling nobody: the window shows the outcome
     // (DiagramSaving::SaveDiagramImage). flags().blnLastSaveOK says whether it was stored.
@@ -125,8 +126,8 @@ public:
     void setGuard(Guard guard);
 
 private:
-    std::optional<QByteArray> storedBytes(const QString& strFileName);  // nullopt: no row
-    bool storeBytes(const QString& strFileName, const QByteArray& bmp); // false: the guard refused
+    std::optional<QByteArray> storedBytes(const QString& strFileName);    // nullopt: no row
+    Stored storeBytes(const QString& strFileName, const QByteArray& bmp); // Stored, Unconfirmed or Refused
     ImageKey key(const QString& strFileName) const;
 
     DiagramViews& m_views;

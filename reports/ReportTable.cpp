@@ -1,6 +1,7 @@
 #include "reports/ReportTable.h"
 
 #include "components/Session.h"
+#include "components/WindowCall.h"
 #include "db/Connection.h"
 #include "platform/AppError.h"
 
@@ -39,7 +40,10 @@ db::RecordSet ReportTable::read(const QVariantList& values) const
     if (!m_connection)
         throw platform::AppError(u"The report table %1 has not been logged on."_s.arg(Name()), LogOnFailed);
     try {
-        return m_connection->query(m_definition.sqlFor(m_connection->engine()), values);
+        // A window's call: a hanging server shows the wait window here too.
+        return components::WindowCall::read(*m_connection, [&](db::Connection& c) {
+            return c.query(m_definition.sqlFor(c.engine()), values);
+        });
     } catch (const platform::AppError& e) {
         throw platform::AppError(u"The report table %1 cannot be read: %2"_s.arg(Name(), e.description()),
                                  e.number(), e.nativeCode());

@@ -1,6 +1,7 @@
 #include "reports/frmCheckList.h"
 
 #include "components/Session.h"
+#include "components/WindowCall.h"
 #include "db/Connection.h"
 #include "platform/AppError.h"
 #include "platform/Twips.h"
@@ -119,7 +120,10 @@ void frmCheckList::Form_Load()
         id.remove(0, 1);
     while (id.endsWith(u' '))
         id.chop(1);
-    applyCounts(components::objCurrentUser->sqlconnection().queryNamed(u"GetForm3Discharge", {id}));
+    applyCounts(
+        components::WindowCall::read(components::objCurrentUser->sqlconnection(), [&id](db::Connection& c) {
+            return c.queryNamed(u"GetForm3Discharge", {id});
+        }));
 }
 
 void frmCheckList::applyCounts(const db::RecordSet& rs)

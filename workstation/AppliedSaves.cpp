@@ -42,6 +42,17 @@ void AppliedSaves::claim(db::Connection& connection, const QUuid& id, const QStr
         {idText(id), admission, now, now, now, employeeCode, components::audit::workstationName()});
 }
 
+int AppliedSaves::revisionKeptBefore(db::Connection& connection, const KeptSave& save)
+{
+    const QVariant revision =
+        connection
+            .query(u"SELECT MAX(Revision) AS Revision FROM %1 WHERE IDNum = ? AND EmployeeCode = ? AND "
+                   u"Workstation = ? AND KeptAt <= ?"_s.arg(Table),
+                   {save.admission, save.employeeCode, save.station, utcText(save.keptAt)})
+            .value(0, u"Revision");
+    return revision.isNull() ? -1 : revision.toInt();
+}
+
 void AppliedSaves::record(db::Connection& connection, const KeptSave& save, const Wrote& wrote,
                           const QDateTime& sentAt)
 {

@@ -25,6 +25,9 @@ public:
         QString marker;   // empty: no taking
         int revision = 0; // 0: none (no history kept, or a diagram view)
     };
+    // The latest revision that the saves kept by the same nurse at the same station for the same
+    // admission wrote, of those kept no later than `save`; -1 when none did.
+    static int revisionKeptBefore(db::Connection& connection, const KeptSave& save);
     // One more statement of the applying transaction. A second row for the id fails on its
     // primary key.
     static void record(db::Connection& connection, const KeptSave& save, const Wrote& wrote,

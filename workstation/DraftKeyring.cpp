@@ -5,6 +5,7 @@
 #include "workstation/DraftStore.h"
 #include "workstation/Outbox.h"
 
+#include <QCryptographicHash>
 #include <QtGlobal>
 
 using namespace Qt::Literals::StringLiterals;
@@ -85,11 +86,42 @@ std::unique_ptr<DraftStore> DraftKeyring::storeFor(const QString& employeeCode)
     return std::make_unique<DraftStore>(held().directory, employeeCode, held().key);
 }
 
+namespace {
+
+QString outboxFolder()
+{
+    return held().directory + u"/outbox"_s;
+}
+
+// Named by her salt, which her password does not change and which names no one.
+QString outboxKeysFile(const QString& employeeCode)
+{
+    const QByteArray salt = DraftStore::salt(held().directory, employeeCode);
+    return outboxFolder() + u'/' +
+           QString::fromLatin1(QCryptographicHash::hash(salt + QByteArrayLiteral("kept saves' keys"),
+                                                        QCryptographicHash::Sha256)
+                                   .toHex()
+                                   .left(32)) +
+           u".keys"_s;
+}
+
+} // namespace
+
 std::unique_ptr<Outbox> DraftKeyring::outboxFor(const QString& employeeCode)
 {
     if (!holdsKeyOf(employeeCode))
         return nullptr;
-    return std::make_unique<Outbox>(held().directory + u"/outbox"_s, employeeCode, held().key);
+    return std::make_unique<Outbox>(outboxFolder(), employeeCode, held().key, outboxKeysFile(employeeCode));
+}
+
+std::unique_ptr<Outbox> DraftKeyring::earlierOutboxFor(const QString& employeeCode,
+                                                       const QString& earlierPassword)
+{
+    if (!holdsKeyOf(employeeCode))
+        return nullptr;
+    auto earlier =
+        std::make_shared<const DraftKey>(earlierPassword, DraftStore::salt(held().directory, employeeCode));
+    return std::make_unique<Outbox>(outboxFolder(), employeeCode, std::move(earlier));
 }
 
 } // namespace workstation

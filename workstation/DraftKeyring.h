@@ -31,6 +31,10 @@ public:
     // Her kept saves, sealed with the same key, in the "outbox" folder beside her drafts;
     // none when no key is held for her.
     static std::unique_ptr<Outbox> outboxFor(const QString& employeeCode);
+    // Her kept saves sealed under the key of `earlierPassword`, her password before it changed, for
+    // outboxFor's to take over; none when no key is held for her.
+    static std::unique_ptr<Outbox> earlierOutboxFor(const QString& employeeCode,
+                                                    const QString& earlierPassword);
 };
 
 } // namespace workstation

@@ -33,8 +33,9 @@ QString stemOf(const QString& path)
 
 } // namespace
 
-Outbox::Outbox(QString directory, QString employeeCode, std::shared_ptr<const DraftKey> key)
-    : m_directory(std::move(directory)), m_employeeCode(std::move(employeeCode)), m_key(std::move(key))
+Outbox::Outbox(QString directory, QString employeeCode, std::shared_ptr<const DraftKey> key, QString keysFile)
+    : m_directory(std::move(directory)), m_employeeCode(std::move(employeeCode)), m_key(std::move(key)),
+      m_keysFile(std::move(keysFile))
 {}
 
 // The same for all of her kept saves, so that she lists only hers without opening the others'.
@@ -55,9 +56,53 @@ QByteArray Outbox::associatedData(const QString& stem) const
     return Magic + joined({m_employeeCode, stem});
 }
 
+// The tags of the keys that sealed her saves here, the present one among them once she kept one.
+QStringList Outbox::keptTags() const
+{
+    QFile file(m_keysFile);
+    QStringList tags;
+    if (!m_keysFile.isEmpty() && file.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (line.size() == TagLength)
+                tags.append(QString::fromLatin1(line));
+    return tags;
+}
+
+void Outbox::keepTag() const
+{
+    QStringList tags = keptTags();
+    if (m_keysFile.isEmpty() || tags.contains(nurseTag()))
+        return;
+    tags.append(nurseTag());
+    privatefiles::writeAtomically(m_keysFile, tags.join(u'\n').toLatin1() + '\n', Contents);
+}
+
+int Outbox::sealedEarlier() const
+{
+    const QDir dir(m_directory);
+    int sealed = 0;
+    for (const QString& tag : keptTags())
+        if (tag != nurseTag())
+            sealed += static_cast<int>(dir.entryList({tag + u"-*"_s + Suffix}, QDir::Files).size());
+    return sealed;
+}
+
+int Outbox::takeOver(const Outbox& earlier) const
+{
+    int taken = 0;
+    for (const Found& one : earlier.found()) {
+        keep(one.save);
+        if (!QFile::remove(one.path))
+            throw platform::AppError(u"The kept save %1 could not be removed."_s.arg(one.path));
+        ++taken;
+    }
+    return taken;
+}
+
 void Outbox::keep(const KeptSave& save) const
 {
     privatefiles::makeFolder(m_directory, Contents);
+    keepTag();
     const QString path = pathFor(save);
     privatefiles::writeAtomically(path, Magic + m_key->seal(save.toBytes(), associatedData(stemOf(path))),
                                   Contents);

@@ -15,13 +15,17 @@ class DraftKey;
 // and her code and the name are bound into the sealing: another nurse's files are neither
 // listed nor opened under her key. A save kept longer than KeepDays is moved aside, never
 // deleted. Every failure throws AppError.
+// Her key changes with her password; the tags of the keys that sealed her saves here are kept in
+// `keysFile` (named without her code), so that saves sealed under an earlier password are still
+// counted, and taken over once she gives that password.
 class Outbox final
 {
 public:
     static constexpr int KeepDays = 7;
 
     // `directory`: the outbox folder, such as DraftKeyring's folder + "/outbox".
-    Outbox(QString directory, QString employeeCode, std::shared_ptr<const DraftKey> key);
+    Outbox(QString directory, QString employeeCode, std::shared_ptr<const DraftKey> key,
+           QString keysFile = {});
 
     const QString& employeeCode() const { return m_employeeCode; }
 
@@ -33,6 +37,11 @@ public:
     // Hers kept before `now` less KeepDays go into the "aside" folder; returns them.
     QList<KeptSave> setAsideExpired(const QDateTime& now) const;
     QString pathFor(const KeptSave& save) const;
+    // How many of hers are sealed under an earlier key of hers: this one cannot open them.
+    int sealedEarlier() const;
+    // The saves of `earlier` (hers, under the key of her earlier password) are sealed again under
+    // this key, each before its old file goes; returns how many.
+    int takeOver(const Outbox& earlier) const;
 
 private:
     struct Found
@@ -44,10 +53,13 @@ private:
     QString nurseTag() const;
     QByteArray associatedData(const QString& stem) const;
     bool read(const QString& path, KeptSave& save) const;
+    QStringList keptTags() const;
+    void keepTag() const;
 
     QString m_directory;
     QString m_employeeCode;
     std::shared_ptr<const DraftKey> m_key;
+    QString m_keysFile;
 };
 
 } // namespace workstation

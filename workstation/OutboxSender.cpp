@@ -1,9 +1,9 @@
 #include "workstation/OutboxSender.h"
 
 #include "components/ServerWatch.h"
+#include "components/WindowCall.h"
 #include "db/Connection.h"
 #include "db/RecordSet.h"
-#include "db/StatementRunner.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/FailureLog.h"
@@ -13,6 +13,8 @@
 
 #include <QScopedValueRollback>
 
+#include <optional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace workstation {
@@ -21,7 +23,11 @@ OutboxSender::OutboxSender(components::ServerWatch& watch, QObject* parent) : QO
 {
     m_timer.setInterval(Interval);
     connect(&m_timer, &QTimer::timeout, this, [this] { sendNow(); });
-    connect(&m_watch, &components::ServerWatch::serverReached, this, [this] { sendNow(); });
+    // Not inside the call that reached it: the window's work that made the call goes on first.
+    m_soon.setSingleShot(true);
+    m_soon.setInterval(0);
+    connect(&m_soon, &QTimer::timeout, this, [this] { sendNow(); });
+    connect(&m_watch, &components::ServerWatch::serverReached, &m_soon, qOverload<>(&QTimer::start));
     connect(&m_watch, &components::ServerWatch::reachabilityChanged, this, [this] { emit changed(); });
 }
 
@@ -67,6 +73,26 @@ QList<KeptSave> OutboxSender::waiting() const
     return m_outbox ? m_outbox->list() : QList<KeptSave>();
 }
 
+QString OutboxSender::employeeCode() const
+{
+    return m_outbox ? m_outbox->employeeCode() : QString();
+}
+
+int OutboxSender::sealedEarlier() const
+{
+    return m_outbox ? m_outbox->sealedEarlier() : 0;
+}
+
+int OutboxSender::takeOver(const Outbox& earlier)
+{
+    if (!m_outbox)
+        return 0;
+    const int taken = m_outbox->takeOver(earlier);
+    recount();
+    emit changed();
+    return taken;
+}
+
 QList<KeptSave> OutboxSender::setAsideExpired()
 {
     if (!m_outbox)
@@ -77,19 +103,23 @@ QList<KeptSave> OutboxSender::setAsideExpired()
     return aside;
 }
 
-int OutboxSender::sendNow()
+int OutboxSender::sendNow(Asked asked)
 {
     // A window waiting for the database owns the connection until its call ends; a locked
     // workstation holds no key to open the saves with.
-    if (!m_outbox || m_sending || db::StatementRunner::anyWaiting() || DraftKeyring::isLocked())
+    if (!m_outbox || m_sending || components::WindowCall::busy() || DraftKeyring::isLocked())
         return 0;
     const QScopedValueRollback sending(m_sending, true);
+    std::optional<components::WindowCall::Background> background;
+    if (asked == Asked::InBackground)
+        background.emplace();
     int sent = 0;
     try {
         const QList<KeptSave> saves = m_outbox->list();
         // Nothing to send, but the status line still says the server is away: is it back?
         if (saves.isEmpty() && !m_watch.isReachable())
-            m_connection->query(u"SELECT 1 AS Back"_s);
+            components::WindowCall::run(*m_connection,
+                                        [](db::Connection& c) { c.query(u"SELECT 1 AS Back"_s); });
         for (const KeptSave& save : saves) {
             if (m_putOff.contains(save.id))
                 continue;
@@ -101,9 +131,10 @@ int OutboxSender::sendNow()
     } catch (const platform::AppError& error) {
         // Left kept; tried again at the next tick. A lost server is the status line's to tell,
         // at every tick of an outage; anything else goes to the log for the administrator.
+        // One that gave way to the nurse is only put off.
         if (error.kind() == platform::AppError::Kind::ServerLost)
             m_watch.unreachable(platform::Clock::now());
-        else
+        else if (!background || !background->gaveWay())
             platform::FailureLog::write(u"A kept save could not be sent."_s,
                                         error.details().isEmpty() ? error.description() : error.details());
     }
@@ -121,7 +152,7 @@ void OutboxSender::recount() noexcept
 {
     try {
         if (m_outbox)
-            m_waiting = static_cast<int>(m_outbox->list().size());
+            m_waiting = static_cast<int>(m_outbox->list().size()) + m_outbox->sealedEarlier();
     } catch (const platform::AppError& error) {
         platform::FailureLog::write(u"The kept saves could not be counted."_s, error.description());
     }
@@ -131,7 +162,9 @@ void OutboxSender::recount() noexcept
 // applied already (sent before, its answer lost) is only removed.
 bool OutboxSender::sendOne(const KeptSave& save)
 {
-    if (!AppliedSaves::contains(*m_connection, save.id) && m_apply(*m_connection, save) == Applied::PutOff) {
+    const bool applied = components::WindowCall::read(
+        *m_connection, [&save](db::Connection& c) { return AppliedSaves::contains(c, save.id); });
+    if (!applied && m_apply(*m_connection, save) == Applied::PutOff) {
         m_putOff.insert(save.id);
         return false;
     }

@@ -26,6 +26,9 @@ class Outbox;
 // stays out while a window waits for the database, and stops at the first save the server
 // cannot take, so that the order holds. What a save writes is the window's business (`Apply`):
 // it runs the save's transaction as a Save would, the conflict question included.
+// Every statement of a send is a window's call (components::WindowCall), with its deadline and
+// cancel; one nobody asked for runs in the background (WindowCall::Background): no wait window,
+// the window goes on, and the nurse's own work stops it. One she asked for shows its wait.
 class OutboxSender final : public QObject
 {
     Q_OBJECT
@@ -51,15 +54,27 @@ public:
     // She logged out: nothing of hers is sent or listed any more.
     void stop();
     bool isStarted() const { return m_outbox != nullptr; }
+    // Whose saves it sends; empty when not started.
+    QString employeeCode() const;
 
     // Into her outbox; throws AppError when it cannot be kept.
     void keep(const KeptSave& save);
     // Her saves waiting, oldest first (those she put off included).
     QList<KeptSave> waiting() const;
+    // Her saves sealed under her earlier password: counted as waiting, not opened.
+    int sealedEarlier() const;
+    // Takes over those of `earlier` (her outbox under the key of her earlier password); returns how
+    // many it took.
+    int takeOver(const Outbox& earlier);
     // Those of her saves that were kept longer than a week go aside; returns them.
     QList<KeptSave> setAsideExpired();
+    enum class Asked
+    {
+        InBackground, // nobody waits for it
+        ByTheNurse    // she said to send them now, and waits
+    };
     // Sends what waits now, unless a call is waiting or a send runs; returns how many it sent.
-    int sendNow();
+    int sendNow(Asked asked = Asked::InBackground);
 
     // "Server unreachable since 10:42 · 2 saves waiting", "All kept saves sent 10:58", or "".
     QString statusText() const;
@@ -75,6 +90,7 @@ private:
 
     components::ServerWatch& m_watch;
     QTimer m_timer;
+    QTimer m_soon; // after a call that reached the server, once that call's work is done
     std::unique_ptr<Outbox> m_outbox;
     db::Connection* m_connection = nullptr;
     Apply m_apply;

@@ -1,5 +1,6 @@
 #include "diagram/widgets/DiagramSaving.h"
 
+#include "components/WindowCall.h"
 #include "platform/AppError.h"
 #include "platform/widgets/MsgBox.h"
 
@@ -41,7 +42,11 @@ bool DiagramSaving::SaveDiagramImage(DiagramView view)
         if (stored == DiagramStore::Stored::NoPicture)
             platform::MsgBox::show(u"Invalid Picture File!"_s, u"Oops!"_s, platform::Icon::None,
                                    platform::Buttons::Ok);
-        return stored == DiagramStore::Stored::Stored;
+        // Stored: only the standby's word is missing.
+        if (stored == DiagramStore::Stored::Unconfirmed)
+            platform::MsgBox::show(components::WindowCall::SavedUnconfirmedText.toString(), u"Message"_s,
+                                   platform::Icon::Warning, platform::Buttons::Ok);
+        return stored == DiagramStore::Stored::Stored || stored == DiagramStore::Stored::Unconfirmed;
     } catch (const platform::AppError& error) {
         platform::showError(error, platform::notSaved(error, u"drawing", u"It is still on the screen"));
         return false;

@@ -3,12 +3,15 @@
 #include "components/Session.h"
 #include "components/SessionSettings.h"
 #include "components/WindowCall.h"
+#include "diagram/widgets/frmAnatomicalDiagram.h"
 #include "hospital/DemoData.h"
 #include "hospital/Schema.h"
 #include "platform/Clock.h"
 #include "platform/widgets/DatabaseWait.h"
 #include "platform/widgets/MsgBox.h"
 #include "record/RecordField.h"
+#include "reports/Report.h"
+#include "reports/ReportAccess.h"
 #include "tests/support/AdmissionWard.h"
 #include "tests/support/HangingServer.h"
 #include "tests/support/PrivateServer.h"
@@ -27,6 +30,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -106,6 +113,16 @@ public:
     }
 };
 
+// In the diagram the admission window opened: one stroke, Save, and Exit.
+void drawAndSaveTheDiagram()
+{
+    frmAnatomicalDiagram* diagram = testsupport::AdmissionWard::drawOnOpenDiagram();
+    if (!diagram)
+        return;
+    diagram->findChild<QPushButton*>(u"cmdSave"_s)->click();
+    diagram->findChild<QPushButton*>(u"cmdExit"_s)->click();
+}
+
 } // namespace
 
 class TestDatabaseWaits final : public QObject
@@ -133,8 +150,10 @@ private slots:
     void hangingSaveEndsWithEntriesKept();
     void stoppedServerThenSaveAfterItsReturn_data() { testsupport::addPostgresRow(); }
     void stoppedServerThenSaveAfterItsReturn();
-    void commitTheStandbyDidNotConfirmIsSaved_data() { testsupport::addPostgresRow(); }
+    void commitTheStandbyDidNotConfirmIsSaved_data();
     void commitTheStandbyDidNotConfirmIsSaved();
+    void hangingServerWhileAReportIsRead_data() { testsupport::addPostgresRow(); }
+    void hangingServerWhileAReportIsRead();
 
 private:
     QTemporaryDir m_state;
@@ -280,11 +299,22 @@ void TestDatabaseWaits::stoppedServerThenSaveAfterItsReturn()
     QCOMPARE(f.txtBriefHistory->toPlainText(), u"written while the server was stopped"_s);
 }
 
+void TestDatabaseWaits::commitTheStandbyDidNotConfirmIsSaved_data()
+{
+    testsupport::addEngineColumn();
+    QTest::addColumn<QString>("save"); // which Save of the window
+    for (const QString& save : {u"record"_s, u"history update"_s, u"diagram view"_s})
+        QTest::addRow("%s postgres", qPrintable(save)) << db::Engine::PostgreSQL << save;
+}
+
 // The server keeps a save's COMMIT waiting for a synchronous standby that is not there: at the
-// deadline the wait is cancelled, the main server has the save, and the nurse is told just that.
+// deadline the wait is cancelled, the main server has the save, and the nurse is told just that,
+// by the record's Save, Update Patient History and the diagram's Save alike.
 void TestDatabaseWaits::commitTheStandbyDidNotConfirmIsSaved()
 {
-    AR_REQUIRE_ENGINE(db::Engine::PostgreSQL);
+    QFETCH(db::Engine, engine);
+    QFETCH(QString, save);
+    AR_REQUIRE_ENGINE(engine);
     testsupport::PrivateServer server;
     QVERIFY(server.isRunning());
     Ward ward(server.demoHospital(), server.profile());
@@ -292,6 +322,7 @@ void TestDatabaseWaits::commitTheStandbyDidNotConfirmIsSaved()
     ward.lookUp(Admission);
     QVERIFY(f.isLoaded());
     ward.enter(u"saved without the word of the standby"_s);
+    f.txtCourseNurse->setPlainText(u"course without the word of the standby"_s);
     const int takingsBefore = ward.takings();
     const auto standby = [&](const QString& names) {
         ward.reader->execute(u"ALTER SYSTEM SET synchronous_standby_names = '%1'"_s.arg(names));
@@ -306,15 +337,80 @@ void TestDatabaseWaits::commitTheStandbyDidNotConfirmIsSaved()
     // The COMMIT waits for ever: a deadline that a loaded machine cannot reach before it.
     components::SessionSettings::write(WindowCall::DeadlineKey, u"3"_s);
 
-    ward.click(f.cmdOption[0]);
+    if (save == u"record") {
+        ward.click(f.cmdOption[0]);
+    } else if (save == u"history update") {
+        MsgBox::queueAnswer(platform::Answer::Yes); // "History data will be overwritten"
+        ward.click(f.cmdUpdatePatientHistory);
+    } else {
+        QTimer::singleShot(0, [] { drawAndSaveTheDiagram(); });
+        ward.click(f.cmdAnatomicalDiagram);
+    }
 
-    const QList<platform::ShownMessage> shown = MsgBox::takeShown();
+    QList<platform::ShownMessage> shown = MsgBox::takeShown();
+    if (save == u"history update")
+        shown.removeFirst(); // the overwrite question
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().text, u"Saved on the main server; the standby has not confirmed it."_s);
-    QVERIFY(!f.isLoaded()); // saved: the window is empty for the next patient
-    QVERIFY(!f.lblSaved->text().isEmpty());
-    QCOMPARE(ward.storedHistory(), u"saved without the word of the standby"_s);
-    QCOMPARE(ward.takings(), takingsBefore + 1);
+    if (save == u"record") {
+        QVERIFY(!f.isLoaded()); // saved: the window is empty for the next patient
+        QVERIFY(!f.lblSaved->text().isEmpty());
+        QCOMPARE(ward.storedHistory(), u"saved without the word of the standby"_s);
+        QCOMPARE(ward.takings(), takingsBefore + 1);
+    } else if (save == u"history update") {
+        QCOMPARE(ward.reader
+                     ->query(u"SELECT CourseWard FROM Patient_Data..tbPatientHistory WHERE IDNum = ?"_s,
+                             {Admission})
+                     .text(0, u"CourseWard"),
+                 u"course without the word of the standby"_s);
+    } else {
+        QCOMPARE(ward.reader
+                     ->query(u"SELECT COUNT(*) AS n FROM Patient_Data..tbpatientimage WHERE IDNum = ? AND "
+                             u"FileName = ?"_s,
+                             {Admission, u"ER_frontback"_s})
+                     .value(0, u"n")
+                     .toInt(),
+                 1);
+    }
+}
+
+// The server stops answering while a report reads its rows: the wait window shows, and the
+// deadline ends the read with a plain message instead of a window that never comes back.
+void TestDatabaseWaits::hangingServerWhileAReportIsRead()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine);
+    reports::PrepareReport(reports::programFolder() + u"/NewClaimForm3_Front.rpt"_s, {Admission});
+    const auto noReport = qScopeGuard([] { reports::objReport.reset(); });
+    const int pid = ward.shared().query(u"SELECT pg_backend_pid() AS pid"_s).value(0, u"pid").toInt();
+    components::SessionSettings::write(WindowCall::DeadlineKey, u"1"_s);
+    bool waitWindowSeen = false;
+    driveWaits([&](platform::DatabaseWait& wait, int) { waitWindowSeen = wait.window() != nullptr; });
+    testsupport::StoppedBackend backend(pid);
+    QVERIFY(backend.stopped());
+    // A read that held the window's thread would never end: the process goes on after a while,
+    // so that this test fails instead of hanging.
+    std::atomic_bool ended = false;
+    std::thread lastResort([&ended, pid] {
+        for (int i = 0; i < 300 && !ended; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!ended)
+            ::kill(pid, SIGCONT);
+    });
+
+    QString failure;
+    try {
+        reports::objReport->html();
+    } catch (const platform::AppError& error) {
+        failure = error.description();
+    }
+
+    ended = true;
+    lastResort.join();
+    QVERIFY(waitWindowSeen);
+    QVERIFY2(failure.contains(u"did not answer within 1 seconds"_s), qPrintable(failure));
+    QVERIFY(!ward.session().serverWatch().isReachable());
 }
 
 QTEST_MAIN(TestDatabaseWaits)

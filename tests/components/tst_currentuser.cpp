@@ -2,6 +2,7 @@
 #include "components/CurrentUser.h"
 #include "components/ProfileFile.h"
 #include "components/SessionSettings.h"
+#include "components/WindowCall.h"
 #include "components/widgets/ComponentDialogs.h"
 #include "components/widgets/LoginDialog.h"
 #include "db/Connection.h"
@@ -23,6 +24,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -112,6 +118,7 @@ private slots:
     void asksOnlyThroughWhatItIsGiven();
     void givingUpLeavesItUnconnected_data();
     void givingUpLeavesItUnconnected();
+    void serverThatDoesNotAnswerShowsTheWait();
     void passwordFileOpenToOthersIsRefused();
     void passwordStaysOutOfTheTextForms_data();
     void passwordStaysOutOfTheTextForms();
@@ -490,6 +497,62 @@ void TestCurrentUser::givingUpLeavesItUnconnected()
     QVERIFY(driven);
     QVERIFY(!user.Connected());
     QVERIFY(user.EmployeeCode().isEmpty());
+}
+
+// The log-in's first connection meets a server that takes the connection and never answers: the
+// window waits behind the wait window, not frozen, until the server lets go.
+void TestCurrentUser::serverThatDoesNotAnswerShowsTheWait()
+{
+    const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QVERIFY(::bind(listening, reinterpret_cast<sockaddr*>(&address), length) == 0);
+    QVERIFY(::listen(listening, 1) == 0);
+    QVERIFY(::getsockname(listening, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+    std::atomic_bool letGo = false;
+    // Silent until the test has seen the wait, or, should the window's thread be held, a while.
+    std::thread silentServer([listening, &letGo] {
+        const int accepted = ::accept(listening, nullptr, nullptr);
+        for (int i = 0; i < 200 && !letGo; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::close(accepted);
+        ::close(listening);
+    });
+    db::Profile profile;
+    profile.engine = db::Engine::PostgreSQL;
+    profile.host = u"127.0.0.1"_s;
+    profile.port = ntohs(address.sin_port);
+    profile.user = u"nobody"_s;
+    profile.database = u"ward"_s;
+    const QString profileFile = m_dir.filePath(u"silent.conf"_s);
+    writeFile(profileFile, "connection=" + profile.connectionString().toUtf8() + "\n", ownerReadWrite);
+
+    struct CountedWait final : components::WindowCall::Wait
+    {
+        explicit CountedWait(std::atomic_bool& letGo) : m_letGo(letGo) {}
+        void tick(std::chrono::milliseconds elapsed) override
+        {
+            if (elapsed >= std::chrono::milliseconds(300))
+                m_letGo = true;
+        }
+        std::atomic_bool& m_letGo;
+    };
+    int waits = 0;
+    components::WindowCall::setShowWait([&](const QString&, std::function<void()>) {
+        ++waits;
+        return std::make_unique<CountedWait>(letGo);
+    });
+    const auto noWaits = qScopeGuard([] { components::WindowCall::setShowWait({}); });
+    components::CurrentUser user(profileFile, components::logInDialogs());
+    user.ShowMain();
+    letGo = true;
+    silentServer.join();
+
+    QCOMPARE(waits, 1);
+    QVERIFY(!user.Connected());
+    QCOMPARE(platform::MsgBox::takeShown().size(), 1); // it could not connect, and said so
 }
 
 void TestCurrentUser::passwordFileOpenToOthersIsRefused()

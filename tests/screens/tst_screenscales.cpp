@@ -27,6 +27,7 @@
 #include "workstation/DraftKeyring.h"
 #include "workstation/KeptSave.h"
 #include "workstation/OutboxSender.h"
+#include "workstation/widgets/EarlierPassword.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -37,6 +38,7 @@
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -152,6 +154,7 @@ private slots:
     void identificationViewer();
     void loginDialog();
     void databaseWait();
+    void earlierPassword();
     void patientChoice();
     void flowsheet();
     void recordHistory();
@@ -366,6 +369,22 @@ void TestScreenScales::databaseWait()
     wait.tick(platform::DatabaseWait::WindowAfter);
     QVERIFY(wait.window());
     check(*wait.window(), u"wait"_s);
+}
+
+// Asked at log-in when saves were kept under the nurse's password before it changed.
+void TestScreenScales::earlierPassword()
+{
+    bool seen = false;
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen = true;
+        check(*dialog, u"earlier-password"_s);
+        dialog->reject();
+    });
+    QVERIFY(!workstation::askEarlierPassword(nullptr, 2));
+    QVERIFY(seen);
 }
 
 void TestScreenScales::patientChoice()

@@ -1,5 +1,8 @@
 #include "tests/support/AdmissionWard.h"
 
+#include "diagram/widgets/DrawingView.h"
+#include "diagram/widgets/frmAnatomicalDiagram.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -38,6 +41,18 @@ void AdmissionWard::lookUp(const QString& text, Qt::KeyboardModifiers modifiers)
 void AdmissionWard::click(QPushButton* button)
 {
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+frmAnatomicalDiagram* AdmissionWard::drawOnOpenDiagram()
+{
+    auto* diagram = qobject_cast<frmAnatomicalDiagram*>(QApplication::activeModalWidget());
+    if (!diagram)
+        return nullptr;
+    diagram::DrawingView& view = diagram->Picture1();
+    QTest::mousePress(&view, Qt::LeftButton, {}, {150, 100});
+    QTest::mouseMove(&view, {180, 140});
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, {180, 140});
+    return diagram;
 }
 
 } // namespace testsupport

@@ -5,6 +5,8 @@
 
 #include <QPushButton>
 
+class frmAnatomicalDiagram;
+
 namespace testsupport {
 
 // The admission window over a logged-in nurse's session, driven as she drives it.
@@ -24,6 +26,8 @@ public:
     // Types the text into the admission box and confirms it with Enter.
     void lookUp(const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     void click(QPushButton* button);
+    // The diagram the window opened, with one stroke drawn on its first view; null when none is up.
+    static frmAnatomicalDiagram* drawOnOpenDiagram();
 
     std::unique_ptr<frmAdmissionRecord> form;
 };

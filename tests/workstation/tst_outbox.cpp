@@ -80,6 +80,7 @@ private slots:
     void renamedFileIsRefused();
     void aWeekOldGoesAsideNeverDeleted_data();
     void aWeekOldGoesAsideNeverDeleted();
+    void earlierPasswordsSavesAreCountedAndTakenOver();
 
 private:
     Outbox outboxOf(const QString& employeeCode, const QString& password) const;
@@ -233,6 +234,34 @@ void TestOutbox::aWeekOldGoesAsideNeverDeleted()
     QCOMPARE(QDir(folder() + u"/aside"_s).entryList(QDir::Files).size(), setAside ? 1 : 0);
     if (setAside)
         QCOMPARE(aside.first().id, save.id);
+}
+
+// Her password changed: her saves sealed under the earlier key are counted, not listed; given that
+// key, they are sealed again under the new one and the old files go. A colleague's are not hers.
+void TestOutbox::earlierPasswordsSavesAreCountedAndTakenOver()
+{
+    const QString keys = folder() + u"/keys-of-N1001.keys"_s;
+    const auto keyOf = [this](const QString& password) {
+        return std::make_shared<const DraftKey>(password, DraftStore::salt(m_dir.path(), u"N1001"_s));
+    };
+    const Outbox before(folder(), u"N1001"_s, m_maria, keys);
+    const KeptSave first = sampleSave(u"N1001"_s, 20, KeptSave::Kind::AdmissionRecord);
+    const KeptSave second = sampleSave(u"N1001"_s, 10, KeptSave::Kind::HistoryUpdate);
+    before.keep(first);
+    before.keep(second);
+    outboxOf(u"N1002"_s, u"ward-demo-2"_s).keep(sampleSave(u"N1002"_s, 5, KeptSave::Kind::DiagramView));
+
+    const Outbox after(folder(), u"N1001"_s, keyOf(u"ward-demo-1 changed"_s), keys);
+    QVERIFY(after.list().isEmpty());
+    QCOMPARE(after.sealedEarlier(), 2);
+    QCOMPARE(after.takeOver(Outbox(folder(), u"N1001"_s, keyOf(u"not her password"_s))), 0);
+    QCOMPARE(after.sealedEarlier(), 2);
+
+    QCOMPARE(after.takeOver(Outbox(folder(), u"N1001"_s, keyOf(u"ward-demo-1"_s))), 2);
+    QCOMPARE(after.list(), (QList<KeptSave>{first, second}));
+    QCOMPARE(after.sealedEarlier(), 0);
+    QVERIFY(before.list().isEmpty());
+    QCOMPARE(outboxOf(u"N1002"_s, u"ward-demo-2"_s).list().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestOutbox)

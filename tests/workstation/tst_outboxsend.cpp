@@ -4,15 +4,19 @@
 #include "admission/KeptSaves.h"
 #include "admission/OutboxLink.h"
 #include "admission/frmAdmissionRecord.h"
+#include "components/SessionSettings.h"
+#include "components/WindowCall.h"
 #include "db/RecordSet.h"
-#include "diagram/widgets/DrawingView.h"
 #include "diagram/widgets/frmAnatomicalDiagram.h"
+#include "history/RecordFields.h"
+#include "history/RecordHistory.h"
 #include "history/Revisions.h"
 #include "history/widgets/frmRecordHistory.h"
 #include "platform/AppError.h"
 #include "platform/Clock.h"
 #include "platform/widgets/MsgBox.h"
 #include "tests/support/AdmissionWard.h"
+#include "tests/support/HangingServer.h"
 #include "tests/support/PrivateServer.h"
 #include "tests/support/TestDatabase.h"
 #include "vitals/Taking.h"
@@ -24,6 +28,7 @@
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QImage>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -33,6 +38,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 using platform::Answer;
@@ -101,13 +110,18 @@ public:
         return keepQuestionsShown();
     }
 
-    // The record with a pulse of its own, saved as the nurse saves it.
-    void saveRecord(const QString& pulse)
+    // The record loaded, with what a Save needs and a pulse of its own.
+    void fillRecord(const QString& pulse)
     {
         lookUp(Admission);
         form->txtADMDiagnosis->setPlainText(u"Community-acquired pneumonia"_s);
         form->txtChiefComplaints->setPlainText(u"Cough and fever"_s);
         form->txtPulserate->setText(pulse);
+    }
+    // Saved as the nurse saves it.
+    void saveRecord(const QString& pulse)
+    {
+        fillRecord(pulse);
         click(form->cmdOption[0]);
     }
     int takings(const QString& pulse)
@@ -175,6 +189,12 @@ private slots:
     void keptViewIsStoredOnce_data();
     void keptViewIsStoredOnce();
     void diagramSaveWhileAwayIsKept();
+    void hangingServerHoldsNoWindow_data();
+    void hangingServerHoldsNoWindow();
+    void secondKeptSaveGoesOnFromTheFirst_data();
+    void secondKeptSaveGoesOnFromTheFirst();
+    void keptSavesOutlastAPasswordChange_data();
+    void keptSavesOutlastAPasswordChange();
 
 private:
     QString state() const { return m_state->path(); }
@@ -197,6 +217,8 @@ void TestOutboxSend::cleanup()
 {
     MsgBox::reset();
     platform::Clock::setFixed({});
+    components::WindowCall::setShowWait({});
+    components::SessionSettings::write(components::WindowCall::DeadlineKey, {});
 }
 
 void TestOutboxSend::keptWhileUnreachableThenSentOnce_data()
@@ -217,11 +239,8 @@ void TestOutboxSend::keptWhileUnreachableThenSentOnce()
     Ward ward(engine, state());
     frmAdmissionRecord& f = *ward.form;
     const QString course = u"Kept while the server was away"_s;
-    ward.lookUp(Admission);
+    ward.fillRecord(u"97"_s);
     QVERIFY(f.isLoaded());
-    f.txtADMDiagnosis->setPlainText(u"Community-acquired pneumonia"_s);
-    f.txtChiefComplaints->setPlainText(u"Cough and fever"_s);
-    f.txtPulserate->setText(u"97"_s);
     f.txtCourseNurse->setPlainText(course);
     // From here every statement fails as a server that does not answer.
     ward.shared().setStatementHook([](const QString&) { throw serverGone(); });
@@ -587,32 +606,255 @@ void TestOutboxSend::diagramSaveWhileAwayIsKept()
     Ward ward(db::Engine::SQLite, state());
     ward.lookUp(Admission);
     bool saved = false;
+    QList<workstation::KeptSave> waiting; // as kept, before the server's next answer sends it
     QTimer::singleShot(0, [&] {
-        auto* diagram = qobject_cast<frmAnatomicalDiagram*>(QApplication::activeModalWidget());
+        frmAnatomicalDiagram* diagram = testsupport::AdmissionWard::drawOnOpenDiagram();
         if (!diagram)
             return;
-        diagram::DrawingView& view = diagram->Picture1();
-        QTest::mousePress(&view, Qt::LeftButton, {}, {150, 100});
-        QTest::mouseMove(&view, {180, 140});
-        QTest::mouseRelease(&view, Qt::LeftButton, {}, {180, 140});
         ward.shared().setStatementHook([](const QString&) { throw serverGone(); });
         MsgBox::queueAnswer(Answer::Yes);
         diagram->findChild<QPushButton*>(u"cmdSave"_s)->click();
         ward.shared().setStatementHook({});
         saved = true;
+        waiting = ward.sender().waiting();
         diagram->findChild<QPushButton*>(u"cmdExit"_s)->click();
     });
     ward.click(ward.form->cmdAnatomicalDiagram);
     QVERIFY(saved);
     QCOMPARE(keepQuestionsShown(), 1);
-    const QList<workstation::KeptSave> waiting = ward.sender().waiting();
     QCOMPARE(waiting.size(), 1);
     QCOMPARE(waiting.first().kind, workstation::KeptSave::Kind::DiagramView);
-    QCOMPARE(ward.sender().sendNow(), 1);
+    // The window's calls after it reached the server: it went then, or goes now.
+    ward.sender().sendNow();
+    QVERIFY(ward.sender().waiting().isEmpty());
+    QCOMPARE(ward.applied(), 1);
     QCOMPARE(ward.count(
                  u"SELECT COUNT(*) AS n FROM Patient_Data..tbpatientimage WHERE IDNum = ? AND FileName = ?"_s,
                  {Admission, u"ER_frontback"_s}),
              1);
+}
+
+void TestOutboxSend::hangingServerHoldsNoWindow_data()
+{
+    testsupport::addEngineColumn();
+    QTest::addColumn<bool>("nurseLooksUp"); // meanwhile, at the window
+    for (const auto& [name, engine] : testsupport::Engines) {
+        QTest::addRow("left alone %s", name) << engine << false;
+        QTest::addRow("nurse looks up %s", name) << engine << true;
+    }
+}
+
+// The server stops answering while a kept save is sent (PostgreSQL: its process stopped; SQLite:
+// another connection holds the write lock). The window goes on meanwhile: its timers fire, no
+// wait window stands in the nurse's way, and a lookup of hers goes through. The send ends by
+// the deadline, not sent; the save stays kept and is sent once when the server answers again.
+void TestOutboxSend::hangingServerHoldsNoWindow()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(bool, nurseLooksUp);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine, state());
+    frmAdmissionRecord& f = *ward.form;
+    ward.lookUp(Admission);
+    f.txtPulserate->setText(u"86"_s);
+    QCOMPARE(ward.saveWhileAway(Answer::Yes), 1);
+    QVERIFY(!f.isLoaded());
+
+    components::SessionSettings::write(components::WindowCall::DeadlineKey, u"1"_s);
+    int waitsShown = 0;
+    components::WindowCall::setShowWait([&waitsShown](const QString&, std::function<void()>) {
+        ++waitsShown;
+        return std::unique_ptr<components::WindowCall::Wait>();
+    });
+    std::optional<testsupport::StoppedBackend> stopped;
+    int pid = 0;
+    if (engine == db::Engine::PostgreSQL) {
+        pid = ward.shared().query(u"SELECT pg_backend_pid() AS pid"_s).value(0, u"pid").toInt();
+        stopped.emplace(pid);
+        QVERIFY(stopped->stopped());
+    } else {
+        ward.reader->beginTrans();
+        ward.reader->execute(
+            u"UPDATE Station..tbNurseProfile SET BriefHistory = BriefHistory WHERE IDNum = ?"_s, {u"none"_s});
+    }
+    // A send that held the window's thread would never see its deadline: the stopped process
+    // goes on after a while, so that such a send ends, and this test fails instead of hanging.
+    std::atomic_bool ended = false;
+    std::thread lastResort([&ended, pid] {
+        for (int i = 0; i < 300 && !ended; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (pid != 0 && !ended)
+            ::kill(pid, SIGCONT);
+    });
+    int ticks = 0;
+    bool lookedUp = false;
+    QTimer ticking;
+    ticking.setInterval(50);
+    connect(&ticking, &QTimer::timeout, this, [&] {
+        ++ticks;
+        if (nurseLooksUp && !lookedUp) {
+            lookedUp = true;
+            ward.lookUp(Admission);
+        }
+    });
+    ticking.start();
+
+    const int sent = ward.sender().sendNow();
+
+    ticking.stop();
+    ended = true;
+    lastResort.join();
+    QCOMPARE(sent, 0);
+    QVERIFY2(ticks > 0, "the window's timers waited for the send");
+    QCOMPARE(f.isLoaded(), nurseLooksUp);
+    if (!nurseLooksUp)
+        QCOMPARE(waitsShown, 0); // nobody waited for it: nothing shown
+    QCOMPARE(MsgBox::takeShown().size(), 0);
+    QCOMPARE(ward.sender().waiting().size(), 1);
+    QCOMPARE(ward.takings(u"86"_s), 0);
+
+    if (stopped)
+        stopped->resume();
+    else
+        ward.reader->rollbackTrans();
+    QCOMPARE(ward.sender().sendNow(), 1);
+    QCOMPARE(ward.sender().sendNow(), 0);
+    QVERIFY(ward.sender().waiting().isEmpty());
+    QCOMPARE(ward.takings(u"86"_s), 1);
+    QCOMPARE(ward.applied(), 1);
+}
+
+void TestOutboxSend::secondKeptSaveGoesOnFromTheFirst_data()
+{
+    testsupport::addEngineColumn();
+    QTest::addColumn<bool>("colleagueBetween"); // another nurse saves between the two being applied
+    for (const auto& [name, engine] : testsupport::Engines) {
+        QTest::addRow("alone %s", name) << engine << false;
+        QTest::addRow("colleague between %s", name) << engine << true;
+    }
+}
+
+// Two saves of one admission kept during one outage, both over the revision the window loaded:
+// the history update (the record stays open), then the record. The second goes on from the
+// first: no question about her own save; a colleague's save between them is still asked about.
+void TestOutboxSend::secondKeptSaveGoesOnFromTheFirst()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(bool, colleagueBetween);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine, state());
+    frmAdmissionRecord& f = *ward.form;
+    const QString course = u"Course kept first"_s;
+    ward.fillRecord(u"85"_s);
+    QVERIFY(f.isLoaded());
+    f.txtCourseNurse->setPlainText(course);
+    const auto away = [&ward](bool isAway) {
+        ward.shared().setStatementHook(
+            isAway ? db::Connection::StatementHook([](const QString&) { throw serverGone(); })
+                   : db::Connection::StatementHook());
+    };
+    away(true);
+    MsgBox::queueAnswer(Answer::Yes); // overwrite the history
+    MsgBox::queueAnswer(Answer::Yes); // keep it
+    ward.click(f.cmdUpdatePatientHistory);
+    QVERIFY(f.isLoaded());
+    if (colleagueBetween) {
+        away(false);
+        QCOMPARE(ward.sender().sendNow(), 1);
+        history::RecordHistory theirs({});
+        const QString colleagues = u"The colleague's course"_s;
+        QVERIFY(theirs.saveIfChanged(
+            *ward.reader,
+            {Jose.code, Admission, history::Revisions::HistoryKind,
+             history::RecordFields::fromHistoryUpdate(colleagues)},
+            [&] { return admission::saves::writeHistoryUpdate(*ward.reader, Admission, colleagues); }));
+        away(true);
+    }
+    MsgBox::queueAnswer(Answer::Yes); // keep the record's save
+    ward.click(f.cmdOption[0]);
+    away(false);
+    QCOMPARE(keepQuestionsShown(), 2);
+    QVERIFY(!f.isLoaded());
+
+    MsgBox::queueChoice(1); // Save Mine, should she be asked
+    ward.sender().sendNow();
+    int asked = 0;
+    for (const platform::ShownMessage& shown : MsgBox::takeShown())
+        asked += shown.title == u"Record saved elsewhere"_s;
+    QCOMPARE(asked, colleagueBetween ? 1 : 0);
+    QVERIFY(ward.sender().waiting().isEmpty());
+    QCOMPARE(ward.takings(u"85"_s), 1);
+    QCOMPARE(ward.applied(), 2);
+    if (!colleagueBetween)
+        QCOMPARE(ward.course(), course);
+}
+
+void TestOutboxSend::keptSavesOutlastAPasswordChange_data()
+{
+    testsupport::addEngineColumn();
+    QTest::addColumn<QString>("typed"); // for her earlier password; empty: she cancels
+    for (const auto& [name, engine] : testsupport::Engines) {
+        QTest::addRow("earlier password %s", name) << engine << Maria.password;
+        QTest::addRow("wrong password %s", name) << engine << u"not-her-password"_s;
+        QTest::addRow("cancelled %s", name) << engine << QString();
+    }
+}
+
+// Her password changed after she kept a save: at her next log-in she is asked for the earlier one,
+// which opens it; it is sealed again under her new key and sent once. Without it, it stays kept
+// on the workstation and counted on the status line.
+void TestOutboxSend::keptSavesOutlastAPasswordChange()
+{
+    QFETCH(db::Engine, engine);
+    QFETCH(QString, typed);
+    AR_REQUIRE_ENGINE(engine);
+    Ward ward(engine, state());
+    ward.lookUp(Admission);
+    const int takingsBefore = ward.takings(u"84"_s); // the demo's own
+    ward.form->txtPulserate->setText(u"84"_s);
+    QCOMPARE(ward.saveWhileAway(Answer::Yes), 1);
+
+    bool asked = false;
+    QTimer answer;
+    answer.setInterval(20);
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        answer.stop();
+        asked = dialog->textEchoMode() == QLineEdit::Password &&
+                dialog->labelText().contains(
+                    u"You kept 1 save on this workstation before your password changed"_s);
+        if (typed.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->setTextValue(typed);
+        dialog->accept();
+    });
+    answer.start();
+    const bool opens = typed == Maria.password;
+    if (opens)
+        MsgBox::queueAnswer(Answer::Yes); // "Send them now?"
+    ward.logIn({Maria.code, Maria.name, u"ward-demo-1 changed"_s});
+    answer.stop();
+
+    QVERIFY(asked);
+    const QList<platform::ShownMessage> shown = MsgBox::takeShown();
+    QCOMPARE(ward.takings(u"84"_s), takingsBefore + (opens ? 1 : 0));
+    QCOMPARE(ward.applied(), opens ? 1 : 0);
+    QCOMPARE(ward.sender().sealedEarlier(), opens ? 0 : 1);
+    QVERIFY(ward.sender().waiting().isEmpty()); // sent, or not opened
+    if (opens) {
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().text.contains(u"Send them now?"_s), qPrintable(shown.first().text));
+        return;
+    }
+    QCOMPARE(shown.size(), typed.isEmpty() ? 0 : 1);
+    if (!typed.isEmpty())
+        QVERIFY2(shown.first().text.contains(u"does not open"_s), qPrintable(shown.first().text));
+    QVERIFY2(ward.form->lblOutbox->isVisible() && ward.form->lblOutbox->text().endsWith(u"1 save waiting"_s),
+             qPrintable(ward.form->lblOutbox->text()));
 }
 
 QTEST_MAIN(TestOutboxSend)
