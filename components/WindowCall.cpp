@@ -209,14 +209,13 @@ WindowCall::Ending WindowCall::run(db::Connection& connection, const Call& call)
     const std::unique_ptr<Wait> wait =
         shownWait(here.host, runner.canCancel() ? std::function<void()>([&runner] { runner.cancel(); })
                                                 : std::function<void()>());
-    const std::chrono::milliseconds limit = deadline();
     const db::StatementRunner::Result result =
-        runner.run(call, limit, [&wait](std::chrono::milliseconds elapsed) {
+        runner.run(call, &WindowCall::deadline, [&wait](std::chrono::milliseconds elapsed) {
             if (wait)
                 wait->tick(elapsed);
         });
     tellWatch(result);
-    return ending(result, limit);
+    return ending(result, result.deadline);
 }
 
 WindowCall::Ending WindowCall::runInBackground(db::Connection& connection, const Call& call)
@@ -225,9 +224,8 @@ WindowCall::Ending WindowCall::runInBackground(db::Connection& connection, const
     CallWait here{runner, backgroundHere, hostOf(connection)};
     const WaitingFor waiting(here);
     std::unique_ptr<GiveWayOnInput> nurseFirst;
-    const std::chrono::milliseconds limit = deadline();
     const db::StatementRunner::Result result =
-        runner.run(call, limit, [&](std::chrono::milliseconds elapsed) {
+        runner.run(call, &WindowCall::deadline, [&](std::chrono::milliseconds elapsed) {
             if (elapsed < BackgroundQuiet || !showsWaits())
                 return;
             if (!nurseFirst)
@@ -235,7 +233,7 @@ WindowCall::Ending WindowCall::runInBackground(db::Connection& connection, const
             QCoreApplication::processEvents();
         });
     tellWatch(result);
-    return ending(result, limit);
+    return ending(result, result.deadline);
 }
 
 WindowCall::Ending WindowCall::ending(const db::StatementRunner::Result& result,

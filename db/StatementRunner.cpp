@@ -48,7 +48,18 @@ struct StatementRunner::Watch
     ServerCancel& server;
     Ending& ending;
     Clock::time_point start;
-    std::chrono::milliseconds deadline;
+    const Deadline& deadlineOf;
+    std::optional<std::chrono::milliseconds> deadline; // asked for after the first tick
+
+    bool deadlinePassed()
+    {
+        const auto elapsed = since(start);
+        if (elapsed < Tick)
+            return false;
+        if (!deadline)
+            deadline = deadlineOf();
+        return *deadline > std::chrono::milliseconds::zero() && elapsed >= *deadline;
+    }
     Stop stop = Stop::None;
     Clock::time_point stoppedAt{};
     bool gaveUp = false;
@@ -77,6 +88,12 @@ void StatementRunner::cancel()
 StatementRunner::Result StatementRunner::run(const Call& call, std::chrono::milliseconds deadline,
                                              const Waiting& waiting)
 {
+    return run(call, Deadline([deadline] { return deadline; }), waiting);
+}
+
+StatementRunner::Result StatementRunner::run(const Call& call, const Deadline& deadline,
+                                             const Waiting& waiting)
+{
     if (m_running)
         return {Outcome::Failed,
                 platform::AppError(u"The database is still busy with the request before."_s)};
@@ -101,15 +118,15 @@ StatementRunner::Result StatementRunner::run(const Call& call, std::chrono::mill
         std::rethrow_exception(ending.other);
     const auto failure = ending.error ? std::optional(ending.error->kind()) : std::nullopt;
     return {outcomeOf(failure, watch.stop, server.commitUnconfirmed()), ending.error,
-            watch.abandoned || failure == platform::AppError::Kind::ServerLost};
+            watch.abandoned || failure == platform::AppError::Kind::ServerLost,
+            watch.deadline.value_or(std::chrono::milliseconds::zero())};
 }
 
 void StatementRunner::watchOver(std::unique_lock<std::mutex>& lock, Watch& watch, const Waiting& waiting)
 {
     using namespace std::chrono_literals;
     while (!watch.ending.finished) {
-        if (watch.stop == Stop::None &&
-            (m_cancelAsked || (watch.deadline > 0ms && since(watch.start) >= watch.deadline))) {
+        if (watch.stop == Stop::None && (m_cancelAsked || watch.deadlinePassed())) {
             watch.stop = m_cancelAsked ? Stop::Cancelled : Stop::TimedOut;
             watch.stoppedAt = Clock::now();
             m_connection.withholdRetry(true);

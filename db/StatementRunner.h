@@ -55,6 +55,7 @@ public:
         Outcome outcome = Outcome::Done;
         std::optional<platform::AppError> error; // the engine's word, when the call failed
         bool connectionLost = false;             // given up or gone; the next statement reopens it
+        std::chrono::milliseconds deadline{};    // the one applied; zero when the call ended first
     };
     using Call = std::function<void(Connection&)>;
     // Called on the caller's thread about every tick while the call runs.
@@ -68,6 +69,10 @@ public:
     // A failure of the call other than platform::AppError is thrown again here. A run asked for
     // while this runner's call runs (a handler reached from `waiting`) is refused: Failed.
     Result run(const Call& call, std::chrono::milliseconds deadline, const Waiting& waiting = {});
+    // The same, with the deadline asked for only once the call has run a tick: finding it may
+    // cost more than a short call (a settings file read), which most calls then never pay.
+    using Deadline = std::function<std::chrono::milliseconds()>;
+    Result run(const Call& call, const Deadline& deadline, const Waiting& waiting = {});
     // Stops the call that runs now; any thread may ask.
     void cancel();
     // Asked on the caller's thread from inside `waiting` (something there needs the connection
