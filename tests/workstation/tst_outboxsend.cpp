@@ -118,6 +118,18 @@ public:
         form->txtChiefComplaints->setPlainText(u"Cough and fever"_s);
         form->txtPulserate->setText(pulse);
     }
+    // Save, or Update Patient History (its overwrite question answered Yes), with the keep
+    // question answered Yes should it come.
+    void saveOrUpdateHistory(bool courseUpdate)
+    {
+        MsgBox::queueAnswer(Answer::Yes);
+        if (courseUpdate) {
+            MsgBox::queueAnswer(Answer::Yes); // the overwrite question first
+            click(form->cmdUpdatePatientHistory);
+        } else {
+            click(form->cmdOption[0]);
+        }
+    }
     // Saved as the nurse saves it.
     void saveRecord(const QString& pulse)
     {
@@ -137,7 +149,10 @@ public:
             .text(0, u"CourseWard");
     }
     // Kept saves applied, each with its "sent" event (a Save's own claim of its id is no such save).
-    int applied() { return count(u"SELECT COUNT(*) AS n FROM Station..tbAuditEvent WHERE Event = 'sent'"_s, {}); }
+    int applied()
+    {
+        return count(u"SELECT COUNT(*) AS n FROM Station..tbAuditEvent WHERE Event = 'sent'"_s, {});
+    }
     int events(const QString& event)
     {
         return count(u"SELECT COUNT(*) AS n FROM Station..tbAuditEvent WHERE Event = ? AND IDNum = ?"_s,
@@ -246,13 +261,7 @@ void TestOutboxSend::keptWhileUnreachableThenSentOnce()
     ward.shared().setStatementHook([](const QString&) { throw serverGone(); });
     const QDateTime takenAt = QDateTime::currentDateTime().addSecs(-3 * 3600).addMSecs(-125);
     platform::Clock::setFixed(takenAt);
-    MsgBox::queueAnswer(Answer::Yes);
-    if (courseUpdate) {
-        MsgBox::queueAnswer(Answer::Yes); // the overwrite question first
-        ward.click(f.cmdUpdatePatientHistory);
-    } else {
-        ward.click(f.cmdOption[0]);
-    }
+    ward.saveOrUpdateHistory(courseUpdate);
     platform::Clock::setFixed({});
     QCOMPARE(keepQuestionsShown(), 1);
     // Kept: a record's window empties as after a save; a history update leaves the record open.
@@ -377,12 +386,7 @@ void TestOutboxSend::realServerStoppedThenBack()
 
 void TestOutboxSend::answerLostAfterTheCommit_data()
 {
-    testsupport::addEngineColumn();
-    QTest::addColumn<bool>("courseUpdate");
-    for (const auto& [name, engine] : testsupport::Engines) {
-        QTest::addRow("record %s", name) << engine << false;
-        QTest::addRow("history update %s", name) << engine << true;
-    }
+    keptWhileUnreachableThenSentOnce_data();
 }
 
 // The COMMIT went through, its answer did not come back (the server hung, the line dropped): the
@@ -395,19 +399,10 @@ void TestOutboxSend::answerLostAfterTheCommit()
     Ward ward(engine, state());
     frmAdmissionRecord& f = *ward.form;
     const QString course = u"Committed, the answer lost"_s;
-    ward.lookUp(Admission);
-    f.txtADMDiagnosis->setPlainText(u"Community-acquired pneumonia"_s);
-    f.txtChiefComplaints->setPlainText(u"Cough and fever"_s);
-    f.txtPulserate->setText(u"96"_s);
+    ward.fillRecord(u"96"_s);
     f.txtCourseNurse->setPlainText(course);
     ward.shared().setCommittedHook([] { throw serverGone(); });
-    MsgBox::queueAnswer(Answer::Yes);
-    if (courseUpdate) {
-        MsgBox::queueAnswer(Answer::Yes); // the overwrite question first
-        ward.click(f.cmdUpdatePatientHistory);
-    } else {
-        ward.click(f.cmdOption[0]);
-    }
+    ward.saveOrUpdateHistory(courseUpdate);
     ward.shared().setCommittedHook({});
     QCOMPARE(keepQuestionsShown(), 1);
     QCOMPARE(ward.sender().waiting().size(), 1);
