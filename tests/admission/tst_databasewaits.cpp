@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -384,7 +385,11 @@ void TestDatabaseWaits::hangingServerWhileAReportIsRead()
     reports::PrepareReport(reports::programFolder() + u"/NewClaimForm3_Front.rpt"_s, {Admission});
     const auto noReport = qScopeGuard([] { reports::objReport.reset(); });
     const int pid = ward.shared().query(u"SELECT pg_backend_pid() AS pid"_s).value(0, u"pid").toInt();
+    // The report reads on the logged-in nurse's connection: the one stopped below.
+    QVERIFY(components::objCurrentUser);
+    QCOMPARE(&components::objCurrentUser->sqlconnection(), &ward.shared());
     components::SessionSettings::write(WindowCall::DeadlineKey, u"1"_s);
+    QCOMPARE(WindowCall::deadline(), std::chrono::milliseconds(1000));
     bool waitWindowSeen = false;
     driveWaits([&](platform::DatabaseWait& wait, int) { waitWindowSeen = wait.window() != nullptr; });
     testsupport::StoppedBackend backend(pid);
@@ -400,16 +405,20 @@ void TestDatabaseWaits::hangingServerWhileAReportIsRead()
     });
 
     QString failure;
+    QElapsedTimer reading;
+    reading.start();
     try {
         reports::objReport->html();
     } catch (const platform::AppError& error) {
         failure = error.description();
     }
+    const qint64 readMs = reading.elapsed();
 
     ended = true;
     lastResort.join();
     QVERIFY(waitWindowSeen);
-    QVERIFY2(failure.contains(u"did not answer within 1 seconds"_s), qPrintable(failure));
+    QVERIFY2(failure.contains(u"did not answer within 1 seconds"_s),
+             qPrintable(u"%1 (the read took %2 ms)"_s.arg(failure).arg(readMs)));
     QVERIFY(!ward.session().serverWatch().isReachable());
 }
 
