@@ -55,9 +55,26 @@ function(ar_test name)
     endforeach()
 endfunction()
 
+# Each entry runs with a home of its own, emptied at the start of every run: ctest runs entries
+# side by side, and a user settings file they shared let one program's write (a deadline, a
+# policy) change what another one read in the middle of its case.
+set(AR_TEST_HOMES ${CMAKE_BINARY_DIR}/test-homes)
+if(NOT TEST test-homes)
+    add_test(NAME test-homes COMMAND ${CMAKE_COMMAND} -E rm -rf ${AR_TEST_HOMES})
+    set_tests_properties(test-homes PROPERTIES FIXTURES_SETUP test-homes)
+endif()
+
+# The environment of entry `entry`: its own home and XDG folders, and `extra` (a list).
+function(ar_test_environment entry extra)
+    set(home ${AR_TEST_HOMES}/${entry})
+    set_tests_properties(${entry} PROPERTIES FIXTURES_REQUIRED test-homes
+        ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_STATE_HOME=${home}/.local/state;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;${extra}")
+endfunction()
+
 # A program whose set-up skips (no server, no print queue here) shows as skipped, not passed.
 function(ar_test_properties entry labels)
-    set_tests_properties(${entry} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600
+    ar_test_environment(${entry} "QT_QPA_PLATFORM=offscreen")
+    set_tests_properties(${entry} PROPERTIES TIMEOUT 600
         SKIP_REGULAR_EXPRESSION "AR-SKIP:;SKIP   : [A-Za-z_]+::initTestCase\\(\\)")
     if(labels)
         set_tests_properties(${entry} PROPERTIES LABELS "${labels}")
