@@ -1,6 +1,7 @@
 #include "db/Connection.h"
 
 #include "db/BinaryStatement.h"
+#include "db/CallThread.h"
 #include "db/Catalogue.h"
 #include "db/Dialect.h"
 #include "platform/AppError.h"
@@ -148,6 +149,13 @@ Connection::~Connection()
     close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);
+}
+
+CallThread& Connection::callThread()
+{
+    if (!m_callThread)
+        m_callThread = std::make_unique<CallThread>();
+    return *m_callThread;
 }
 
 void Connection::open(Missing missing)

@@ -11,6 +11,7 @@
 #include <QVariantList>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 namespace platform {
 class AppError;
@@ -35,6 +36,7 @@ namespace db {
 //   server refuses because a table changed shape is prepared again outside a transaction;
 // - on PostgreSQL a statement with bytes among its values sends them as a binary parameter
 //   (BinaryStatement), never escaped into its text, and queryBytes reads them back in binary.
+class CallThread;
 class LeadingWrite;
 
 class Connection final
@@ -127,6 +129,8 @@ public:
     void withholdRetry(bool withheld) { m_retryWithheld = withheld; }
 
     QSqlDatabase& database() { return m_db; }
+    // The thread on which db::StatementRunner runs this connection's calls, started with the first.
+    CallThread& callThread();
     // The prepared statements kept for this session (for tests).
     qsizetype preparedStatements() const { return m_statements.size(); }
 
@@ -191,6 +195,7 @@ private:
     QHash<QString, QStringList> m_tableColumns; // hasColumn's answers for this session
     QHash<QString, bool> m_callable;            // mayCall's answers for this session
     LeadingWrite* m_lead = nullptr;
+    std::unique_ptr<CallThread> m_callThread;
     std::atomic_bool m_retryWithheld = false;
 
     friend class LeadingWrite;

@@ -1,11 +1,11 @@
 #include "db/StatementRunner.h"
 
+#include "db/CallThread.h"
 #include "db/Connection.h"
 #include "db/ServerCancel.h"
 
 #include <QScopedValueRollback>
 #include <atomic>
-#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -106,13 +106,20 @@ StatementRunner::Result StatementRunner::run(const Call& call, const Deadline& d
     // Counted only now: whoever sees the call waiting can cancel it, and that cancel is not cleared.
     const Waiter waiter;
     Watch watch{server, ending, Clock::now(), deadline};
-    // Joined before `ending` and `server` go, whatever happens here.
-    std::jthread worker([this, &call, &ending] { work(call, ending); });
+    CallThread& thread = m_connection.callThread();
+    if (thread.isCurrent()) {
+        // A call inside a call on the same connection: the outer call's watch stands over it.
+        lock.unlock();
+        work(call, ending);
+        lock.lock();
+    } else {
+        thread.post([this, &call, &ending] { work(call, ending); });
+    }
     m_watch = &watch;
+    // Returns once the call has ended: the thread no longer touches `ending` or `server`.
     watchOver(lock, watch, waiting);
     m_watch = nullptr;
     lock.unlock();
-    worker.join();
     m_connection.withholdRetry(false);
     if (ending.other)
         std::rethrow_exception(ending.other);

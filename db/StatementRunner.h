@@ -14,8 +14,8 @@ class Connection;
 
 // Runs database calls with a deadline and a cancel.
 //
-// Where a slow call waits. The call runs on a thread of its own, started for it (microseconds
-// beside a round trip), while the caller's thread (a window's) waits in run(); between short
+// Where a slow call waits. The call runs on the connection's own long-lived thread
+// (db::CallThread), while the caller's thread (a window's) waits in run(); between short
 // ticks run() hands that thread to the caller's `waiting` function, which keeps every window
 // painted behind one modal wait window that alone takes input, and delivers no timer: nothing
 // of the window runs while it waits.
@@ -25,8 +25,6 @@ class Connection;
 // The connection is lent to that thread for exactly one call, and the caller's thread leaves it
 // alone until the call is back (the hand-over is ordered by the runner's lock), so no statement
 // runs on two threads at once: SQLite (built thread-safe) and libpq ask no more of a connection.
-// Once every call of a window goes through the runner, one long-lived database thread can open
-// the connection and keep it, as Qt would have it.
 //
 // Promises:
 // - a call that does not end by the deadline, or that cancel() stops (from any thread), is

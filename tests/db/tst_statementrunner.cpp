@@ -84,6 +84,8 @@ private slots:
     void unconfirmedCommitWarning();
     void callEndsWithItsOutcome_data() { engines(); }
     void callEndsWithItsOutcome();
+    void callsRunOnTheConnectionsOwnThread_data() { engines(); }
+    void callsRunOnTheConnectionsOwnThread();
     void failedCallIsRolledBack_data() { engines(); }
     void failedCallIsRolledBack();
     void deadlineCancelsOnTheServer_data() { engines(); }
@@ -191,6 +193,44 @@ void TestStatementRunner::callEndsWithItsOutcome()
     QVERIFY(!saved.connectionLost);
     QCOMPARE(probeRows(*c), 1);
     QVERIFY(!db::StatementRunner::anyWaiting());
+}
+
+// Every call of a connection runs on one thread of its own, kept between calls; a call made inside
+// a call on the same connection runs there at once instead of waiting for itself.
+void TestStatementRunner::callsRunOnTheConnectionsOwnThread()
+{
+    QFETCH(db::Engine, engine);
+    AR_REQUIRE_ENGINE(engine);
+    auto c = probedDatabase(engine);
+    auto other = probedDatabase(engine);
+    db::StatementRunner runner(*c);
+    std::vector<std::thread::id> ran;
+    const auto noteThread = [&ran](db::Connection& connection) {
+        ran.push_back(std::this_thread::get_id());
+        insertProbe(connection);
+    };
+
+    QCOMPARE(runner.run(noteThread, 10s).outcome, Outcome::Done);
+    QCOMPARE(db::StatementRunner(*c).run(noteThread, 10s).outcome, Outcome::Done);
+    Outcome inner = Outcome::Failed;
+    Outcome onTheOther = Outcome::Failed;
+    const auto outer = runner.run(
+        [&](db::Connection& connection) {
+            inner = db::StatementRunner(connection).run(noteThread, 10s).outcome;
+            onTheOther = db::StatementRunner(*other).run(noteThread, 10s).outcome;
+        },
+        10s);
+
+    QCOMPARE(outer.outcome, Outcome::Done);
+    QCOMPARE(inner, Outcome::Done);
+    QCOMPARE(onTheOther, Outcome::Done);
+    QCOMPARE(ran.size(), 4u);
+    QVERIFY(ran[0] != std::this_thread::get_id());
+    QCOMPARE(ran[1], ran[0]);
+    QCOMPARE(ran[2], ran[0]);
+    QVERIFY(ran[3] != ran[0]);
+    QCOMPARE(probeRows(*c), 3);
+    QCOMPARE(probeRows(*other), 1);
 }
 
 void TestStatementRunner::failedCallIsRolledBack()
