@@ -139,18 +139,25 @@ private:
             QThread::msleep(static_cast<unsigned long>(ms));
     }
 
-    void think()
+    // Waits before the next step; false when the run ends first, so that the step is not taken.
+    bool think()
     {
         if (m_options.paceSeconds <= 0) {
             pause(m_rng.bounded(m_options.thinkMinMs, m_options.thinkMaxMs + 1));
-            return;
+            return true;
         }
-        // Exponentially distributed, as between the arrivals of a Poisson process; never past the
-        // end of the run, so that a long draw does not hold the run open.
+        // Exponentially distributed, as between the arrivals of a Poisson process. A draw past the
+        // end of the run ends the station there: taking the step anyway made every station step
+        // in the same instant at the end, a burst no ward makes.
         const double wait = -m_options.paceSeconds * std::log(1.0 - m_rng.generateDouble());
-        const qint64 waitMs = std::min<qint64>(std::llround(wait * 1000.0), limitMs() - m_clock.elapsed());
-        if (waitMs > 0)
-            pause(waitMs);
+        const qint64 waitMs = std::llround(wait * 1000.0);
+        const qint64 leftMs = limitMs() - m_clock.elapsed();
+        if (waitMs >= leftMs) {
+            pause(std::max<qint64>(leftMs, 0));
+            return false;
+        }
+        pause(waitMs);
+        return true;
     }
 
     // Runs one operation, timing it; a failure is counted by its kind, which is returned
@@ -182,7 +189,8 @@ private:
 
     void iteration(qint64 i)
     {
-        think();
+        if (!think())
+            return;
         std::optional<Patient> patient = openPatient();
         if (!patient && m_outbox && m_lastFailure == platform::AppError::Kind::ServerLost)
             // The server is away: the nurse goes on with the patient she has open (another
@@ -191,7 +199,8 @@ private:
         if (!patient)
             return;
         m_patient = patient;
-        think();
+        if (!think())
+            return;
         if (m_rng.bounded(m_options.saveOneIn) == 0)
             save(*patient, i);
         if (m_rng.bounded(m_options.diagramOneIn) == 0)
