@@ -43,7 +43,10 @@ bool CurrentUser::openConnection()
         profile.loadPassword();
         auto connection = std::make_unique<db::Connection>(std::move(profile));
         // A window's call: a server that does not answer shows the wait window (without Cancel: a
-        // connection not yet made has nothing to cancel; the engine's connect time-out ends it).
+        // connection not yet made has nothing to cancel; the engine's connect time-out, the
+        // calls' deadline, ends it).
+        connection->setConnectTimeout(
+            static_cast<int>(std::chrono::ceil<std::chrono::seconds>(WindowCall::deadline()).count()));
         WindowCall::run(*connection, [](db::Connection& c) { c.open(); });
         m_connection = std::move(connection);
         return true;

@@ -158,6 +158,15 @@ CallThread& Connection::callThread()
     return *m_callThread;
 }
 
+QString Connection::pgOptions() const
+{
+    static const QRegularExpression namesTimeout(u"(^|\\s)connect_timeout="_s);
+    QString options = m_profile.pgConnectOptions();
+    if (m_connectTimeout <= 0 || options.contains(namesTimeout))
+        return options;
+    return (options + u" connect_timeout=%1"_s.arg(std::max(m_connectTimeout, 2))).trimmed();
+}
+
 void Connection::open(Missing missing)
 {
     if (m_db.isValid()) {
@@ -184,7 +193,7 @@ void Connection::open(Missing missing)
         m_db.setDatabaseName(m_profile.database);
         m_db.setUserName(m_profile.user);
         m_db.setPassword(m_profile.password);
-        m_db.setConnectOptions(m_profile.pgConnectOptions().replace(u' ', u';'));
+        m_db.setConnectOptions(pgOptions().replace(u' ', u';'));
         if (!m_db.open()) {
             if (const QString trouble = Profile::certificateTrouble(describe(m_db.lastError()));
                 !trouble.isEmpty())

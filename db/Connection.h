@@ -63,6 +63,10 @@ public:
     // Seconds a statement may run before the engine cancels it; 0 means no limit.
     void setCommandTimeout(int seconds);
     int commandTimeout() const { return m_commandTimeout; }
+    // Seconds PostgreSQL may take to open the connection, reopenings included (libpq's
+    // connect_timeout, at least 2), unless the profile's options name one; 0: no limit. Without
+    // it a server that accepts and never answers holds the opening for good.
+    void setConnectTimeout(int seconds) { m_connectTimeout = seconds; }
     // Kept for the hospital components' contract: 3 means the client holds the rows,
     // which is what every RecordSet does anyway.
     void setCursorLocation(int location) { m_cursorLocation = location; }
@@ -176,6 +180,8 @@ private:
     void forgetStatements();
     bool connectionLost(const QSqlError& error);
     void openSqlite(Missing missing);
+    // The profile's libpq options with this connection's connect time-out.
+    QString pgOptions() const;
     void applyTimeout();
     [[noreturn]] void fail(const QString& statement, const QSqlError& error, bool lost);
 
@@ -183,6 +189,7 @@ private:
     QString m_name;
     QSqlDatabase m_db;
     int m_commandTimeout = 0;
+    int m_connectTimeout = 0;
     int m_cursorLocation = 2;
     bool m_inTransaction = false;
     StatementHook m_hook;

@@ -118,6 +118,7 @@ private slots:
     void asksOnlyThroughWhatItIsGiven();
     void givingUpLeavesItUnconnected_data();
     void givingUpLeavesItUnconnected();
+    void serverThatDoesNotAnswerShowsTheWait_data();
     void serverThatDoesNotAnswerShowsTheWait();
     void passwordFileOpenToOthersIsRefused();
     void passwordStaysOutOfTheTextForms_data();
@@ -501,8 +502,20 @@ void TestCurrentUser::givingUpLeavesItUnconnected()
 
 // The log-in's first connection meets a server that takes the connection and never answers: the
 // window waits behind the wait window, not frozen, until the server lets go.
+void TestCurrentUser::serverThatDoesNotAnswerShowsTheWait_data()
+{
+    QTest::addColumn<bool>("answersAfterTheWait");
+    QTest::newRow("goes away once the wait is shown") << true;
+    // The calls' deadline (1 s here) ends the opening by itself.
+    QTest::newRow("silent for good") << false;
+}
+
 void TestCurrentUser::serverThatDoesNotAnswerShowsTheWait()
 {
+    QFETCH(bool, answersAfterTheWait);
+    components::SessionSettings::write(components::WindowCall::DeadlineKey, u"1"_s);
+    const auto noDeadline =
+        qScopeGuard([] { components::SessionSettings::write(components::WindowCall::DeadlineKey, {}); });
     const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -512,11 +525,13 @@ void TestCurrentUser::serverThatDoesNotAnswerShowsTheWait()
     QVERIFY(::listen(listening, 1) == 0);
     QVERIFY(::getsockname(listening, reinterpret_cast<sockaddr*>(&address), &length) == 0);
     std::atomic_bool letGo = false;
+    std::atomic_bool silentToTheEnd = false;
     // Silent until the test has seen the wait, or, should the window's thread be held, a while.
-    std::thread silentServer([listening, &letGo] {
+    std::thread silentServer([listening, &letGo, &silentToTheEnd] {
         const int accepted = ::accept(listening, nullptr, nullptr);
         for (int i = 0; i < 200 && !letGo; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        silentToTheEnd = !letGo;
         ::close(accepted);
         ::close(listening);
     });
@@ -531,18 +546,18 @@ void TestCurrentUser::serverThatDoesNotAnswerShowsTheWait()
 
     struct CountedWait final : components::WindowCall::Wait
     {
-        explicit CountedWait(std::atomic_bool& letGo) : m_letGo(letGo) {}
+        explicit CountedWait(std::atomic_bool* letGo) : m_letGo(letGo) {}
         void tick(std::chrono::milliseconds elapsed) override
         {
-            if (elapsed >= std::chrono::milliseconds(300))
-                m_letGo = true;
+            if (m_letGo && elapsed >= std::chrono::milliseconds(300))
+                *m_letGo = true;
         }
-        std::atomic_bool& m_letGo;
+        std::atomic_bool* m_letGo;
     };
     int waits = 0;
     components::WindowCall::setShowWait([&](const QString&, std::function<void()>) {
         ++waits;
-        return std::make_unique<CountedWait>(letGo);
+        return std::make_unique<CountedWait>(answersAfterTheWait ? &letGo : nullptr);
     });
     const auto noWaits = qScopeGuard([] { components::WindowCall::setShowWait({}); });
     components::CurrentUser user(profileFile, components::logInDialogs());
@@ -550,6 +565,7 @@ void TestCurrentUser::serverThatDoesNotAnswerShowsTheWait()
     letGo = true;
     silentServer.join();
 
+    QVERIFY2(!silentToTheEnd, "the opening waited until the server itself gave up");
     QCOMPARE(waits, 1);
     QVERIFY(!user.Connected());
     QCOMPARE(platform::MsgBox::takeShown().size(), 1); // it could not connect, and said so
