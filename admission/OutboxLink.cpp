@@ -73,9 +73,16 @@ void OutboxLink::start()
 
 // Saves she kept before her password changed are sealed with the key of her earlier one: with that
 // password they are sealed again under her present key, and sent as the others; without, they
-// stay kept, counted on the status line.
+// stay kept, counted on the status line, until a week has gone and they go aside.
 void OutboxLink::takeOverSavesOfEarlierPassword()
 {
+    if (const int aside = m_sender->setAsideSealedEarlier(); aside > 0)
+        platform::MsgBox::show(
+            u"%1 saves you kept on this workstation before your password changed were kept "
+            u"for more than %2 days and could not be sent. They were moved aside, not "
+            u"deleted; please tell the ward's administrator."_s.arg(aside)
+                .arg(workstation::Outbox::KeepDays),
+            {}, platform::Icon::Warning, platform::Buttons::Ok);
     const int sealed = m_sender->sealedEarlier();
     if (sealed == 0)
         return;

@@ -77,14 +77,36 @@ void Outbox::keepTag() const
     privatefiles::writeAtomically(m_keysFile, tags.join(u'\n').toLatin1() + '\n', Contents);
 }
 
-int Outbox::sealedEarlier() const
+QStringList Outbox::sealedEarlierFiles() const
 {
     const QDir dir(m_directory);
-    int sealed = 0;
+    QStringList files;
     for (const QString& tag : keptTags())
         if (tag != nurseTag())
-            sealed += static_cast<int>(dir.entryList({tag + u"-*"_s + Suffix}, QDir::Files).size());
-    return sealed;
+            for (const QString& name : dir.entryList({tag + u"-*"_s + Suffix}, QDir::Files))
+                files.append(dir.filePath(name));
+    return files;
+}
+
+int Outbox::sealedEarlier() const
+{
+    return static_cast<int>(sealedEarlierFiles().size());
+}
+
+int Outbox::setAsideSealedEarlier(const QDateTime& now) const
+{
+    // This key cannot open them to read when they were kept: the file's own time tells.
+    const QDateTime limit = now.addDays(-KeepDays);
+    int aside = 0;
+    for (const QString& path : sealedEarlierFiles()) {
+        const QFileInfo file(path);
+        if (file.lastModified() >= limit)
+            continue;
+        privatefiles::moveInto(m_directory + u"/aside"_s, path, file.fileName(), Contents,
+                               u"The kept save %1 could not be set aside."_s.arg(path));
+        ++aside;
+    }
+    return aside;
 }
 
 int Outbox::takeOver(const Outbox& earlier) const

@@ -39,6 +39,9 @@ public:
     QString pathFor(const KeptSave& save) const;
     // How many of hers are sealed under an earlier key of hers: this one cannot open them.
     int sealedEarlier() const;
+    // Those of them whose files are older than `now` less KeepDays go into the "aside" folder;
+    // returns how many.
+    int setAsideSealedEarlier(const QDateTime& now) const;
     // The saves of `earlier` (hers, under the key of her earlier password) are sealed again under
     // this key, each before its old file goes; returns how many.
     int takeOver(const Outbox& earlier) const;
@@ -54,6 +57,7 @@ private:
     QByteArray associatedData(const QString& stem) const;
     bool read(const QString& path, KeptSave& save) const;
     QStringList keptTags() const;
+    QStringList sealedEarlierFiles() const;
     void keepTag() const;
 
     QString m_directory;

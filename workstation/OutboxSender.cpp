@@ -93,6 +93,16 @@ int OutboxSender::takeOver(const Outbox& earlier)
     return taken;
 }
 
+int OutboxSender::setAsideSealedEarlier()
+{
+    if (!m_outbox)
+        return 0;
+    const int aside = m_outbox->setAsideSealedEarlier(platform::Clock::nowUtc());
+    recount();
+    emit changed();
+    return aside;
+}
+
 QList<KeptSave> OutboxSender::setAsideExpired()
 {
     if (!m_outbox)

@@ -68,6 +68,8 @@ public:
     int takeOver(const Outbox& earlier);
     // Those of her saves that were kept longer than a week go aside; returns them.
     QList<KeptSave> setAsideExpired();
+    // The same for those sealed under an earlier password of hers; returns how many.
+    int setAsideSealedEarlier();
     enum class Asked
     {
         InBackground, // nobody waits for it

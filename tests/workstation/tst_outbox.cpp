@@ -81,6 +81,7 @@ private slots:
     void aWeekOldGoesAsideNeverDeleted_data();
     void aWeekOldGoesAsideNeverDeleted();
     void earlierPasswordsSavesAreCountedAndTakenOver();
+    void earlierPasswordsSavesGoAsideAfterAWeek();
 
 private:
     Outbox outboxOf(const QString& employeeCode, const QString& password) const;
@@ -262,6 +263,40 @@ void TestOutbox::earlierPasswordsSavesAreCountedAndTakenOver()
     QCOMPARE(after.sealedEarlier(), 0);
     QVERIFY(before.list().isEmpty());
     QCOMPARE(outboxOf(u"N1002"_s, u"ward-demo-2"_s).list().size(), 1);
+}
+
+// Her present key cannot read when they were kept: their files' time tells, and only hers go.
+void TestOutbox::earlierPasswordsSavesGoAsideAfterAWeek()
+{
+    const QString keys = folder() + u"/keys-of-N1001.keys"_s;
+    const Outbox before(folder(), u"N1001"_s, m_maria, keys);
+    const KeptSave old = sampleSave(u"N1001"_s, 20, KeptSave::Kind::AdmissionRecord);
+    const KeptSave recent = sampleSave(u"N1001"_s, 10, KeptSave::Kind::HistoryUpdate);
+    before.keep(old);
+    before.keep(recent);
+    const Outbox colleague = outboxOf(u"N1002"_s, u"ward-demo-2"_s);
+    const KeptSave hers = sampleSave(u"N1002"_s, 5, KeptSave::Kind::DiagramView);
+    colleague.keep(hers);
+    const auto age = [](const QString& path, int days) {
+        QFile file(path);
+        return file.open(QIODevice::ReadWrite) &&
+               file.setFileTime(Now.addDays(-days), QFileDevice::FileModificationTime);
+    };
+    QVERIFY(age(before.pathFor(old), Outbox::KeepDays + 1));
+    QVERIFY(age(before.pathFor(recent), Outbox::KeepDays - 1));
+    QVERIFY(age(colleague.pathFor(hers), Outbox::KeepDays + 1));
+
+    const Outbox after(folder(), u"N1001"_s,
+                       std::make_shared<const DraftKey>(u"ward-demo-1 changed"_s,
+                                                        DraftStore::salt(m_dir.path(), u"N1001"_s)),
+                       keys);
+    QCOMPARE(after.setAsideSealedEarlier(Now), 1);
+
+    QCOMPARE(after.sealedEarlier(), 1);
+    QCOMPARE(before.list(), QList<KeptSave>{recent});
+    QCOMPARE(QDir(folder() + u"/aside"_s).entryList(QDir::Files).size(), 1);
+    QVERIFY(QFile::exists(folder() + u"/aside/"_s + QFileInfo(before.pathFor(old)).fileName()));
+    QCOMPARE(colleague.list().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestOutbox)
