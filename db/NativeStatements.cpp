@@ -264,8 +264,8 @@ public:
         switch (type.id()) {
         case QMetaType::Bool:
             return QVariant(raw.startsWith('t'));
-        case QMetaType::LongLong:
-            return QVariant(raw.toLongLong());
+        case QMetaType::LongLong: // as the driver: unsigned unless negative
+            return raw.startsWith('-') ? QVariant(raw.toLongLong()) : QVariant(raw.toULongLong());
         case QMetaType::Int:
             return QVariant(raw.toInt());
         case QMetaType::Double:

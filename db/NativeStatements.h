@@ -27,9 +27,9 @@ namespace db {
 // - the reader is given the rows one by one, each value read off the engine's result when asked
 //   for, and the values are those Qt's driver gives: SQLite's integers as qlonglong, reals as double, texts
 //   (read as UTF-8) as QString, blobs as QByteArray, NULL as a null QString; PostgreSQL's by the
-//   column's type, integers, bool and floating point as numbers, bytea as bytes, the rest as
-//   QString (a date or time too: its text), NULL as a null value of that type; PostgreSQL's rows
-//   come as one result;
+//   column's type, integers (a bigint unsigned unless negative), bool and floating point as numbers, bytea as
+//   bytes, the rest as QString (a date or time too: its text), NULL as a null value of that type;
+//   PostgreSQL's rows come as one result;
 // - the values are bound as Qt's drivers bind them; on PostgreSQL the server infers their types
 //   from the statement, as it does for the Qt driver's statements;
 // - a failure fills `error` as the driver would: the engine's message and code (SQLite's extended
