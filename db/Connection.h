@@ -36,6 +36,9 @@ namespace db {
 //   server refuses because a table changed shape is prepared again outside a transaction;
 // - on PostgreSQL a statement with bytes among its values sends them as a binary parameter
 //   (BinaryStatement), never escaped into its text, and queryBytes reads them back in binary.
+// - readRows gives a long result to a reader row by row, on SQLite and PostgreSQL straight off
+//   the engine's own result (NativeStatements, kept once per session as above), with the same
+//   rewrite, hook, schema check, reopening and failures as every statement.
 class LeadingWrite;
 
 class Connection final
