@@ -79,7 +79,8 @@ public:
     // reader each row straight off the engine's own result (NativeStatements), without the Qt
     // driver's work on each row and value, and without a RecordSet; the values are the driver's.
     // ODBC reads the driver's rows. A read run once more on a reopened connection starts the
-    // reader again.
+    // reader again. The reader is given the rows while the statement runs: it runs no statement
+    // of its own on this connection.
     void readRows(const QString& sql, const QVariantList& params, RowReader& reader);
     // Runs a schema script: statements end with ';' at the end of a line (SQLite, SQL
     // Server's GO lines too); PostgreSQL takes the whole text at once, functions included.

@@ -42,7 +42,7 @@ struct Taking
     static Taking fromRow(const db::RecordSet& rows, int row);
 };
 
-// Its texts and time move as they are: a long list of takings grows without copying them.
+// A taking moves in memory as its bytes: a long list of takings grows without copying each one.
 } // namespace vitals
 Q_DECLARE_TYPEINFO(vitals::Taking, Q_RELOCATABLE_TYPE);
 namespace vitals {
