@@ -24,6 +24,9 @@ namespace db {
 // - every value reaches the engine as a bound parameter; statement texts pass through
 //   the dialect rewrite, so the hospital's Database..Table names work on every engine;
 // - a result is read completely when the statement runs (RecordSet);
+// - readRows gives a long result to a reader row by row instead, on SQLite and PostgreSQL
+//   straight off the engine's own result (NativeStatements, kept once per session as statements
+//   are below), with the same rewrite, hook, schema check, reopening and failures as every statement;
 // - every failure throws platform::AppError: plain words and the engine's first line as
 //   its description, the statement's name, the engine's code and whole text (never a
 //   statement's text) as its details, Kind::ServerLost when the connection is gone;
@@ -36,9 +39,6 @@ namespace db {
 //   server refuses because a table changed shape is prepared again outside a transaction;
 // - on PostgreSQL a statement with bytes among its values sends them as a binary parameter
 //   (BinaryStatement), never escaped into its text, and queryBytes reads them back in binary.
-// - readRows gives a long result to a reader row by row, on SQLite and PostgreSQL straight off
-//   the engine's own result (NativeStatements, kept once per session as above), with the same
-//   rewrite, hook, schema check, reopening and failures as every statement.
 class LeadingWrite;
 
 class Connection final
