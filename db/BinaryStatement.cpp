@@ -1,8 +1,8 @@
 #include "db/BinaryStatement.h"
 
+#include "db/ClientLibrary.h"
 #include "db/DriverHandle.h"
 
-#include <QDateTime>
 #include <QSqlDatabase>
 #include <QtEndian>
 #include <bit>
@@ -16,51 +16,11 @@ using namespace Qt::Literals::StringLiterals;
 namespace db {
 namespace {
 
-// PostgreSQL's type numbers of the columns read in binary (pg_type.oid).
-enum TypeOid : Oid
-{
-    BoolOid = 16,
-    ByteaOid = 17,
-    CharOid = 18,
-    NameOid = 19,
-    Int8Oid = 20,
-    Int2Oid = 21,
-    Int4Oid = 23,
-    TextOid = 25,
-    OidOid = 26,
-    Float4Oid = 700,
-    Float8Oid = 701,
-    UnknownOid = 705,
-    NumericOid = 1700,
-    BpcharOid = 1042,
-    VarcharOid = 1043,
-    VoidOid = 2278,
-};
-
 using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
 PGconn* connectionOf(QSqlDatabase& database)
 {
     return static_cast<PGconn*>(driverHandle(database, Engine::PostgreSQL));
-}
-
-// A value as its text parameter; the bytes themselves are sent as they are.
-QByteArray parameterText(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::QByteArray:
-        return value.toByteArray();
-    case QMetaType::Bool:
-        return value.toBool() ? "true" : "false";
-    case QMetaType::QDateTime:
-        return value.toDateTime().toString(Qt::ISODateWithMs).toUtf8();
-    case QMetaType::QDate:
-        return value.toDate().toString(Qt::ISODate).toUtf8();
-    case QMetaType::QTime:
-        return value.toTime().toString(Qt::ISODateWithMs).toUtf8();
-    default:
-        return value.toString().toUtf8();
-    }
 }
 
 // As Qt's driver writes a value into the statement: a number as a number, bytes as bytes, a
@@ -87,27 +47,6 @@ Oid parameterType(const QVariant& value)
         return NumericOid;
     default:
         return 0;
-    }
-}
-
-// NULL as Qt's drivers take it: an empty variant, or a null text, byte array, date or time.
-bool isSqlNull(const QVariant& value)
-{
-    if (value.isNull())
-        return true;
-    switch (value.typeId()) {
-    case QMetaType::QString:
-        return value.toString().isNull();
-    case QMetaType::QByteArray:
-        return value.toByteArray().isNull();
-    case QMetaType::QDateTime:
-        return !value.toDateTime().isValid();
-    case QMetaType::QDate:
-        return !value.toDate().isValid();
-    case QMetaType::QTime:
-        return !value.toTime().isValid();
-    default:
-        return false;
     }
 }
 
@@ -150,11 +89,6 @@ std::optional<QVariant> binaryValue(Oid type, const char* data, int length)
     }
 }
 
-QSqlError failure(const QString& message, const QString& code)
-{
-    return QSqlError(u"Unable to execute statement"_s, message.trimmed(), QSqlError::StatementError, code);
-}
-
 bool readRows(const PGresult* result, RecordSet& rows, QSqlError& error)
 {
     const int columnCount = PQnfields(result);
@@ -175,7 +109,8 @@ bool readRows(const PGresult* result, RecordSet& rows, QSqlError& error)
             const std::optional<QVariant> value =
                 binaryValue(PQftype(result, c), PQgetvalue(result, r, c), PQgetlength(result, r, c));
             if (!value) {
-                error = failure(u"The column %1 is of a type not read in binary."_s.arg(columns.at(c)), {});
+                error =
+                    clientFailure(u"The column %1 is of a type not read in binary."_s.arg(columns.at(c)), {});
                 return false;
             }
             row << *value;
@@ -221,9 +156,9 @@ bool BinaryStatement::run(QSqlDatabase& database, const QString& text, const QVa
 {
     PGconn* connection = connectionOf(database);
     if (!connection || PQstatus(connection) != CONNECTION_OK) {
-        error = failure(connection ? QString::fromUtf8(PQerrorMessage(connection))
-                                   : u"The connection is not open."_s,
-                        {});
+        error = clientFailure(connection ? QString::fromUtf8(PQerrorMessage(connection))
+                                         : u"The connection is not open."_s,
+                              {});
         return false;
     }
     std::vector<QByteArray> texts;
@@ -234,7 +169,7 @@ bool BinaryStatement::run(QSqlDatabase& database, const QString& text, const QVa
     std::vector<Oid> types;
     for (const QVariant& param : params) {
         const bool null = isSqlNull(param);
-        texts.push_back(null ? QByteArray() : parameterText(param));
+        texts.push_back(null ? QByteArray() : postgresText(param));
         values.push_back(null ? nullptr : texts.back().constData());
         lengths.push_back(static_cast<int>(texts.back().size()));
         formats.push_back(param.typeId() == QMetaType::QByteArray ? 1 : 0);
@@ -256,10 +191,7 @@ bool BinaryStatement::run(QSqlDatabase& database, const QString& text, const QVa
         affected = QByteArray(PQcmdTuples(result.get())).toInt();
         return true;
     }
-    const char* code = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
-    error =
-        failure(QString::fromUtf8(result ? PQresultErrorMessage(result.get()) : PQerrorMessage(connection)),
-                code ? QString::fromLatin1(code) : QString());
+    error = postgresFailure(connection, result.get());
     return false;
 }
 

@@ -106,7 +106,7 @@ bool readAffected(QSqlQuery& q, int& affected)
 }
 
 // Every row of a SELECT whose record is given, read into memory.
-bool readRows(QSqlQuery& q, const QSqlRecord& record, RecordSet& result, QSqlError& error)
+bool readResult(QSqlQuery& q, const QSqlRecord& record, RecordSet& result, QSqlError& error)
 {
     QStringList columns;
     columns.reserve(record.count());
@@ -141,7 +141,8 @@ QString Connection::sqliteFileName(const QString& schema)
 }
 
 Connection::Connection(Profile profile)
-    : m_profile(std::move(profile)), m_name(u"ar-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    : m_profile(std::move(profile)), m_name(u"ar-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces)),
+      m_native(m_profile.engine)
 {}
 
 Connection::~Connection()
@@ -172,8 +173,10 @@ void Connection::open(Missing missing)
     if (m_db.isValid()) {
         // Reopening after a lost server: release the old handle before taking its name
         // again. Its driver goes first, so the statements of the session that is gone go
-        // with it without asking that server to free them.
+        // with it without asking that server to free them. The statements run on the engine's
+        // own library go before it, asking nothing either: SQLite's handle cannot close under them.
         m_inTransaction = false;
+        m_native.clear(m_db, NativeStatements::Session::Gone);
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
         forgetStatements();
@@ -325,15 +328,16 @@ void Connection::attempt(const Attempt& once, const QString& text, QStringView n
 }
 
 Connection::Outcome Connection::run(const QString& sql, const QVariantList& params, QStringView name,
-                                    Retry retry, Rows rows)
+                                    Retry retry, Rows rows, RowReader* reader)
 {
     if (m_lead && takesLead(sql))
-        return runLed(*std::exchange(m_lead, nullptr), sql, params, name);
+        return runLed(*std::exchange(m_lead, nullptr), sql, params, name, rows, reader);
     const QString text = rewritten(sql);
     if (m_hook)
         m_hook(text);
     Outcome outcome;
-    attempt([&](QSqlError& error) { return runOnce(text, params, rows, outcome, error); }, text, name, retry);
+    attempt([&](QSqlError& error) { return runOnce(text, params, rows, reader, outcome, error); }, text, name,
+            retry);
     return outcome;
 }
 
@@ -345,10 +349,11 @@ bool Connection::takesLead(const QString& sql) const
 }
 
 Connection::Outcome Connection::runLed(LeadingWrite& lead, const QString& sql, const QVariantList& params,
-                                       QStringView name)
+                                       QStringView name, Rows rows, RowReader* reader)
 {
     try {
-        const Outcome outcome = run(u"WITH "_s + lead.m_with + u' ' + sql, lead.m_values + params, name);
+        const Outcome outcome = run(u"WITH "_s + lead.m_with + u' ' + sql, lead.m_values + params, name,
+                                    Retry::IfLost, rows, reader);
         lead.m_state = LeadingWrite::State::Ran;
         return outcome;
     } catch (...) {
@@ -373,6 +378,7 @@ QString Connection::rewritten(const QString& sql)
 void Connection::forgetStatements()
 {
     m_statements.clear();
+    m_native.clear(m_db, NativeStatements::Session::Open);
     m_schemaVersions.clear();
     m_tableColumns.clear();
     m_callable.clear();
@@ -439,13 +445,25 @@ bool Connection::schemaSeenCurrent(const QString& text, QSqlError& error)
     return true;
 }
 
-bool Connection::runOnce(const QString& text, const QVariantList& params, Rows rows, Outcome& outcome,
-                         QSqlError& error)
+bool Connection::runOnce(const QString& text, const QVariantList& params, Rows rows, RowReader* reader,
+                         Outcome& outcome, QSqlError& error)
 {
     // A transaction's schema cannot change once it has read, but it may have changed since
     // this session last looked: the first such statement of a transaction checks, once.
     if (m_profile.engine == Engine::SQLite && !schemaSeenCurrent(text, error))
         return false;
+    if (reader && !carriesBytes(params) && NativeStatements::available(m_db, m_profile.engine))
+        return m_native.run(m_db, text, params, m_inTransaction, *reader, error);
+    if (!runOnDriver(text, params, rows, outcome, error))
+        return false;
+    if (reader)
+        readEach(outcome.rows, *reader);
+    return true;
+}
+
+bool Connection::runOnDriver(const QString& text, const QVariantList& params, Rows rows, Outcome& outcome,
+                             QSqlError& error)
+{
     if (m_profile.engine == Engine::PostgreSQL && (rows == Rows::Binary || carriesBytes(params)))
         return BinaryStatement::run(m_db, text, params, outcome.rows, outcome.affected, error);
     if (!params.isEmpty())
@@ -505,7 +523,7 @@ bool Connection::readOutcome(QSqlQuery& q, const QSqlRecord& record, Outcome& ou
     outcome = {};
     if (!q.isSelect())
         return readAffected(q, outcome.affected);
-    const bool read = readRows(q, record, outcome.rows, error);
+    const bool read = readResult(q, record, outcome.rows, error);
     outcome.affected = outcome.rows.recordCount();
     return read;
 }
@@ -518,6 +536,11 @@ RecordSet Connection::query(const QString& sql, const QVariantList& params)
 RecordSet Connection::queryBytes(const QString& sql, const QVariantList& params)
 {
     return run(sql, params, {}, Retry::IfLost, Rows::Binary).rows;
+}
+
+void Connection::readRows(const QString& sql, const QVariantList& params, RowReader& reader)
+{
+    run(sql, params, {}, Retry::IfLost, Rows::AsDriverReads, &reader);
 }
 
 int Connection::execute(const QString& sql, const QVariantList& params)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/NativeStatements.h"
 #include "db/Profile.h"
 #include "db/RecordSet.h"
 #include "db/StatementCache.h"
@@ -24,6 +25,9 @@ namespace db {
 // - every value reaches the engine as a bound parameter; statement texts pass through
 //   the dialect rewrite, so the hospital's Database..Table names work on every engine;
 // - a result is read completely when the statement runs (RecordSet);
+// - readRows gives a long result to a reader row by row instead, on SQLite and PostgreSQL
+//   straight off the engine's own result (NativeStatements, kept once per session as statements
+//   are below), with the same rewrite, hook, schema check, reopening and failures as every statement;
 // - every failure throws platform::AppError: plain words and the engine's first line as
 //   its description, the statement's name, the engine's code and whole text (never a
 //   statement's text) as its details, Kind::ServerLost when the connection is gone;
@@ -77,6 +81,13 @@ public:
     // text twice their size. Its columns may be text, integers, bool, floating point and bytea.
     // The other engines' drivers read bytes as bytes already.
     RecordSet queryBytes(const QString& sql, const QVariantList& params = {});
+    // As query, for a long result that is read once, row by row: SQLite and PostgreSQL give the
+    // reader each row straight off the engine's own result (NativeStatements), without the Qt
+    // driver's work on each row and value, and without a RecordSet; the values are the driver's.
+    // ODBC reads the driver's rows. A read run once more on a reopened connection starts the
+    // reader again. The reader is given the rows while the statement runs: it runs no statement
+    // of its own on this connection.
+    void readRows(const QString& sql, const QVariantList& params, RowReader& reader);
     // Runs a schema script: statements end with ';' at the end of a line (SQLite, SQL
     // Server's GO lines too); PostgreSQL takes the whole text at once, functions included.
     void executeScript(const QString& script);
@@ -136,7 +147,7 @@ public:
     // The thread on which db::StatementRunner runs this connection's calls, started with the first.
     CallThread& callThread();
     // The prepared statements kept for this session (for tests).
-    qsizetype preparedStatements() const { return m_statements.size(); }
+    qsizetype preparedStatements() const { return m_statements.size() + m_native.size(); }
 
     // The four SQLite files, in schema order Station, Patient_Data, Build_File, Medicare.
     static QStringList sqliteSchemas();
@@ -163,13 +174,17 @@ private:
     // Runs `once`; outside a transaction a failure that lost the connection reopens it and
     // runs `once` again. A failure throws, naming the statement by `name` or from `text`.
     void attempt(const Attempt& once, const QString& text, QStringView name, Retry retry);
+    // With a reader, the rows go to it rather than to the outcome.
     Outcome run(const QString& sql, const QVariantList& params, QStringView name = {},
-                Retry retry = Retry::IfLost, Rows rows = Rows::AsDriverReads);
+                Retry retry = Retry::IfLost, Rows rows = Rows::AsDriverReads, RowReader* reader = nullptr);
     void begin(const QString& statement);
     bool takesLead(const QString& sql) const;
-    Outcome runLed(LeadingWrite& lead, const QString& sql, const QVariantList& params, QStringView name);
-    bool runOnce(const QString& text, const QVariantList& params, Rows rows, Outcome& outcome,
-                 QSqlError& error);
+    Outcome runLed(LeadingWrite& lead, const QString& sql, const QVariantList& params, QStringView name,
+                   Rows rows, RowReader* reader);
+    bool runOnce(const QString& text, const QVariantList& params, Rows rows, RowReader* reader,
+                 Outcome& outcome, QSqlError& error);
+    bool runOnDriver(const QString& text, const QVariantList& params, Rows rows, Outcome& outcome,
+                     QSqlError& error);
     bool runPrepared(const QString& text, const QVariantList& params, Outcome& outcome, QSqlError& error);
     bool schemaSeenCurrent(const QString& text, QSqlError& error);
     QStringList tableColumns(const QString& hospitalName);
@@ -195,6 +210,7 @@ private:
     StatementHook m_hook;
     std::function<void()> m_committedHook;
     StatementCache m_statements;
+    NativeStatements m_native;
     QHash<QString, QString> m_rewritten;
     QHash<QString, qint64> m_schemaVersions;          // SQLite: each schema's version when last read
     QHash<QString, QStringList> m_everyColumnSchemas; // SQLite: what a "SELECT *" text reads

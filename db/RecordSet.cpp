@@ -10,23 +10,23 @@ RecordSet::RecordSet(QStringList columns, QList<QVariantList> rows)
     : m_columns(std::move(columns)), m_rows(std::move(rows))
 {}
 
-int RecordSet::columnIndex(QStringView name) const
+int RecordSet::columnIndex(const QStringList& columns, QStringView name)
 {
-    for (int i = 0; i < m_columns.size(); ++i) {
-        if (QStringView(m_columns.at(i)).compare(name, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < columns.size(); ++i) {
+        if (QStringView(columns.at(i)).compare(name, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
 }
 
-int RecordSet::requiredColumn(QStringView name) const
+int RecordSet::requiredColumn(const QStringList& columns, QStringView name)
 {
-    const int col = columnIndex(name);
+    const int col = columnIndex(columns, name);
     if (col < 0)
         throw platform::AppError(
             platform::AppError::Kind::Database,
             u"The database has no column %1 where the program reads it."_s.arg(name),
-            u"Missing column: %1\nColumns of the result: %2"_s.arg(name, m_columns.join(u", "_s)));
+            u"Missing column: %1\nColumns of the result: %2"_s.arg(name, columns.join(u", "_s)));
     return col;
 }
 

@@ -21,7 +21,8 @@ public:
     const QStringList& columns() const { return m_columns; }
 
     // -1 when the result has no such column.
-    int columnIndex(QStringView name) const;
+    int columnIndex(QStringView name) const { return columnIndex(m_columns, name); }
+    static int columnIndex(const QStringList& columns, QStringView name);
     bool hasColumn(QStringView name) const { return columnIndex(name) >= 0; }
 
     // A column the result lacks throws platform::AppError naming it: a box must not load
@@ -35,7 +36,8 @@ public:
 
     // A column's index, for a reader of many rows that looks its columns up once; a column the
     // result lacks throws as value() does.
-    int requiredColumn(QStringView name) const;
+    int requiredColumn(QStringView name) const { return requiredColumn(m_columns, name); }
+    static int requiredColumn(const QStringList& columns, QStringView name);
     // By index (from columnIndex or requiredColumn); a row outside the result reads as NULL.
     QVariant value(int row, int column) const;
     bool isNull(int row, int column) const { return value(row, column).isNull(); }

@@ -1,6 +1,7 @@
 #include "vitals/Taking.h"
 
 #include "db/Connection.h"
+#include "db/Row.h"
 #include "vitals/LeadingNumber.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -8,20 +9,31 @@ using namespace Qt::Literals::StringLiterals;
 namespace vitals {
 namespace {
 
+char16_t unit(QChar c)
+{
+    return c.unicode();
+}
+char16_t unit(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
 // The form the program writes TransDate in, "2026-12-13 08:00:00.000", read straight from its
-// digits; nullopt for any other form. Read for every taking of a flowsheet.
-std::optional<QDateTime> programTime(QStringView text)
+// digits (as UTF-16 or UTF-8); nullopt for any other form. Read for every taking of a flowsheet.
+template <typename Text> std::optional<QDateTime> programTime(Text text)
 {
     constexpr QStringView form = u"0000-00-00 00:00:00.000";
     if (text.size() != form.size())
         return std::nullopt;
-    for (qsizetype i = 0; i < form.size(); ++i)
-        if (form[i] == u'0' ? text[i] < u'0' || text[i] > u'9' : text[i] != form[i])
+    for (qsizetype i = 0; i < form.size(); ++i) {
+        const char16_t c = unit(text[i]);
+        if (form[i] == u'0' ? c < u'0' || c > u'9' : c != form[i].unicode())
             return std::nullopt;
+    }
     const auto number = [&text](qsizetype from, qsizetype length) {
         int n = 0;
-        for (const QChar digit : text.mid(from, length))
-            n = n * 10 + (digit.unicode() - u'0');
+        for (qsizetype i = from; i < from + length; ++i)
+            n = n * 10 + (unit(text[i]) - u'0');
         return n;
     };
     const QDate date(number(0, 4), number(5, 2), number(8, 2));
@@ -37,59 +49,110 @@ QDateTime timeOf(const QVariant& value)
     if (value.metaType().id() == QMetaType::QDateTime)
         return value.toDateTime();
     QString text = value.toString().trimmed();
-    if (const std::optional<QDateTime> time = programTime(text))
+    if (const std::optional<QDateTime> time = programTime(QStringView(text)))
         return *time;
     text.replace(u' ', u'T');
     QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
     return time.isValid() ? time : QDateTime::fromString(text, Qt::ISODate);
 }
 
+// The program's own form read off the engine's text without a QString; any other as above.
+QDateTime timeOf(const db::Row& row, int column)
+{
+    if (const std::optional<QDateTime> time = programTime(row.utf8(column)))
+        return *time;
+    return timeOf(row.value(column));
+}
+
 // Where a result holds a taking's columns, looked up once for all its rows; -1 for one the
 // result may lack (TransDate is asked for only where a taking was not kept on a station).
 struct Columns
 {
-    explicit Columns(const db::RecordSet& rows)
-        : marker(rows.requiredColumn(u"Marker")), transDate(rows.columnIndex(u"TransDate")),
-          takenAt(rows.columnIndex(u"TakenAt")), employeeCode(rows.columnIndex(u"EmployeeCode")),
-          lastName(rows.columnIndex(u"LastName")),
-          firstName(lastName < 0 ? -1 : rows.requiredColumn(u"FirstName")),
-          bloodPressure(rows.requiredColumn(u"BP")), temperature(rows.requiredColumn(u"Temperature")),
-          pulseRate(rows.requiredColumn(u"PulseRate")), respiratoryRate(rows.requiredColumn(u"RespRate")),
-          o2Saturation(rows.requiredColumn(u"O2Sat"))
+    explicit Columns(const QStringList& names)
+        : marker(required(names, u"Marker")), transDate(db::RecordSet::columnIndex(names, u"TransDate")),
+          takenAt(db::RecordSet::columnIndex(names, u"TakenAt")),
+          employeeCode(db::RecordSet::columnIndex(names, u"EmployeeCode")),
+          lastName(db::RecordSet::columnIndex(names, u"LastName")),
+          firstName(lastName < 0 ? -1 : required(names, u"FirstName")), bloodPressure(required(names, u"BP")),
+          temperature(required(names, u"Temperature")), pulseRate(required(names, u"PulseRate")),
+          respiratoryRate(required(names, u"RespRate")), o2Saturation(required(names, u"O2Sat")), names(names)
     {}
+    static int required(const QStringList& names, QStringView name)
+    {
+        return db::RecordSet::requiredColumn(names, name);
+    }
     int marker, transDate, takenAt, employeeCode, lastName, firstName;
     int bloodPressure, temperature, pulseRate, respiratoryRate, o2Saturation;
+    QStringList names;
 };
 
-QString nurseName(const db::RecordSet& rows, int row, const Columns& columns)
+// "Last, First" of the employee of each row, remembered by the employee's code (the key the names
+// are joined by): a ward's takings are a few nurses'.
+class Nurses final
 {
-    if (columns.lastName < 0)
-        return {};
-    const QString last = rows.text(row, columns.lastName).trimmed();
-    const QString first = rows.text(row, columns.firstName).trimmed();
-    if (last.isEmpty() || first.isEmpty())
-        return last + first;
-    return last + u", "_s + first;
+public:
+    QString of(const db::Row& row, const Columns& columns, const QString& code)
+    {
+        if (columns.lastName < 0)
+            return {};
+        if (const auto known = m_names.constFind(code); known != m_names.cend())
+            return *known;
+        const QString last = row.text(columns.lastName).trimmed();
+        const QString first = row.text(columns.firstName).trimmed();
+        const QString name = last.isEmpty() || first.isEmpty() ? last + first : last + u", "_s + first;
+        if (!code.isEmpty())
+            m_names.insert(code, name);
+        return name;
+    }
+
+private:
+    QHash<QString, QString> m_names;
+};
+
+Taking takingOf(const db::Row& row, const Columns& columns, Nurses& nurses)
+{
+    const bool kept = columns.takenAt >= 0 && !row.isNull(columns.takenAt);
+    const QString code = columns.employeeCode >= 0 ? row.text(columns.employeeCode) : QString();
+    return {.marker = row.text(columns.marker).trimmed(),
+            .time =
+                kept ? QDateTime::fromString(row.text(columns.takenAt), Qt::ISODateWithMs).toLocalTime()
+                     : timeOf(row, columns.transDate >= 0 ? columns.transDate
+                                                          : Columns::required(columns.names, u"TransDate")),
+            .keptOnStation = kept,
+            .employeeCode = code.trimmed(),
+            .nurse = nurses.of(row, columns, code),
+            .bloodPressure = row.text(columns.bloodPressure),
+            .temperature = row.text(columns.temperature),
+            .pulseRate = row.text(columns.pulseRate),
+            .respiratoryRate = row.text(columns.respiratoryRate),
+            .o2Saturation = row.text(columns.o2Saturation)};
 }
 
-Taking takingOf(const db::RecordSet& rows, int row, const Columns& columns)
+// Makes takings of the rows as they are read; the columns are looked for once there is a row.
+class TakingsReader final : public db::RowReader
 {
-    const bool kept = columns.takenAt >= 0 && !rows.isNull(row, columns.takenAt);
-    return {.marker = rows.text(row, columns.marker).trimmed(),
-            .time =
-                kept ? QDateTime::fromString(rows.text(row, columns.takenAt), Qt::ISODateWithMs).toLocalTime()
-                     : timeOf(rows.value(row, columns.transDate >= 0 ? columns.transDate
-                                                                     : rows.requiredColumn(u"TransDate"))),
-            .keptOnStation = kept,
-            .employeeCode =
-                columns.employeeCode >= 0 ? rows.text(row, columns.employeeCode).trimmed() : QString(),
-            .nurse = nurseName(rows, row, columns),
-            .bloodPressure = rows.text(row, columns.bloodPressure),
-            .temperature = rows.text(row, columns.temperature),
-            .pulseRate = rows.text(row, columns.pulseRate),
-            .respiratoryRate = rows.text(row, columns.respiratoryRate),
-            .o2Saturation = rows.text(row, columns.o2Saturation)};
-}
+public:
+    void start(const QStringList& names) override
+    {
+        m_takings.clear();
+        m_columns.reset();
+        m_nurses = {};
+        m_names = names;
+    }
+    void read(const db::Row& row) override
+    {
+        if (!m_columns)
+            m_columns.emplace(m_names);
+        m_takings.append(takingOf(row, *m_columns, m_nurses));
+    }
+    QList<Taking> takings() && { return std::move(m_takings); }
+
+private:
+    QStringList m_names;
+    std::optional<Columns> m_columns;
+    Nurses m_nurses;
+    QList<Taking> m_takings;
+};
 
 } // namespace
 
@@ -120,7 +183,8 @@ std::optional<double> Taking::number(Sign sign) const
 
 Taking Taking::fromRow(const db::RecordSet& rows, int row)
 {
-    return takingOf(rows, row, Columns(rows));
+    Nurses nurses;
+    return takingOf(db::RecordRow(rows, row), Columns(rows.columns()), nurses);
 }
 
 const QString KeptTakingsTable = u"Station..tbNurseOutboxApplied"_s;
@@ -148,17 +212,12 @@ QList<Taking> loadTakings(db::Connection& connection, const QString& idNum)
     const Nurse nurse = connection.hasColumn(u"Station..tbNurseVitalSigns"_s, u"EmployeeCode")
                             ? Nurse::Named
                             : Nurse::Unknown;
+    // Asked of the columns, whose answer the session keeps: a missing table has none.
     const StationTimes times =
-        connection.hasTable(KeptTakingsTable) ? StationTimes::Read : StationTimes::Missing;
-    const db::RecordSet rows = connection.query(takingsStatement(nurse, times), {idNum});
-    QList<Taking> takings;
-    takings.reserve(rows.recordCount());
-    if (rows.isEmpty())
-        return takings;
-    const Columns columns(rows);
-    for (int row = 0; row < rows.recordCount(); ++row)
-        takings.append(takingOf(rows, row, columns));
-    return takings;
+        connection.hasColumn(KeptTakingsTable, u"TakenAt") ? StationTimes::Read : StationTimes::Missing;
+    TakingsReader reader;
+    connection.readRows(takingsStatement(nurse, times), {idNum}, reader);
+    return std::move(reader).takings();
 }
 
 } // namespace vitals

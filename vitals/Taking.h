@@ -42,6 +42,11 @@ struct Taking
     static Taking fromRow(const db::RecordSet& rows, int row);
 };
 
+// A taking moves in memory as its bytes: a long list of takings grows without copying each one.
+} // namespace vitals
+Q_DECLARE_TYPEINFO(vitals::Taking, Q_RELOCATABLE_TYPE);
+namespace vitals {
+
 // Every taking of an admission, newest (highest Marker) first, with its nurse's name where
 // the hospital's table records the employee. One statement, through the Marker index.
 QList<Taking> loadTakings(db::Connection& connection, const QString& idNum);

@@ -2,6 +2,7 @@
 // PostgreSQL server through its own ODBC driver: binding, binary data, transactions.
 // The statements are plain schema-qualified SQL, since no name is rewritten for ODBC.
 #include "db/Connection.h"
+#include "db/Row.h"
 #include "db/StatementRunner.h"
 #include "platform/AppError.h"
 #include "tests/support/TestDatabase.h"
@@ -32,6 +33,7 @@ private slots:
     void megabyteRoundTrip();
     void rolledBackTransactionLeavesNothing();
     void runnerCannotStopAStatement();
+    void rowsReadOneByOneAsQueried();
 
 private:
     std::unique_ptr<db::Connection> m_server; // keeps the fresh database's owner connection
@@ -140,6 +142,43 @@ void TestOdbc::runnerCannotStopAStatement()
     QVERIFY(!ran.connectionLost);
     QCOMPARE(slept, 1);
     QCOMPARE(m_odbc->query(u"SELECT 2 AS n"_s).value(0, u"n").toInt(), 2);
+}
+
+namespace {
+// Each row's texts, as a reader of row after row is given them.
+class Texts final : public db::RowReader
+{
+public:
+    void start(const QStringList& names) override
+    {
+        columns = names;
+        rows.clear();
+    }
+    void read(const db::Row& row) override
+    {
+        QStringList texts;
+        for (int c = 0; c < columns.size(); ++c)
+            texts << (row.isNull(c) ? u"NULL"_s : row.text(c));
+        rows << texts;
+    }
+    QStringList columns;
+    QList<QStringList> rows;
+};
+} // namespace
+
+// ODBC has no reader of the engine's own: a long read is given the driver's rows, one by one.
+void TestOdbc::rowsReadOneByOneAsQueried()
+{
+    m_odbc->execute(insertImage, {u"H1"_s, u"A1"_s, u"ER_side"_s, u"Zoë Ağaoğlu"_s, QByteArray("x")});
+    m_odbc->execute(insertImage, {u"H1"_s, u"A1"_s, u"ER_frontback"_s, QVariant(), QByteArray("y")});
+    const QString sql =
+        u"SELECT FileName, imgnote FROM patient_data.tbpatientimage WHERE IDNum = ? ORDER BY FileName"_s;
+    Texts read;
+    m_odbc->readRows(sql, {u"A1"_s}, read);
+    QCOMPARE(read.columns.size(), 2);
+    QCOMPARE(read.columns, m_odbc->query(sql, {u"A1"_s}).columns());
+    QCOMPARE(read.rows,
+             (QList<QStringList>{{u"ER_frontback"_s, u"NULL"_s}, {u"ER_side"_s, u"Zoë Ağaoğlu"_s}}));
 }
 
 QTEST_GUILESS_MAIN(TestOdbc)
