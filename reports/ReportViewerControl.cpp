@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGraphicsView>
 #include <QLabel>
+#include <QPalette>
 #include <QPrintPreviewWidget>
 #include <QScrollBar>
 #include <QSplitter>
@@ -60,6 +61,7 @@ ReportViewerControl::ReportViewerControl(QWidget* parent)
 
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this, &ReportViewerControl::paintPages);
     connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &ReportViewerControl::updatePageLabel);
+    connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &ReportViewerControl::showZoom);
     connect(m_groupTree, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem* item) { setCurrentPage(item->data(0, Qt::UserRole).toInt() + 1); });
 }
@@ -85,10 +87,18 @@ void ReportViewerControl::buildToolBar()
     for (int step : zoomSteps)
         m_zoom->addItem(u"%1 %"_s.arg(step), step);
     m_zoom->setToolTip(u"Zoom"_s);
+    // A zoom between the steps (a page fitted to the width) is shown as the box's placeholder: in
+    // the text's own colour, not greyed as if there were none.
+    QPalette zoomColours = m_zoom->palette();
+    zoomColours.setColor(QPalette::PlaceholderText, zoomColours.color(QPalette::Text));
+    m_zoom->setPalette(zoomColours);
     connect(m_zoom, &QComboBox::activated, this,
             [this](int index) { Zoom(m_zoom->itemData(index).toInt()); });
     m_toolBar->addWidget(m_zoom);
-    m_toolBar->addAction(u"Fit width"_s, this, [this] { m_preview->fitToWidth(); });
+    m_toolBar->addAction(u"Fit width"_s, this, [this] {
+        m_preview->fitToWidth();
+        showZoom();
+    });
     m_paperActions << m_toolBar->addSeparator();
     m_paper = new QComboBox(m_toolBar);
     m_paper->addItem(u"A4"_s, int(QPageSize::A4));
@@ -160,11 +170,15 @@ void ReportViewerControl::Zoom(int percent)
 {
     m_preview->setZoomMode(QPrintPreviewWidget::CustomZoom);
     m_preview->setZoomFactor(percent / 100.0);
-    const int index = m_zoom->findData(percent);
-    if (index >= 0)
-        m_zoom->setCurrentIndex(index);
-    else
-        m_zoom->setEditText(u"%1 %"_s.arg(percent));
+    showZoom();
+}
+
+// The box says the zoom the page is shown at, one of its steps or not (a page fitted to the width).
+void ReportViewerControl::showZoom()
+{
+    const int percent = zoomPercent();
+    m_zoom->setPlaceholderText(u"%1 %"_s.arg(percent));
+    m_zoom->setCurrentIndex(m_zoom->findData(percent)); // none: the placeholder shows
 }
 
 void ReportViewerControl::scrollToTop()
@@ -176,8 +190,10 @@ void ReportViewerControl::scrollToTop()
 void ReportViewerControl::fitWidePage()
 {
     const auto* view = m_preview->findChild<QGraphicsView*>();
-    if (m_report && m_report->hasOwnPageSize() && view && view->horizontalScrollBar()->maximum() > 0)
+    if (m_report && m_report->hasOwnPageSize() && view && view->horizontalScrollBar()->maximum() > 0) {
         m_preview->fitToWidth();
+        showZoom();
+    }
 }
 
 int ReportViewerControl::zoomPercent() const

@@ -53,6 +53,7 @@ public:
     QPrintPreviewWidget* preview() const { return m_preview; }
 
 private:
+    void showZoom();
     void buildToolBar();
     void paintPages(QPrinter* printer);
     void refreshGroupTree();

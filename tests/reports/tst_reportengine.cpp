@@ -8,6 +8,8 @@
 #include "tests/reports/ReportTestSupport.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QGraphicsView>
 #include <QPrintPreviewWidget>
@@ -255,6 +257,20 @@ void TestReportEngine::previewShowsTheReportAndReleasesIt()
         QTRY_COMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->minimum());
         viewer->resize(viewer->width() + 123, viewer->height() - 45);
         QCOMPARE(control->geometry(), viewer->rect());
+        // Fitted to the width, the zoom box says the zoom the page is shown at.
+        const auto actions = control->findChildren<QAction*>();
+        const auto fit = std::find_if(actions.begin(), actions.end(),
+                                      [](const QAction* a) { return a->text() == u"Fit width"_s; });
+        QVERIFY(fit != actions.end());
+        (*fit)->trigger();
+        const auto boxes = control->findChildren<QComboBox*>();
+        const auto zoom = std::find_if(boxes.begin(), boxes.end(),
+                                       [](const QComboBox* box) { return box->toolTip() == u"Zoom"_s; });
+        QVERIFY(zoom != boxes.end());
+        const QComboBox* zoomBox = *zoom;
+        QVERIFY(control->zoomPercent() != 100);
+        QCOMPARE(zoomBox->currentIndex() < 0 ? zoomBox->placeholderText() : zoomBox->currentText(),
+                 u"%1 %"_s.arg(control->zoomPercent()));
         viewer->showMinimized();
         viewer->showNormal();
         QCOMPARE(control->geometry(), viewer->rect());

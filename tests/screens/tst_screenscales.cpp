@@ -351,9 +351,10 @@ void TestScreenScales::identificationViewer()
     // A strip longer than the window is shown whole across; a sheet opens at its own size.
     const auto* view = window.findChild<QGraphicsView*>();
     QVERIFY(view);
-    if (wholeAcross)
+    if (wholeAcross) {
         QTRY_COMPARE(view->horizontalScrollBar()->maximum(), 0);
-    else
+        check(window, name + u"-fitted"_s);
+    } else
         QCOMPARE(window.ReportViewer1()->zoomPercent(), 100);
 }
 
