@@ -22,7 +22,7 @@ public:
     // The value's text in UTF-8 as the engine holds it, valid while the row is, for a reader that
     // parses it without making a QString of it; a null view where it is not held so (NULL, a
     // number, a row read into memory): text() tells then.
-    virtual QByteArrayView utf8(int column) const { return {}; }
+    virtual QByteArrayView utf8(int /*column*/) const { return {}; }
 };
 
 // Reads a result row by row.

@@ -49,7 +49,7 @@ struct StatementRunner::Watch
     Ending& ending;
     Clock::time_point start;
     const Deadline& deadlineOf;
-    std::optional<std::chrono::milliseconds> deadline; // asked for after the first tick
+    std::optional<std::chrono::milliseconds> deadline{}; // asked for after the first tick
 
     bool deadlinePassed()
     {
