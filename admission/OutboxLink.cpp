@@ -64,6 +64,7 @@ void OutboxLink::start()
     if (!m_sender->isStarted())
         return;
     try {
+        setAsideWeekOld();
         takeOverSavesOfEarlierPassword();
         offerEarlierSaves();
     } catch (const platform::AppError& error) {
@@ -76,13 +77,6 @@ void OutboxLink::start()
 // stay kept, counted on the status line, until a week has gone and they go aside.
 void OutboxLink::takeOverSavesOfEarlierPassword()
 {
-    if (const int aside = m_sender->setAsideSealedEarlier(); aside > 0)
-        platform::MsgBox::show(
-            u"%1 saves you kept on this workstation before your password changed were kept "
-            u"for more than %2 days and could not be sent. They were moved aside, not "
-            u"deleted; please tell the ward's administrator."_s.arg(aside)
-                .arg(workstation::Outbox::KeepDays),
-            {}, platform::Icon::Warning, platform::Buttons::Ok);
     const int sealed = m_sender->sealedEarlier();
     if (sealed == 0)
         return;
@@ -97,15 +91,27 @@ void OutboxLink::takeOverSavesOfEarlierPassword()
             {}, platform::Icon::Warning, platform::Buttons::Ok);
 }
 
-// Week-old saves go aside and she is told; those kept at an earlier session are offered.
+// Week-old saves go aside, before she is asked about any, and she is told.
+void OutboxLink::setAsideWeekOld()
+{
+    const workstation::OutboxSender::SetAside aside = m_sender->setAsideExpired();
+    if (aside.isEmpty())
+        return;
+    QStringList which;
+    if (!aside.saves.isEmpty())
+        which << listOf(aside.saves);
+    if (aside.sealedEarlier > 0)
+        which << u"%1 kept before your password changed"_s.arg(aside.sealedEarlier);
+    platform::MsgBox::show(u"These saves were kept on this workstation for more than %1 days and could "
+                           u"not be sent. They were moved aside, not deleted; please tell the ward's "
+                           u"administrator:\n\n%2"_s.arg(workstation::Outbox::KeepDays)
+                               .arg(which.join(u'\n')),
+                           {}, platform::Icon::Warning, platform::Buttons::Ok);
+}
+
+// Those kept at an earlier session are offered.
 void OutboxLink::offerEarlierSaves()
 {
-    if (const auto aside = m_sender->setAsideExpired(); !aside.isEmpty())
-        platform::MsgBox::show(u"These saves were kept on this workstation for more than %1 days and could "
-                               u"not be sent. They were moved aside, not deleted; please tell the ward's "
-                               u"administrator:\n\n%2"_s.arg(workstation::Outbox::KeepDays)
-                                   .arg(listOf(aside)),
-                               {}, platform::Icon::Warning, platform::Buttons::Ok);
     const auto earlier = m_sender->waiting();
     if (earlier.isEmpty())
         return;

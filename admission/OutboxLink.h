@@ -46,6 +46,7 @@ public:
     workstation::OutboxSender& sender() const { return *m_sender; }
 
 private:
+    void setAsideWeekOld();
     void takeOverSavesOfEarlierPassword();
     void offerEarlierSaves();
     void showStatus();

@@ -93,21 +93,12 @@ int OutboxSender::takeOver(const Outbox& earlier)
     return taken;
 }
 
-int OutboxSender::setAsideSealedEarlier()
-{
-    if (!m_outbox)
-        return 0;
-    const int aside = m_outbox->setAsideSealedEarlier(platform::Clock::nowUtc());
-    recount();
-    emit changed();
-    return aside;
-}
-
-QList<KeptSave> OutboxSender::setAsideExpired()
+OutboxSender::SetAside OutboxSender::setAsideExpired()
 {
     if (!m_outbox)
         return {};
-    const QList<KeptSave> aside = m_outbox->setAsideExpired(platform::Clock::nowUtc());
+    const QDateTime now = platform::Clock::nowUtc();
+    const SetAside aside{m_outbox->setAsideExpired(now), m_outbox->setAsideSealedEarlier(now)};
     recount();
     emit changed();
     return aside;

@@ -66,10 +66,15 @@ public:
     // Takes over those of `earlier` (her outbox under the key of her earlier password); returns how
     // many it took.
     int takeOver(const Outbox& earlier);
-    // Those of her saves that were kept longer than a week go aside; returns them.
-    QList<KeptSave> setAsideExpired();
-    // The same for those sealed under an earlier password of hers; returns how many.
-    int setAsideSealedEarlier();
+    // What went aside: her saves kept longer than a week, and how many of those sealed under an
+    // earlier password of hers, which she cannot open (their files' time tells).
+    struct SetAside
+    {
+        QList<KeptSave> saves;
+        int sealedEarlier = 0;
+        bool isEmpty() const { return saves.isEmpty() && sealedEarlier == 0; }
+    };
+    SetAside setAsideExpired();
     enum class Asked
     {
         InBackground, // nobody waits for it
