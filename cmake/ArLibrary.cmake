@@ -59,10 +59,8 @@ endfunction()
 # side by side, and a user settings file they shared let one program's write (a deadline, a
 # policy) change what another one read in the middle of its case.
 set(AR_TEST_HOMES ${CMAKE_BINARY_DIR}/test-homes)
-if(NOT TEST test-homes)
-    add_test(NAME test-homes COMMAND ${CMAKE_COMMAND} -E rm -rf ${AR_TEST_HOMES})
-    set_tests_properties(test-homes PROPERTIES FIXTURES_SETUP test-homes)
-endif()
+add_test(NAME test-homes COMMAND ${CMAKE_COMMAND} -E rm -rf ${AR_TEST_HOMES})
+set_tests_properties(test-homes PROPERTIES FIXTURES_SETUP test-homes)
 
 # The environment of entry `entry`: its own home and XDG folders, and `extra` (a list).
 function(ar_test_environment entry extra)
